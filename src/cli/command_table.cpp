@@ -1,0 +1,15 @@
+#include "cli/cli.h"
+
+#include "cli/commands.h"
+
+namespace shopharvest {
+
+std::span<const TCliCommand> CliCommands()
+{
+    static const TCliCommand kCommands[] = {
+        VersionCommand(),
+    };
+    return kCommands;
+}
+
+} // namespace shopharvest

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "cli/cli.h"
+
+namespace shopharvest {
+
+// One factory per command; the command table lists them.
+TCliCommand VersionCommand();
+
+} // namespace shopharvest

@@ -7,6 +7,7 @@ namespace shopharvest {
 std::span<const TCliCommand> CliCommands()
 {
     static const TCliCommand kCommands[] = {
+        ClassifyCommand(),
         VersionCommand(),
     };
     return kCommands;

@@ -419,6 +419,18 @@ QString ExtractElementBodies(QStringView subject, QStringView openToken, QString
     return pieces.Result();
 }
 
+QStringList ExtractPieces(QStringView subject, QStringView pattern, QStringView tmpl)
+{
+    QStringList pieces;
+    if (subject.isEmpty())
+        return pieces;
+    const TTemplate compiledTemplate(tmpl);
+    TMatchWalker walker(pattern, subject);
+    while (walker.Next())
+        pieces.append(compiledTemplate.Apply(walker));
+    return pieces;
+}
+
 bool MatchesPattern(QStringView subject, QStringView pattern)
 {
     TMatchWalker walker(pattern, subject);

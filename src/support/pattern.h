@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 namespace shopharvest {
@@ -43,6 +44,8 @@ QString ExtractByPattern(QStringView subject, QStringView pattern, QStringView t
 QString ExtractElementBodies(QStringView subject, QStringView openToken, QStringView closeToken,
                              QStringView tagEnd, QStringView tagStart, QStringView tmpl,
                              TExtractOptions options = {});
+// The template applied to every match, each piece on its own (pieces may hold line breaks).
+QStringList ExtractPieces(QStringView subject, QStringView pattern, QStringView tmpl);
 bool MatchesPattern(QStringView subject, QStringView pattern);
 // 1-based position of the first match at or after start, else 0.
 qsizetype PatternPos(QStringView subject, QStringView pattern, qsizetype start = 1);

@@ -146,7 +146,7 @@ TEST(AddressKindTest, DecodeNamedEntitiesInOrder)
 {
     EXPECT_EQ(DecodeNamedEntities(u"a&amp;lt;b&gt;&nbsp;c&quot;&times;&hellip;"), u"a<b>c\"×…"_s);
     EXPECT_EQ(DecodeNamedEntities(u"&AMP;amp;"), u"&AMP;amp;"_s); // found only in its own case
-    EXPECT_EQ(DecodeNamedEntities(u"&amp;x&AMP;"), u"&x&"_s); // then every case is replaced
+    EXPECT_EQ(DecodeNamedEntities(u"&amp;x&AMP;"), u"&x&"_s);     // then every case is replaced
     EXPECT_EQ(DecodeNamedEntities(u"no entities"), u"no entities"_s);
 }
 

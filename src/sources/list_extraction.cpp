@@ -1,0 +1,466 @@
+#include "sources/list_extraction.h"
+
+#include "sources/list_layout.h"
+#include "support/balanced_block.h"
+#include "support/host_tokens.h"
+#include "support/pattern.h"
+#include "support/text.h"
+#include "support/url_codec.h"
+
+namespace shopharvest {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using namespace AddressKind;
+
+constexpr TExtractOptions kStrip{.stripBreaks = true};
+constexpr TExtractOptions kFirst{.firstOnly = true};
+constexpr TExtractOptions kStripJoin{.joinLines = true, .stripBreaks = true};
+constexpr TExtractOptions kJoin{.joinLines = true};
+constexpr QStringView kLinkTitle = u"href=\"$1\" title=\"$2\"";
+constexpr QStringView kPrice = u"price=\"$1\" ";
+
+QString Extract(QStringView text, QStringView pattern, QStringView tmpl = u"$1",
+                TExtractOptions options = {})
+{
+    return ExtractByPattern(text, pattern, tmpl, options);
+}
+
+// Text put into a template stands for itself: a "$1" or "\" in an item title is no group.
+QString LiteralTemplate(QStringView text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    for (QChar c : text) {
+        if (c == u'\\' || c == u'$')
+            out += u'\\';
+        out += c;
+    }
+    return out;
+}
+
+// The price pattern's template that writes the whole record: price, then the link and title.
+QString PriceTemplateWith(QStringView linkTitle)
+{
+    return u"price=\"$1\" "_s + LiteralTemplate(linkTitle);
+}
+
+QString QuotedPrice(QStringView price)
+{
+    return u"price=\""_s + price.trimmed() + u"\" ";
+}
+
+QStringList Lines(const QString& joined)
+{
+    return joined.isEmpty() ? QStringList() : joined.split(u"\r\n"_s);
+}
+
+QString WithMarkers(QString region, TMarkers markers)
+{
+    switch (markers) {
+    case TMarkers::None:
+        return region;
+    case TMarkers::Product:
+        region = region.contains(u"class=\"product\"")
+                     ? ReplaceText(region, u"class=\"product\"", u"<product product>\"")
+                     : ReplaceText(region, u"class=\"product ", u"<product product>\"");
+        return region + u" <product";
+    case TMarkers::ListItem:
+        return ReplaceText(region, u"class=\"list-item", u"id=\"list-item\"class=\"list-item\"") +
+               u"id=\"list-item\"";
+    case TMarkers::Item:
+        return ReplaceText(region, u"class=\"item\"", u"id=\"item\"class=\"item\"") +
+               u"id=\"item\"";
+    case TMarkers::FoodItem:
+        return ReplaceText(region, u"class=\"j_food_detial food-item\"",
+                           u"id=\"item\"class=\"item\"") +
+               u"id=\"item\"";
+    case TMarkers::UnbrandedProduct:
+        region = ReplaceText(region, u"product item\">", u"<product product>\"");
+        region = ReplaceText(region, u"product item right\">", u"<product product>\"");
+        region = ReplaceText(region, u"\"product\">", u"\"<product product>\">");
+        return region + u" <product";
+    }
+    return region;
+}
+
+QString Region(QStringView page, const TListLayout& layout)
+{
+    if (!layout.region)
+        return WithMarkers(page.toString(), layout.markers);
+    QString region;
+    if (layout.kind == kCategoryList || layout.kind == kMarketSearch1 ||
+        layout.kind == kDigitalMarket) {
+        region = Extract(page, page.contains(u"id=\"J_ListContent\"") ? layout.region
+                                                                      : layout.regionFallback);
+    } else {
+        region = Extract(page, layout.region);
+        if (region.isEmpty() && layout.regionFallback)
+            region = Extract(page, layout.regionFallback);
+    }
+    return WithMarkers(region, layout.markers);
+}
+
+template <typename TBuild>
+QStringList BlockLoop(QStringView region, QStringView blockPattern, TBuild build)
+{
+    QStringList records;
+    for (const QString& block : ExtractPieces(region, blockPattern, u"$1"))
+        records.append(build(block));
+    return records;
+}
+
+QString AnchorOf(QStringView text, QStringView pattern, QStringView tmpl = kLinkTitle,
+                 TExtractOptions options = kStrip)
+{
+    return Extract(text, pattern, tmpl, options);
+}
+
+QString LinkTitle(QStringView block, const TListLayout& layout)
+{
+    const QString piece = layout.inner ? Extract(block, layout.inner) : block.toString();
+    switch (layout.kind) {
+    case kMall3cCategory:
+    case kMall3cSearch:
+        return AnchorOf(piece, layout.linkTitle,
+                        ExpandHosts(u"href=\"http://list.3c.⟨mall⟩.com$1\" title=\"$2\""));
+    case kPhoneHall:
+        return AnchorOf(piece, layout.linkTitle,
+                        ExpandHosts(u"href=\"http://wt.⟨market⟩.com$1\" title=\"$2\""), kFirst);
+    case kDailyBargain:
+        return AnchorOf(piece, layout.linkTitle, kLinkTitle, {});
+    default:
+        return AnchorOf(piece, layout.linkTitle);
+    }
+}
+
+QString PricePart(QStringView block, const TListLayout& layout)
+{
+    switch (layout.kind) {
+    case kMall3cCategory:
+    case kMall3cSearch:
+        return QuotedPrice(Extract(block, layout.price, u"$1", kStrip));
+    case kMallSupermarket: {
+        const QString price = Extract(block, layout.price, kPrice);
+        return price.isEmpty() ? Extract(block, u"class=\"proSell-price\">&yen;(.*?)<", kPrice)
+                               : price;
+    }
+    default:
+        return Extract(block, layout.price, kPrice);
+    }
+}
+
+QString MallProductRecord(QStringView block)
+{
+    const QString piece = block.contains(u"productTitle")
+                              ? Extract(block, u"class=\"productTitle(.*?)</a>")
+                              : Extract(block, u"class=\"producttitle(.*?)</a>");
+    const QString link = Extract(piece, u"href=\"(.*?)\"", u"$1", kJoin);
+    const QString title = Extract(piece, u"title=\"(.*?)\"");
+    QString price = block.contains(u"productPrice")
+                        ? Extract(block, u"\"productPrice\\s*\".*?</b>(\\d+(.\\d+)?)<", kPrice)
+                        : Extract(block, u"\"productprice\\s*\".*?</b>(\\d+(.\\d+)?)<", kPrice);
+    if (price.isEmpty()) {
+        price = block.contains(u"proSell-price")
+                    ? Extract(block, u"class=\"proSell-price\">&yen;(\\d+(.\\d+)?)<", kPrice)
+                    : Extract(block, u"class=\"prosell-price\">&yen;(\\d+(.\\d+)?)<", kPrice);
+    }
+    // The page gives its links without a scheme.
+    return price + u"href=\"http:" + link + u"\" title=\"" + title + u'"';
+}
+
+QString SeparateFieldsRecord(QStringView block, const TListLayout& layout)
+{
+    const QString price = Extract(block, layout.price, kPrice);
+    QString link;
+    QString title;
+    switch (layout.kind) {
+    case kMarketAuction: {
+        link = Extract(block, layout.link, u"href=\"$1\" ");
+        const QString quoted = Extract(block, layout.title, u"title=\"$1\"", kFirst);
+        title = QString::fromUtf8(QByteArray::fromPercentEncoding(quoted.toUtf8()));
+        break;
+    }
+    case kLoveTag:
+        link = Extract(block, layout.link, u" href=\"$1\" ").remove(u'\\');
+        title = Extract(block, layout.title, u"title=\"$1\"");
+        break;
+    case kCommentStyle:
+    case kSportStyle:
+        link = Extract(block, layout.link, u"href=\"$1\" ", kFirst);
+        title = Extract(block, layout.title, u"title=\"$2\"");
+        if (layout.kind == kSportStyle)
+            return price + QString(link + title).remove(u"\r\n"_s);
+        break;
+    case kWeddingChannel:
+        link = ExpandHosts(u"href=\"http://item.⟨market⟩.com/item.htm?id=") +
+               Extract(block, layout.link, u"$1", kFirst) + u"\" ";
+        title = Extract(block, layout.title, u"title=\"$1\"");
+        break;
+    default:
+        link = Extract(block, layout.link, u"href=\"$1\" ");
+        title = Extract(block, layout.title, u"title=\"$1\"");
+        break;
+    }
+    return price + link + title;
+}
+
+QString UnbrandedRecord(QStringView block, const TListLayout& layout)
+{
+    const QStringList links = Lines(Extract(block, u"(href=\".*?\")", u"$1", kJoin));
+    const QStringList texts = Lines(Extract(block, u"<a.*?>(.*?)</a>", u"$1", kStripJoin));
+    QString record = Extract(block, layout.price, kPrice);
+    if (!links.isEmpty())
+        record += links.first();
+    if (texts.size() >= 2)
+        record += u" title=\"" + QString(texts[1]).remove(u'\t') + u'"';
+    return record;
+}
+
+QStringList SearchJsonRecords(QStringView page)
+{
+    const QString region = ExtractBalanced(page, u"\"itemlist\"", u"{", u"}", 1, true);
+    return BlockLoop(
+        region, u"(\"reserve_price\".*?)\"view_fee\"", [](const QString& block) -> QString {
+            // The JSON escapes "=" and "&" of its links; undecoded they would break the address.
+            const QString link =
+                DecodeUnicodeEscapes(Extract(block, u"\"detail_url\":\"(.*?)\"", u" href=\"$1\""));
+            const QString title = DecodeUnicodeEscapes(Extract(block,
+                                                               block.contains(u"\"raw_title\"")
+                                                                   ? u"\"raw_title\":\"(.*?)\""
+                                                                   : u"\"title\":\"(.*?)\"",
+                                                               u" title=\"$1\""));
+            return Extract(block, u"\"view_price\":*\"(.*?)\"", u"price=\"$1\"") + link + title;
+        });
+}
+
+QStringList SearchHtmlRecords(QStringView page)
+{
+    QString region = Extract(page, u"class=\"tb-content\"(.*?)结果内容");
+    if (region.isEmpty()) {
+        region = Extract(page, u"class=\"grid-t2p-view\">(.*?)</table>");
+        return BlockLoop(region, u"(<h5.*?>.*?class=\"col price\">.*?<em>)",
+                         [](const QString& block) -> QString {
+                             return Extract(block, u"class=\"col price\">.*?(\\d+(.\\d+)?)<em>",
+                                            kPrice) +
+                                    AnchorOf(Extract(block, u"<h5.*?>(.*?)</h5>"),
+                                             u"<a.*?href=\"(.+?)\".*?>(.*?)</a>");
+                         });
+    }
+    const auto record = [](QStringView titlePattern) {
+        return [titlePattern](const QString& block) -> QString {
+            return Extract(block, u"class=\"(col\\s*)?price.*?(\\d+(\\.\\d+)?).*?</div>",
+                           u"price=\"$2\" ") +
+                   AnchorOf(Extract(block, titlePattern), u"<a.*?href=\"(.*?)\".*?>(.*?)</a>");
+        };
+    };
+    const qsizetype firstH3 = region.indexOf(u"<h3");
+    if (firstH3 >= 0) {
+        const qsizetype firstPrice = region.indexOf(u"class=\"col price");
+        const bool priceFirst = firstPrice >= 0 && firstPrice < firstH3;
+        return BlockLoop(region,
+                         priceFirst ? u"(class=\"col price.*?</h3>)"
+                                    : u"(<h3.*?>.*?class=\"(col\\s*)?price.*?</div>)",
+                         record(u"<h3.*?>(.*?)</h3>"));
+    }
+    return BlockLoop(region, u"(<div class=\"title\">.*?class=\"price-num\">.*?<)",
+                     [](const QString& block) -> QString {
+                         return Extract(block, u"class=\"price-num\">(\\d+(\\.\\d+)?)<", kPrice) +
+                                AnchorOf(Extract(block, u"<div class=\"title\">(.*?)</div>"),
+                                         u"<a.*?href=\"(.*?)\".*?>(.*?)</a>");
+                     });
+}
+
+QStringList AffiliateRecords(QStringView page, const TListLayout& layout)
+{
+    const QString region = Region(page, layout);
+    const bool columns = region.contains(u"class=\"col price\"");
+    return BlockLoop(region,
+                     columns ? u"(<h3.*?>.*?class=\"col price\">.*?</em>)"
+                             : u"(<h3.*?>.*?class=\"price\">.*?</em>)",
+                     [&layout, columns](const QString& block) -> QString {
+                         const QString price =
+                             Extract(block,
+                                     columns ? u"class=\"col price\">(￥)?(.*?)<em>"
+                                             : u"class=\"price\"><em>(￥)?(.*?)</em>",
+                                     u"price=\"$2\" ");
+                         return price + LinkTitle(block, layout);
+                     });
+}
+
+QStringList BoutiqueRecords(QStringView page)
+{
+    const bool tiles = page.contains(u"class=\"bil-item");
+    const QStringView blockPattern = tiles ? u"<li class=\"bil-item(.*?)</li>"
+                                           : u"<li class=\"bil-list-item clearfix\">(.*?)</li>";
+    return BlockLoop(page, blockPattern, [tiles](const QString& block) -> QString {
+        const QString linkTitle =
+            tiles ? AnchorOf(block, u"class=\"title\" href=\"(.+?)\".*?>(.*?)</a>")
+                  : AnchorOf(block, u"<div class=\"title\">.+?href=\"(.+?)\".*?>(.*?)</a>");
+        return Extract(block,
+                       tiles ? u"class=\"bilip-price\".*?<em>(.*?)</em>"
+                             : u"class=\"blim-price\".*?<em>(.*?)</em>",
+                       PriceTemplateWith(linkTitle));
+    });
+}
+
+QStringList ShopRecords(QStringView page, bool singlePage)
+{
+    if (!page.contains(u"\"shop-list\"") || !page.contains(u"</strong>")) {
+        // The classic shop list: items as <dl class="item"> blocks.
+        constexpr QStringView kButton = u"<button type=\"submit\">确定</button>";
+        const QString start = singlePage || !page.contains(kButton)
+                                  ? page.toString()
+                                  : Extract(page, u"(.*?)<button type=\"submit\">确定</button>");
+        const QString region =
+            Extract(start, u"<dl class=\"item\\s?(last)?\".*?>(.*?)</dl>", u"$2");
+        QStringView blockPattern = u"<dd class=\"detail-info\">(.*?)</dd>";
+        if (!region.contains(u"detail-info"))
+            blockPattern = u"<dd class=\"detail\">(.*?)</dd>";
+        else if (region.contains(u"class=\"collect\""))
+            blockPattern = u"<dd class=\"detail-info\">(.*?)<p class=\"collect\">";
+        return BlockLoop(region, blockPattern, [](const QString& block) -> QString {
+            const QString price =
+                block.contains(u"c-price")
+                    ? Extract(block, u"\"c-price\">(.*?)\\s?<")
+                    : Extract(block, u"<span class=\"value\">(.*?)\\s?<", u"$1", kFirst);
+            const QString links = Extract(block, u"(<a.*?</a>)", u"$1", kStripJoin);
+            return QuotedPrice(price) +
+                   Extract(links, u"<a.*?href=\"(.+?)\".*?>(.*?)\\s?</a>", kLinkTitle);
+        });
+    }
+    // The newer shop list: items in the "shop-list" after the page info.
+    const QString region =
+        singlePage ? page.toString()
+                   : Extract(page, u"\"page-info\".*?\"shop-list\".*?>(.*?)</ul>", u"$1", kFirst);
+    return BlockLoop(
+        region, u"class=\"item\"(.*?</strong>)", [singlePage](const QString& block) -> QString {
+            QString record = QuotedPrice(Extract(block, u"<strong>(￥)?(.*?)\\s?(元)?<", u"$2"));
+            const QStringList links = Lines(Extract(block, u"(<a.*?</a>)", u"$1", kStripJoin));
+            if (links.size() >= 2) {
+                record += Extract(links[1],
+                                  singlePage ? u"<a.*?href=[\"'](.+?)[\"'].*?>(.*?)</a>"
+                                             : u"<a.*?href=\"(.+?)\".*?>(.*?)</a>",
+                                  kLinkTitle);
+            }
+            return record;
+        });
+}
+
+QString DecodeDecimalReferences(QString text, QStringView pattern)
+{
+    for (;;) {
+        const qsizetype at = PatternPos(text, pattern);
+        if (at == 0)
+            return text;
+        const qsizetype end = text.indexOf(u';', at);
+        const uint code = text.mid(at + 1, end - at - 1).toUInt();
+        text.replace(at - 1, end - at + 2,
+                     QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1));
+    }
+}
+
+constexpr char16_t kVoicedKatakana[] = u"ガギグゲゴザジズゼゾダヂヅデドバビブベボパピプペポヴ";
+
+} // namespace
+
+QStringList ExtractListRecords(QStringView page, TAddressKind kind, bool singlePage)
+{
+    const TListLayout& layout = ListLayout(kind);
+    switch (layout.shape) {
+    case TRecordShape::Shop:
+        return ShopRecords(page, singlePage);
+    case TRecordShape::Search:
+        // The search answers either with its JSON page data or with one of its HTML layouts.
+        return page.contains(u"totalPage") ? SearchJsonRecords(page) : SearchHtmlRecords(page);
+    case TRecordShape::Affiliate:
+        return AffiliateRecords(page, layout);
+    case TRecordShape::Boutique:
+        return BoutiqueRecords(page);
+    default:
+        break;
+    }
+    const QString region = Region(page, layout);
+    return BlockLoop(region, layout.block, [&layout](const QString& block) -> QString {
+        switch (layout.shape) {
+        case TRecordShape::PriceAndLinkTitle:
+            return PricePart(block, layout) + LinkTitle(block, layout);
+        case TRecordShape::PriceTemplate:
+            return Extract(block, layout.price, PriceTemplateWith(LinkTitle(block, layout)));
+        case TRecordShape::SeparateFields:
+            return SeparateFieldsRecord(block, layout);
+        case TRecordShape::MallProducts:
+            return MallProductRecord(block);
+        case TRecordShape::Unbranded:
+            return UnbrandedRecord(block, layout);
+        default:
+            return {};
+        }
+    });
+}
+
+void KeepItemRecords(QStringList& records)
+{
+    const QString itemHost = ExpandHosts(u"http://item.⟨market⟩.com/");
+    for (qsizetype i = records.size() - 1; i >= 0; --i) {
+        const QString read = Extract(records[i], u"href=\"(.+?)\"");
+        QString link = read;
+        // Tracking and redirect wrappers hold the item address further on.
+        if (const qsizetype at = link.indexOf(itemHost); at > 0)
+            link = link.mid(at);
+        link = NormalizeAddress(link);
+        if (!IsItemAddress(link))
+            records.removeAt(i);
+        else if (link != read)
+            records[i] = ReplaceText(records[i], read, link);
+    }
+}
+
+TListRecord ParseListRecord(QStringView record,
+                            const std::function<QString(const QString&)>& titleRule)
+{
+    TListRecord parsed;
+    parsed.link = Extract(record, u"href=\"(.+?)\"");
+    parsed.priceText = Extract(record, u"price=\"(.+?)\"");
+    parsed.price = ParseMoney(parsed.priceText).value_or(TMoney{});
+    const QString title = Extract(record, u"title=\"(.+)\"");
+    if (title.isEmpty()) {
+        parsed.title = u"待定"_s;
+    } else {
+        parsed.title = CleanListTitle(title, true);
+        if (titleRule)
+            parsed.title = titleRule(parsed.title);
+    }
+    return parsed;
+}
+
+QString CleanListTitle(QStringView title, bool protectKatakana)
+{
+    QString text = DecodeNamedEntities(title);
+    text = UnescapePatternText(text);
+    text = DecodeDecimalReferences(text, u"&#\\d{5};");
+    text = DecodeDecimalReferences(text, u"&#\\d{1,3};");
+    for (QStringView suffix :
+         {u"(\\s)*-(\\s)*淘宝网", u"(\\s)*-(\\s)*拍拍网", u"(\\s)*-(\\s)*淘宝商城"})
+        text = ReplaceByPattern(text, suffix, u"", false);
+    text.remove(u'\\');
+    for (QChar katakana : QStringView(kVoicedKatakana)) {
+        const QString code =
+            u"j"_s + QString::number(katakana.unicode(), 16).toUpper().rightJustified(4, u'0');
+        if (protectKatakana)
+            text.replace(katakana, code);
+        else
+            text.replace(code, QString(katakana));
+    }
+    if (!protectKatakana)
+        text.replace(u'"', u"\"\""_s);
+    text = StripTags(text);
+    text = ReplaceByPattern(text, u"\\s+", u" ", false);
+    if (text.count(u'"') % 2 == 1)
+        text.insert(text.lastIndexOf(u'"'), u'"');
+    return text.trimmed();
+}
+
+} // namespace shopharvest

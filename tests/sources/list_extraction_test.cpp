@@ -1,0 +1,212 @@
+#include "sources/list_extraction.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include "support/host_tokens.h"
+#include "test_support.h"
+
+using namespace shopharvest;
+
+namespace {
+
+QString RealPage(const char* name, bool gbk)
+{
+    QFile file(QStringLiteral(SHOPHARVEST_TEST_DATA "/realdata/list_pages/") +
+               QString::fromLatin1(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    if (!gbk)
+        return QString::fromUtf8(bytes);
+    QStringDecoder decoder("GB18030");
+    return decoder(bytes);
+}
+
+QList<TListRecord> ItemsOf(QStringView page, TAddressKind kind, bool singlePage = false)
+{
+    QStringList records = ExtractListRecords(page, kind, singlePage);
+    KeepItemRecords(records);
+    QList<TListRecord> items;
+    for (const QString& record : records)
+        items.append(ParseListRecord(record));
+    return items;
+}
+
+TEST(ListExtractionTest, RealClassicShopSearchPage)
+{
+    const QString page = RealPage("taobao_shopsearch_119667895_2017raw_hanmsiao999.html", true);
+    ASSERT_FALSE(page.isEmpty());
+    const QList<TListRecord> items = ItemsOf(page, AddressKind::kShopSearch);
+    ASSERT_GE(items.size(), 20);
+    const auto first = std::find_if(items.cbegin(), items.cend(), [](const TListRecord& item) {
+        return item.link == u"http://item.taobao.com/item.htm?id=554113831403"_s;
+    });
+    ASSERT_NE(first, items.cend());
+    EXPECT_EQ(first->title, u"2017夏季新款简约百搭露肩纯色tee短袖T恤女装原宿风宽松学生上衣"_s);
+    EXPECT_EQ(first->priceText, u"24.90"_s);
+    EXPECT_EQ(first->price.units, 249000);
+    for (const TListRecord& item : items) {
+        EXPECT_TRUE(item.link.startsWith(u"http://item.taobao.com/item.htm?id="_s))
+            << item.link.toStdString();
+        EXPECT_NE(item.title, u"待定"_s);
+    }
+}
+
+// Pages the search served in other years than its layouts know: nothing is found, and
+// nothing wrong is made up.
+TEST(ListExtractionTest, PagesOfOtherYearsGiveNothing)
+{
+    for (const char* name : {"taobao_search_2011_pytop.html",
+                             "taobao_s_search_zuizhonghuanxiang_2018raw_peoplhappy.html"}) {
+        const QString page = RealPage(name, false);
+        ASSERT_FALSE(page.isEmpty()) << name;
+        EXPECT_TRUE(ItemsOf(page, AddressKind::kSearch).isEmpty()) << name;
+        EXPECT_TRUE(ItemsOf(page, AddressKind::kMallList).isEmpty()) << name;
+    }
+}
+
+struct TLayoutCase
+{
+    const char* name;
+    TAddressKind kind;
+    const char16_t* page;
+    const char16_t* link;
+    const char16_t* title;
+    const char16_t* price;
+    friend void PrintTo(const TLayoutCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ListLayoutTest : public testing::TestWithParam<TLayoutCase>
+{
+};
+
+// One small page per layout: the first item must come out with its link, title and price.
+TEST_P(ListLayoutTest, ReadsFirstItem)
+{
+    const TLayoutCase& c = GetParam();
+    const QList<TListRecord> items = ItemsOf(ExpandHosts(c.page), c.kind);
+    ASSERT_FALSE(items.isEmpty());
+    EXPECT_EQ(items.first().link, ExpandHosts(c.link));
+    EXPECT_EQ(items.first().title, QString::fromUtf16(c.title));
+    EXPECT_EQ(items.first().priceText, QString::fromUtf16(c.price));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ListLayoutTest,
+    testing::Values(
+        TLayoutCase{"NewerShopList", AddressKind::kShop,
+                    u"<div class=\"page-info\">1/3</div><ul class=\"shop-list\">"
+                    u"<li class=\"item\"><a href=\"//x\"><img></a>"
+                    u"<a href=\"//item.⟨market⟩.com/item.htm?id=7\">新款 &amp; "
+                    u"包</a><strong>￥59.00 元</strong>"
+                    u"</li></ul>",
+                    u"http://item.⟨market⟩.com/item.htm?id=7", u"新款 & 包", u"59.00"},
+        TLayoutCase{"MallListProducts", AddressKind::kMallList,
+                    u"<div \"J_ItemList\"><div class=\"product item-1\">"
+                    u"<p class=\"productPrice \"><em><b>&yen;</b>128.00</em></p>"
+                    u"<p class=\"productTitle\"><a href=\"//detail.⟨mall⟩.com/item.htm?id=9\" "
+                    u"title=\"裙子 - 淘宝网\">x</a></p>"
+                    u"</div><div class=\"ui-page\">",
+                    u"http://detail.⟨mall⟩.com/item.htm?id=9", u"裙子", u"128.00"},
+        TLayoutCase{"CategoryListMarkers", AddressKind::kCategoryList,
+                    u"<div id=\"list:content\"><div class=\"list-item\"><h3><a "
+                    u"href=\"http://item.⟨market⟩.com/item.htm?id=1\">A\r\nB</a></h3>"
+                    u"<em>9.9</em></div><div class=\"list-item\"><h3><a "
+                    u"href=\"http://item.⟨market⟩.com/item.htm?id=2\">C</a></h3>"
+                    u"<em>1</em></div></div><div \"page-bottom\">",
+                    u"http://item.⟨market⟩.com/item.htm?id=1", u"AB", u"9.9"},
+        TLayoutCase{
+            "CategoryJson", AddressKind::kCategoryJson,
+            u"{\"tip\":\"红色 连衣裙\",\"commendHref\":\"http://item.⟨market⟩.com/item.htm?id=3\","
+            u"\"currentPrice\":\"45.00\",\"icon\":1}",
+            u"http://item.⟨market⟩.com/item.htm?id=3", u"红色 连衣裙", u"45.00"},
+        TLayoutCase{"PetMarketPriceTemplate", AddressKind::kPetMarket,
+                    u"<div class=\"main-box\"><div class=\"fall-atom-wrap\"><a "
+                    u"href=\"http://item.⟨market⟩.com/item.htm?id=4\">猫粮 $1</a>"
+                    u"<span class=\"price brief-left\">&yen;30<span class=\"place\"></div><div "
+                    u"class=\"pagination\">",
+                    u"http://item.⟨market⟩.com/item.htm?id=4", u"猫粮 $1", u"30"},
+        TLayoutCase{"Mall3cRangePrice", AddressKind::kMall3cCategory,
+                    u"<ul class=\"list-view-thumb\"><dl><h4><a href=\"/spu-5-1.htm\">相机</a></h4>"
+                    u"<p class=\"price\"><b>12.50-20.00</b></p></dl></ul>",
+                    u"http://list.3c.⟨mall⟩.com/spu-5-1.htm", u"相机", u"12.50"},
+        TLayoutCase{
+            "SearchJsonData", AddressKind::kSearch,
+            u"g_page_config = {\"itemlist\":{\"data\":{\"auctions\":[{\"reserve_price\":\"9\","
+            u"\"raw_title\":\"\\u7ea2\\u8272 "
+            u"T\",\"detail_url\":\"//detail.⟨mall⟩.com/item.htm?id\\u003d12\\u0026a\\u003d1\","
+            u"\"view_price\":\"19.90\",\"view_fee\":\"0\"}]}},\"totalPage\":1}",
+            u"http://detail.⟨mall⟩.com/item.htm?id=12&a=1", u"红色 T", u"19.90"},
+        TLayoutCase{"WeddingJson", AddressKind::kWeddingChannel,
+                    u"{\"itemJson\":{\"itemId\":88,\"title\":\"婚纱\",\"price\":399.5,}}",
+                    u"http://item.⟨market⟩.com/item.htm?id=88", u"婚纱", u"399.5"}),
+    [](const testing::TestParamInfo<TLayoutCase>& info) { return std::string(info.param.name); });
+
+TEST(ListExtractionTest, EmptyRecordOfABlockWithoutPriceIsDropped)
+{
+    const QString page = ExpandHosts(u"<div class=\"main-box\"><div class=\"fall-atom-wrap\"><a "
+                                     u"href=\"http://item.⟨market⟩.com/item.htm?id=1\">a</a>"
+                                     u"<span class=\"place\"><div class=\"fall-atom-wrap\"><a "
+                                     u"href=\"http://item.⟨market⟩.com/item.htm?id=2\">b</a>"
+                                     u"<span class=\"price brief-left\">&yen;5<span "
+                                     u"class=\"place\"></div><div class=\"pagination\">");
+    QStringList records = ExtractListRecords(page, AddressKind::kPetMarket, false);
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_TRUE(records.first().isEmpty());
+    KeepItemRecords(records);
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_TRUE(records.first().contains(u"id=2"));
+}
+
+TEST(ListExtractionTest, KeepItemRecordsUnwrapsTrackingLinks)
+{
+    QStringList records{
+        ExpandHosts(u"price=\"1\" "
+                    u"href=\"http://s.click.example/t?u=http://item.⟨market⟩.com/item.htm?id=1\" "
+                    u"title=\"a\""),
+        u"price=\"2\" href=\"http://www.example.com/x\" title=\"b\""_s,
+        ExpandHosts(u"price=\"3\" href=\"//item.⟨market⟩.com/item.htm?id=3#desc\" title=\"c\"")};
+    KeepItemRecords(records);
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(ParseListRecord(records[0]).link,
+              ExpandHosts(u"http://item.⟨market⟩.com/item.htm?id=1"));
+    EXPECT_EQ(ParseListRecord(records[1]).link,
+              ExpandHosts(u"http://item.⟨market⟩.com/item.htm?id=3"));
+}
+
+TEST(ListExtractionTest, ParseListRecord)
+{
+    const TListRecord item =
+        ParseListRecord(u"price=\"12.50\" href=\"http://a\" title=\"say \"hi\" ガ\"");
+    EXPECT_EQ(item.link, u"http://a"_s);
+    EXPECT_EQ(item.price.units, 125000);
+    EXPECT_EQ(item.title, u"say \"hi\" j30AC"_s); // the title runs to the last quote
+    EXPECT_EQ(ParseListRecord(u"href=\"http://a\" title=\"a \"b\" c\"d\"").title,
+              u"a \"b\" c\"\"d"_s);
+    EXPECT_EQ(ParseListRecord(u"price=\"12.50-20.00\" href=\"http://a\"").price.units, 0);
+    EXPECT_EQ(ParseListRecord(u"href=\"http://a\"").title, u"待定"_s);
+    EXPECT_EQ(
+        ParseListRecord(u"href=\"http://a\" title=\"x\"", [](const QString& t) { return t + u"!"; })
+            .title,
+        u"x!"_s);
+}
+
+TEST(ListExtractionTest, CleanListTitle)
+{
+    const std::pair<const char16_t*, const char16_t*> cases[] = {
+        {u"Bag - 淘宝网", u"Bag"},
+        {u"<b>Red</b>\r\n  Dress\t-  淘宝商城", u"Red Dress"},
+        {u"&#65313;&#38;&#8482;", u"Ａ&&#8482;"}, // five digits, then one to three
+        {u"a\\.b\\\\c", u"a.bc"},
+        {u"ギター", u"j30AEター"},
+    };
+    for (const auto& [raw, clean] : cases)
+        EXPECT_EQ(CleanListTitle(raw, true), QString::fromUtf16(clean))
+            << QString::fromUtf16(raw).toStdString();
+    EXPECT_EQ(CleanListTitle(u"j30AEター \"x\"", false), u"ギター \"\"x\"\""_s);
+}
+
+} // namespace

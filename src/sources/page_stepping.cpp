@@ -456,7 +456,7 @@ bool DeriveNextPageTemplate(TAddressKind kind, QStringView address, QString& pag
                                 QString(u"page=" + QString::number(paging.currentPage)), false);
         QString readError;
         const std::optional<QString> reread =
-            readFirstPage ? readFirstPage(link, readError) : std::nullopt;
+            readFirstPage ? readFirstPage(link, kind, readError) : std::nullopt;
         if (!reread) {
             error = readError.isEmpty() ? QString::fromUtf16(kNoNextPageMessage) : readError;
             return false;

@@ -31,10 +31,10 @@ struct TPageOptions
     bool singlePage = false;
 };
 
-// Reads a list page that another step needs (the first-page read, with its retries left to
-// the caller); nothing when the read failed, with the reason in error.
-using TFirstPageReader =
-    std::function<std::optional<QString>(const QString& address, QString& error)>;
+// Reads a list page of the given kind that another step needs (a full first-page read);
+// nothing when the read failed, with the reason in error.
+using TFirstPageReader = std::function<std::optional<QString>(const QString& address,
+                                                              TAddressKind kind, QString& error)>;
 
 // The first page's address as it is requested: "#!" queries cut, the fragment dropped, and the
 // kind's own parameters or host put in.

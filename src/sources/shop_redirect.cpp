@@ -1,0 +1,179 @@
+#include "sources/shop_redirect.h"
+
+#include <QStringDecoder>
+#include <QUrl>
+
+#include "support/host_tokens.h"
+#include "support/pattern.h"
+#include "support/text.h"
+
+namespace shopharvest {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using namespace AddressKind;
+
+QString Extract(QStringView text, QStringView pattern, TExtractOptions options = {})
+{
+    return ExtractByPattern(text, pattern, u"$1", options);
+}
+
+QString AllItemsFromShopAddress(QStringView page, QStringView old)
+{
+    if (MatchesPattern(old,
+                       ExpandHostsInPattern(u"^http://store\\.⟨market⟩.com/shop/view_shop.+"))) {
+        const QString shopId = Extract(page, u"shopId=(\\d+)", {.firstOnly = true});
+        if (!shopId.isEmpty())
+            return u"http://shop"_s + shopId +
+                   ExpandHosts(u".⟨market⟩.com/tycategory.htm?search=y");
+    }
+    if (MatchesPattern(old, ExpandHostsInPattern(u"^http://.*?\\.⟨market⟩\\.com/.+")))
+        return Extract(old, ExpandHostsInPattern(u"(http://.*?\\.⟨market⟩\\.com/)")) +
+               u"tycategory.htm?search=y";
+    if (MatchesPattern(old, ExpandHostsInPattern(
+                                u"^http://.*?\\.⟨mall⟩\\.(com|hk)/shop/view(_)?[sS]hop\\.htm.*")) ||
+        MatchesPattern(old, ExpandHostsInPattern(u"^http://.*?\\.⟨mall⟩\\.(com|hk)/.+")))
+        return Extract(old, ExpandHostsInPattern(u"(http://.*?\\.⟨mall⟩\\.(com|hk)/)")) +
+               u"tycategory.htm?search=y";
+    if (MatchesPattern(old, ExpandHostsInPattern(u"^http://.*?\\.⟨market⟩\\.com(/)?$")) ||
+        MatchesPattern(old, ExpandHostsInPattern(u"^http://.*?\\.⟨mall⟩\\.(com|hk)(/)?$")))
+        return old +
+               (old.endsWith(u'/') ? u"tycategory.htm?search=y" : u"/tycategory.htm?search=y");
+    return {};
+}
+
+// The nick as the marketplace list wants it in its UTF-8 query: a nick the page gives already
+// percent-encoded is decoded first, so it is encoded once.
+QString EncodedNick(const QString& nick)
+{
+    QString plain = nick;
+    if (MatchesPattern(nick, u"%[0-9A-Fa-f]{2}")) {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString decoded = utf8(QByteArray::fromPercentEncoding(nick.toLatin1()));
+        if (!utf8.hasError())
+            plain = decoded;
+    }
+    return QString::fromLatin1(QUrl::toPercentEncoding(plain));
+}
+
+} // namespace
+
+bool IsNotListPage(QStringView page)
+{
+    return !page.contains(u"shop-list entry-content") && !page.contains(u"\"page-info\"") &&
+           !page.contains(u"\"ui-page-s-len\"") && !page.contains(u"\"search-result\"");
+}
+
+TRedirect RedirectToAllItems(QStringView page, QStringView oldAddress)
+{
+    QString address;
+    const QString menu =
+        ExtractByPattern(page, u"J_Cats.*?<h4>(.*?)</h4>", u"$1", {.joinLines = true});
+    if (!menu.isEmpty()) {
+        const QString firstLine = menu.section(u"\r\n"_s, 0, 0);
+        address = Extract(firstLine, u"href=\"(.*?)\"");
+        if (address.isEmpty()) {
+            address = Extract(firstLine, u"href='(.*?)'");
+            const qsizetype question = address.indexOf(u'?');
+            if (question > 0 && address[question - 1] != u'/')
+                address = ReplaceText(address, u"?", u"/?");
+        }
+    }
+    if (address.isEmpty())
+        address = Extract(page, u"<div class=\"cat-all\".*?href=\"(.*?)\"", {.firstOnly = true});
+    if (address.isEmpty())
+        address = AllItemsFromShopAddress(page, oldAddress);
+    address = ReplaceText(address, ExpandHosts(u"⟨mall⟩.com?search"),
+                          ExpandHosts(u"⟨mall⟩.com/tycategory.htm?search"));
+    address = ReplaceText(address, ExpandHosts(u"⟨mall⟩.hk?search"),
+                          ExpandHosts(u"⟨mall⟩.hk/tycategory.htm?search"));
+    address = ReplaceText(address, ExpandHosts(u"⟨market⟩.com?search"),
+                          ExpandHosts(u"⟨market⟩.com/tycategory.htm?search"));
+    if (address.isEmpty()) {
+        return {{},
+                u"将“店铺地址”跳转到“所有宝贝”页面失败，可能当前地址的页面没有“所有宝贝”的链接，"
+                u"请手动打开“所有宝贝”的页面，输入地址再下载。"_s};
+    }
+    // Menu links are often protocol-relative.
+    if (address.startsWith(u"//"))
+        address.prepend(u"http:"_s);
+    return {address, {}};
+}
+
+TRedirect RedirectByNick(QStringView page)
+{
+    const QString nick = Extract(page, u"\"user_nick\"\\s*:\\s*\"(.*?)\"", {.firstOnly = true});
+    if (nick.isEmpty()) {
+        return {{},
+                ExpandHosts(u"将“所有宝贝”页面跳转到“淘宝分类列表地址”失败，请在浏览器打开“所有宝贝"
+                            u"(店铺地址)”的页面，"
+                            u"点右键—>源代码—>搜索“user_nick”，把后面的id复制出来，"
+                            u"替换到(http://list.⟨market⟩.com/itemlist/"
+                            u"default.htm?_input_charset=utf-8&nick=XXXX)"
+                            u"这个链接的nick里面，把这个链接放在浏览器打开，搜索出来的结果就是这个"
+                            u"卖家发布的所有宝贝，"
+                            u"请将链接输入软件里面重新下载即可。")};
+    }
+    return {
+        ExpandHosts(u"http://list.⟨market⟩.com/itemlist/default.htm?_input_charset=utf-8&nick=") +
+            EncodedNick(nick),
+        {}};
+}
+
+QString AllItemsRedirectedLog(QStringView address)
+{
+    return u" 跳转成功，当前“店铺地址”为： "_s + address;
+}
+
+QString NickListRedirectedLog(QStringView address)
+{
+    return u" 跳转成功，当前“淘宝分类列表地址”为： "_s + address;
+}
+
+bool RedirectShopAddress(
+    TShopListStart& start, bool singlePage, const TFirstPageReader& readFirstPage,
+    const std::function<void(const QString& log, const QString& address)>& onRedirected,
+    const std::function<void(const QString& log)>& log, QString& error)
+{
+    TShopListStart next = start;
+    bool moved = false;
+    const auto follow = [&](const TRedirect& redirect, TAddressKind kind) {
+        if (!redirect.Ok()) {
+            error = redirect.error;
+            return false;
+        }
+        QString readError;
+        const std::optional<QString> page = readFirstPage(redirect.address, kind, readError);
+        next.address = redirect.address;
+        next.kind = kind;
+        if (!page) {
+            error = readError;
+            return false;
+        }
+        next.page = *page;
+        moved = true;
+        return true;
+    };
+
+    if ((next.kind == kShop || next.kind == kMallShop) && !singlePage && IsNotListPage(next.page)) {
+        log(QString::fromUtf16(kToAllItemsLog));
+        const TRedirect redirect = RedirectToAllItems(next.page, next.address);
+        if (!follow(redirect, next.kind))
+            return false;
+        onRedirected(AllItemsRedirectedLog(redirect.address), redirect.address);
+    }
+    if (IsShopFamily(next.kind) && IsNotListPage(next.page)) {
+        log(QString::fromUtf16(kToNickListLog));
+        const TRedirect redirect = RedirectByNick(next.page);
+        if (!follow(redirect, kCategoryJson))
+            return false;
+        onRedirected(NickListRedirectedLog(redirect.address), redirect.address);
+    }
+    if (moved)
+        start = next;
+    return true;
+}
+
+} // namespace shopharvest

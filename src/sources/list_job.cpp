@@ -1,0 +1,299 @@
+#include "sources/list_job.h"
+
+#include "sources/shop_redirect.h"
+
+namespace shopharvest {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using namespace AddressKind;
+
+// Log codes of the list workers.
+constexpr int kLogPage = 1;
+constexpr int kLogPageStored = 2;
+constexpr int kLogFirstPage = 3;
+constexpr int kLogRange = 4;
+constexpr int kLogAttemptFailed = 42;
+constexpr int kLogToAllItems = -1;
+constexpr int kLogAllItemsDone = -2;
+constexpr int kLogToNickList = -3;
+constexpr int kLogNickListDone = -4;
+
+QString FirstPageLine(int retry)
+{
+    if (retry == 0)
+        return u" 正在读取宝贝列表的页码和分页链接..."_s;
+    return u" 正在重新读取宝贝列表的页码和分页链接(重试次数："_s + QString::number(retry) + u")...";
+}
+
+QString PageLine(int page, int lastPage, int retry)
+{
+    const QString of = QString::number(page) + u'/' + QString::number(lastPage);
+    if (retry == 0)
+        return u" 正在读取宝贝列表的第 "_s + of + u" 页...";
+    return u" 重新读取宝贝列表的第 "_s + of + u" 页(重试次数：" + QString::number(retry) + u")...";
+}
+
+} // namespace
+
+TListJob::TListJob(QString address, TAddressKind kind, TPageOptions options, int listErrors)
+    : m_userAddress(address), m_options(options), m_listErrors(std::max(listErrors, 0)),
+      m_address(std::move(address)), m_kind(kind)
+{}
+
+void TListJob::SetPageCounter(int value)
+{
+    QMutexLocker lock(&m_mutex);
+    m_pageCounter = value;
+}
+
+int TListJob::ListedTotal() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_listedTotal;
+}
+
+QStringList TListJob::FailedPages() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_failedPages;
+}
+
+void TListJob::AddFailedPage(const QString& address)
+{
+    QMutexLocker lock(&m_mutex);
+    m_failedPages.append(address);
+}
+
+bool TListJob::RunFirstPage(TListWorkerIo& io)
+{
+    for (int attempt = 0; attempt <= m_listErrors; ++attempt) {
+        if (io.Stopped())
+            return false;
+        io.Log(kLogFirstPage, FirstPageLine(attempt));
+        bool final = false;
+        QString error;
+        if (FirstPageAttempt(io, final, error))
+            return true;
+        io.Log(kLogAttemptFailed, u' ' + error);
+        if (final)
+            break;
+    }
+    if (!io.Stopped())
+        AddFailedPage(m_userAddress);
+    return false;
+}
+
+bool TListJob::FirstPageAttempt(TListWorkerIo& io, bool& final, QString& error)
+{
+    // Every attempt starts again from the user's address: a redirection that failed half-way
+    // must not leave the next attempt without one.
+    TAddressKind kind = ClassifyAddress(m_userAddress);
+    if (kind != m_kind && !StartsListJob(kind))
+        kind = m_kind;
+    TRead read = ReadFirstListPage(io, m_userAddress, kind);
+    if (!read.ok) {
+        final = read.final;
+        error = read.error;
+        return false;
+    }
+
+    const TFirstPageReader reader = [this, &io](const QString& address, TAddressKind readKind,
+                                                QString& readError) -> std::optional<QString> {
+        TAddressKind changed = readKind;
+        const TRead again = ReadFirstListPage(io, address, changed);
+        if (!again.ok) {
+            readError = again.error;
+            return std::nullopt;
+        }
+        return again.text;
+    };
+    TShopListStart start{m_userAddress, kind, read.text};
+    const bool redirected = RedirectShopAddress(
+        start, m_options.singlePage, reader,
+        [&io](const QString& log, const QString& address) {
+            io.Log(log.contains(u"淘宝分类列表地址") ? kLogNickListDone : kLogAllItemsDone, log);
+            io.ShowAddress(address);
+        },
+        [&io](const QString& log) {
+            io.Log(log.contains(u"淘宝分类列表地址") ? kLogToNickList : kLogToAllItems, log);
+        },
+        error);
+    if (!redirected)
+        return false;
+
+    TListPaging paging;
+    if (!ReadPageCount(start.kind, start.page, start.address, paging, error))
+        return false;
+    if (!ChoosePageRange(paging, m_options, error)) {
+        final = true;
+        return false;
+    }
+    if (!DeriveNextPageTemplate(start.kind, start.address, start.page, paging, m_options, reader,
+                                error))
+        return false;
+
+    m_address = start.address;
+    m_kind = start.kind;
+    m_paging = paging;
+    const int pages = std::max(paging.lastPage - paging.firstPage + 1, 0);
+    io.Log(kLogRange, u" 读取成功，宝贝页码从第 "_s + QString::number(paging.firstPage) +
+                          u" 页到第 " + QString::number(paging.lastPage) + u" 页下载，总页码数是 " +
+                          QString::number(pages) + u" 页！");
+    if (!StoresFirstPage(paging, m_options))
+        return true;
+
+    io.Log(kLogPage, PageLine(paging.firstPage, paging.lastPage, 0));
+    QStringList records = ExtractListRecords(start.page, m_kind, m_options.singlePage);
+    KeepItemRecords(records);
+    if (records.isEmpty()) {
+        error = ZeroRowsMessage(m_address);
+        return false;
+    }
+    {
+        QMutexLocker lock(&m_mutex);
+        m_countCheck.Expect(int(records.size()));
+    }
+    return StoreRecords(io, records, error);
+}
+
+void TListJob::RunPageWorker(TListWorkerIo& io)
+{
+    for (;;) {
+        if (io.Stopped())
+            return;
+        int page = 0;
+        {
+            QMutexLocker lock(&m_mutex);
+            page = ++m_pageCounter;
+        }
+        if (page > m_paging.lastPage)
+            return;
+        const QString address = PageAddress(m_kind, m_paging, page);
+        bool done = false;
+        for (int attempt = 0; attempt <= m_listErrors && !done; ++attempt) {
+            if (io.Stopped())
+                return;
+            io.Log(kLogPage, PageLine(page, m_paging.lastPage, attempt));
+            bool final = false;
+            QString error;
+            done = PageAttempt(io, page, address, final, error);
+            if (!done) {
+                io.Log(kLogAttemptFailed, u' ' + error);
+                if (final)
+                    break;
+            }
+        }
+        if (!done && !io.Stopped())
+            AddFailedPage(address);
+    }
+}
+
+bool TListJob::PageAttempt(TListWorkerIo& io, int page, const QString& address, bool& final,
+                           QString& error)
+{
+    const TRead read = ReadListPage(io, address);
+    if (!read.ok) {
+        final = read.final;
+        error = read.error;
+        return false;
+    }
+    QStringList records = ExtractListRecords(read.text, m_kind, m_options.singlePage);
+    KeepItemRecords(records);
+    if (records.isEmpty()) {
+        error = ZeroRowsMessage(address);
+        return false;
+    }
+    if (IsShopFamily(m_kind)) {
+        QMutexLocker lock(&m_mutex);
+        error = m_countCheck.Check(int(records.size()), page == m_paging.lastPage, address);
+        if (!error.isEmpty())
+            return false;
+    }
+    return StoreRecords(io, records, error);
+}
+
+bool TListJob::StoreRecords(TListWorkerIo& io, const QStringList& records, QString& error)
+{
+    QList<TListRecord> rows;
+    rows.reserve(records.size());
+    for (const QString& record : records)
+        rows.append(ParseListRecord(record, m_titleRule));
+    if (!io.StoreRows(rows, error))
+        return false;
+    int total = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_listedTotal += int(rows.size());
+        total = m_listedTotal;
+    }
+    io.Log(kLogPageStored, u" 读取成功， 共提取了 "_s + QString::number(total) + u" 个宝贝！");
+    return true;
+}
+
+TListJob::TRead TListJob::ReadFirstListPage(TListWorkerIo& io, const QString& address,
+                                            TAddressKind& kind)
+{
+    TRead read = ReadPage(io, FirstPageRequestAddress(kind, address), kind, true);
+    if (!read.ok)
+        return read;
+    kind = ReclassifyAfterFirstPage(kind, read.text);
+    if (const std::optional<QString> list = FollowUpListAddress(kind, address, read.text)) {
+        read = ReadPage(io, FirstPageRequestAddress(kind, *list), kind, true);
+        if (read.ok)
+            kind = ReclassifyAfterFirstPage(kind, read.text);
+    }
+    return read;
+}
+
+TListJob::TRead TListJob::ReadListPage(TListWorkerIo& io, const QString& address)
+{
+    return ReadPage(io, ListPageRequestAddress(address), m_kind, false);
+}
+
+TListJob::TRead TListJob::ReadPage(TListWorkerIo& io, const QString& requested, TAddressKind kind,
+                                   bool firstPage)
+{
+    TRead read;
+    const QString cookie = FixedListCookie(kind);
+    if (!cookie.isEmpty())
+        io.SetCookie(cookie);
+    io.SetReferer(requested);
+    const bool utf8 = ReadsListAsUtf8(kind);
+    const TPageResult answer =
+        io.Fetch(requested, utf8 ? TPageEncoding::Utf8 : TPageEncoding::Gb18030);
+    const bool failed = !answer.ok || answer.text.isEmpty();
+    // The access-block checks run on every answer but the partner pages' (kinds 12 and 13),
+    // whose failures cannot be marketplace blocks.
+    QString blockMessage;
+    if ((!failed || !utf8) && io.AccessBlocked(answer, blockMessage)) {
+        read.error = blockMessage;
+        return read;
+    }
+    if (ClearsListCookie(kind))
+        io.SetCookie({});
+    if (failed) {
+        read.error = ListReadFailedMessage(answer.ok ? QString() : answer.error, requested);
+        return read;
+    }
+    read.text = answer.text;
+    if (!firstPage && kind == kGlobalBrand)
+        read.text = DecodeNamedEntities(read.text);
+    if (read.text.contains(QStringView(kIpLimitedPage))) {
+        if (!firstPage)
+            io.ReportIpLimit();
+        read.error = QString::fromUtf16(kIpLimitedMessage);
+        return read;
+    }
+    if (!firstPage && IsShopFamily(kind) && IsNotListPage(read.text)) {
+        read.error = QString::fromUtf16(kNotAListMessage);
+        read.final = true;
+        return read;
+    }
+    read.ok = true;
+    return read;
+}
+
+} // namespace shopharvest

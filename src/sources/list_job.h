@@ -1,0 +1,108 @@
+#pragma once
+
+#include <functional>
+
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+#include "engine/page_fetcher.h"
+#include "sources/address_kind.h"
+#include "sources/list_extraction.h"
+#include "sources/page_stepping.h"
+
+namespace shopharvest {
+
+// What one list worker needs from the world around it. The run controller gives each worker
+// its own: the fetches go through the worker's HTTP client, the rows into the item list, the
+// log lines to the run log.
+class TListWorkerIo
+{
+public:
+    virtual ~TListWorkerIo() = default;
+
+    virtual TPageResult Fetch(const QString& address, TPageEncoding encoding) = 0;
+    virtual void SetCookie(const QString& cookie) = 0;
+    virtual void SetReferer(const QString& address) = 0;
+    // The access-block checks on an answer (failed or not); true when the answer was a block,
+    // which is then being handled and whose text is in message.
+    virtual bool AccessBlocked(const TPageResult& answer, QString& message) = 0;
+    // Asks for the IP-limit pause (unless the options say to carry on).
+    virtual void ReportIpLimit() = 0;
+    // True once the job is being stopped: the worker ends at its next safe point.
+    virtual bool Stopped() = 0;
+    // One progress line of the given log code; the time and worker prefix are added.
+    virtual void Log(int code, const QString& text) = 0;
+    // The job's address changed (shop redirection): the address box shows it.
+    virtual void ShowAddress(const QString& address) = 0;
+    // Stores the rows of one page, all or none.
+    virtual bool StoreRows(const QList<TListRecord>& rows, QString& error) = 0;
+};
+
+// The values a list job shares between its workers. The first list worker sets the kind, the
+// paging and the first expectations before any page worker exists; afterwards only the
+// members behind the mutex change.
+class TListJob final
+{
+public:
+    TListJob(QString address, TAddressKind kind, TPageOptions options, int listErrors);
+
+    // The first list worker's whole run: the first page with its retries. True when page
+    // workers may follow (see PlanPageWorkers).
+    bool RunFirstPage(TListWorkerIo& io);
+    // One page worker's loop: takes page numbers until the range is done.
+    void RunPageWorker(TListWorkerIo& io);
+
+    // Read by the run controller once the first worker has ended.
+    const QString& Address() const { return m_address; }
+    TAddressKind Kind() const { return m_kind; }
+    const TListPaging& Paging() const { return m_paging; }
+    const TPageOptions& Options() const { return m_options; }
+    void SetPageCounter(int value);
+    // The user's character replacement for item titles, applied to every stored title.
+    void SetTitleRule(std::function<QString(const QString&)> rule)
+    {
+        m_titleRule = std::move(rule);
+    }
+
+    int ListedTotal() const;
+    QStringList FailedPages() const;
+
+private:
+    struct TRead
+    {
+        bool ok = false;
+        bool final = false; // no retry
+        QString text;
+        QString error;
+    };
+
+    TRead ReadFirstListPage(TListWorkerIo& io, const QString& address, TAddressKind& kind);
+    TRead ReadListPage(TListWorkerIo& io, const QString& address);
+    TRead ReadPage(TListWorkerIo& io, const QString& requested, TAddressKind kind, bool firstPage);
+    // One attempt at the first page; false with the reason in error (final: no retry).
+    bool FirstPageAttempt(TListWorkerIo& io, bool& final, QString& error);
+    // One attempt at a later page.
+    bool PageAttempt(TListWorkerIo& io, int page, const QString& address, bool& final,
+                     QString& error);
+    bool StoreRecords(TListWorkerIo& io, const QStringList& records, QString& error);
+    void AddFailedPage(const QString& address);
+
+    const QString m_userAddress;
+    const TPageOptions m_options;
+    const int m_listErrors;
+    std::function<QString(const QString&)> m_titleRule;
+    // Written by the first list worker only, before page workers exist.
+    QString m_address;
+    TAddressKind m_kind;
+    TListPaging m_paging;
+
+    mutable QMutex m_mutex; // guards the members below
+    int m_pageCounter = 1;
+    int m_listedTotal = 0;
+    QStringList m_failedPages;
+    TPageCountCheck m_countCheck;
+};
+
+} // namespace shopharvest

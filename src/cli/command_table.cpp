@@ -8,6 +8,8 @@ std::span<const TCliCommand> CliCommands()
 {
     static const TCliCommand kCommands[] = {
         ClassifyCommand(),
+        ItemsCommand(),
+        SettingsCommand(),
         VersionCommand(),
     };
     return kCommands;

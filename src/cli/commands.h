@@ -6,6 +6,8 @@ namespace shopharvest {
 
 // One factory per command; the command table lists them.
 TCliCommand ClassifyCommand();
+TCliCommand ItemsCommand();
+TCliCommand SettingsCommand();
 TCliCommand VersionCommand();
 
 } // namespace shopharvest

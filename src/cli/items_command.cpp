@@ -1,0 +1,307 @@
+#include <cstdio>
+#include <optional>
+#include <utility>
+
+#include <unistd.h>
+
+#include <QTextStream>
+
+#include "cli/commands.h"
+#include "store/item_store.h"
+#include "store/store_messages.h"
+
+namespace shopharvest {
+
+namespace {
+
+const QString kItemsUsage = QStringLiteral(
+    "Usage: shopharvest-cli items [--save FILE] [--keywords K] [--yes|--no]\n"
+    "       shopharvest-cli items clear [--yes|--no]\n"
+    "       shopharvest-cli items dedupe --by link|name [--yes|--no]\n"
+    "       shopharvest-cli items delete ID... [--yes|--no]\n"
+    "       shopharvest-cli items release [--yes|--no]\n\n"
+    "Shows and edits the item list of the data folder (DB1.MDB).\n\n"
+    "  (no action)      the rows as the window's list shows them: ID, name, price, link and\n"
+    "                   whether an item job has taken the row; --json prints one object a row\n"
+    "  clear            delete every row\n"
+    "  dedupe --by K    delete rows repeating the link (K = link) or the name (K = name) of a\n"
+    "                   row with a lower ID, over every save file\n"
+    "  delete ID...     delete the rows with these IDs\n"
+    "  release          make the rows taken by an item job wait again\n\n"
+    "Options:\n"
+    "  --save FILE      the current save file: at start-up every row is given to it and waits\n"
+    "                   again, and the list shows its rows (without it: every row)\n"
+    "  --keywords K     show only rows whose name holds the keywords: commas separate\n"
+    "                   alternatives, spaces words that must all occur\n"
+    "  --yes, --no      keep (--yes) or delete (--no) the rows left from the last run; without\n"
+    "                   either the question is asked on a terminal, else the rows are kept\n");
+
+enum class TAction
+{
+    List,
+    Clear,
+    Dedupe,
+    Delete,
+    Release,
+};
+
+struct TItemsOptions
+{
+    TAction action = TAction::List;
+    std::optional<QString> saveFile;
+    QString keywords;
+    bool keywordsGiven = false;
+    std::optional<TDuplicateKey> dedupeBy;
+    std::optional<bool> keepLeftovers;
+    QList<qint64> ids;
+};
+
+// Reads "--name VALUE" or "--name=VALUE" at args[i]; false when it is another argument.
+bool TakeValue(const QStringList& args, qsizetype& i, QStringView name, QString& value,
+               QString& error)
+{
+    const QString& arg = args[i];
+    if (arg == name) {
+        if (i + 1 == args.size()) {
+            error = QStringLiteral("%1 needs a value").arg(name);
+            return true;
+        }
+        value = args[++i];
+        return true;
+    }
+    if (arg.startsWith(name) && arg.size() > name.size() && arg[name.size()] == u'=') {
+        value = arg.mid(name.size() + 1);
+        return true;
+    }
+    return false;
+}
+
+// Parses the arguments; a usage error text when they are wrong.
+QString ParseItemsArguments(const QStringList& args, TItemsOptions& options)
+{
+    QStringList positional;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        QString value;
+        QString error;
+        if (TakeValue(args, i, u"--save", value, error)) {
+            if (!error.isEmpty())
+                return error;
+            options.saveFile = value;
+        } else if (TakeValue(args, i, u"--keywords", value, error)) {
+            if (!error.isEmpty())
+                return error;
+            options.keywords = value;
+            options.keywordsGiven = true;
+        } else if (TakeValue(args, i, u"--by", value, error)) {
+            if (!error.isEmpty())
+                return error;
+            if (value == u"link")
+                options.dedupeBy = TDuplicateKey::Link;
+            else if (value == u"name")
+                options.dedupeBy = TDuplicateKey::Name;
+            else
+                return QStringLiteral("--by must be link or name, not '%1'").arg(value);
+        } else if (args[i] == u"--yes" || args[i] == u"--no") {
+            const bool keep = args[i] == u"--yes";
+            if (options.keepLeftovers && *options.keepLeftovers != keep)
+                return QStringLiteral("--yes and --no exclude each other");
+            options.keepLeftovers = keep;
+        } else if (args[i].startsWith(u'-') && args[i].size() > 1) {
+            return QStringLiteral("unknown option '%1'").arg(args[i]);
+        } else {
+            positional.append(args[i]);
+        }
+    }
+
+    if (!positional.isEmpty()) {
+        const QString action = positional.takeFirst();
+        if (action == u"clear")
+            options.action = TAction::Clear;
+        else if (action == u"dedupe")
+            options.action = TAction::Dedupe;
+        else if (action == u"delete")
+            options.action = TAction::Delete;
+        else if (action == u"release")
+            options.action = TAction::Release;
+        else
+            return QStringLiteral("unknown items action '%1'").arg(action);
+    }
+    if (options.action == TAction::Delete) {
+        if (positional.isEmpty())
+            return QStringLiteral("delete needs the IDs of the rows");
+        for (const QString& text : std::as_const(positional)) {
+            bool ok = false;
+            const qint64 id = text.toLongLong(&ok);
+            if (!ok || id <= 0)
+                return QStringLiteral("'%1' is not a row ID").arg(text);
+            options.ids.append(id);
+        }
+    } else if (!positional.isEmpty()) {
+        return QStringLiteral("unexpected argument '%1'").arg(positional.first());
+    }
+    if (options.action == TAction::Dedupe && !options.dedupeBy)
+        return QStringLiteral("dedupe needs --by link or --by name");
+    if (options.action != TAction::Dedupe && options.dedupeBy)
+        return QStringLiteral("--by belongs to dedupe");
+    if (options.action != TAction::List && options.keywordsGiven)
+        return QStringLiteral("--keywords belongs to the list");
+    return {};
+}
+
+bool HasTerminal()
+{
+    return isatty(fileno(stdin)) && isatty(fileno(stderr));
+}
+
+// Asks the start-up question on the terminal; end of input keeps the rows.
+bool AskKeepOnTerminal(QTextStream& err)
+{
+    QTextStream in(stdin);
+    QString question = kLeftoverRowsQuestion.toString();
+    question.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (;;) {
+        err << question << " [y/n] ";
+        err.flush();
+        const QString answer = in.readLine().trimmed().toLower();
+        if (answer.isNull() || answer == u"y" || answer == u"yes")
+            return true;
+        if (answer == u"n" || answer == u"no")
+            return false;
+    }
+}
+
+// "12.50": the grid's price format.
+QString FormatPrice(const std::optional<TMoney>& price)
+{
+    if (!price)
+        return {};
+    const qint64 cents = RoundToCent(*price).units / (TMoney::kScale / 100);
+    const qint64 magnitude = cents < 0 ? -cents : cents;
+    return QStringLiteral("%1%2.%3")
+        .arg(cents < 0 ? QStringLiteral("-") : QString())
+        .arg(magnitude / 100)
+        .arg(magnitude % 100, 2, 10, QChar(u'0'));
+}
+
+// Tabs and line breaks of a page's text would break the columns of the text listing.
+QString OneCell(QString text)
+{
+    for (QChar& c : text) {
+        if (c == u'\t' || c == u'\r' || c == u'\n')
+            c = u' ';
+    }
+    return text;
+}
+
+int Fail(TCliContext& context, const QString& message)
+{
+    context.err << "shopharvest-cli items: " << message << '\n';
+    return kExitFailed;
+}
+
+int ListItems(TCliContext& context, TItemStore& store, const TItemsOptions& options)
+{
+    const TStoreResult<QList<TItemRow>> rows =
+        options.saveFile ? store.ListRows(*options.saveFile, options.keywords)
+                         : store.ListAllRows(options.keywords);
+    if (!rows)
+        return Fail(context, rows.error);
+    if (context.json) {
+        for (const TItemRow& row : rows.value) {
+            nlohmann::ordered_json object{{"id", row.id},
+                                          {"name", row.name.toStdString()},
+                                          {"price", nullptr},
+                                          {"link", row.link.toStdString()},
+                                          {"file", row.fileName.toStdString()},
+                                          {"taken", row.taken}};
+            if (row.price)
+                object["price"] = FormatPrice(row.price).toStdString();
+            context.PrintJson(object);
+        }
+        return kExitDone;
+    }
+    context.out << "ID\tname\tprice\tlink\ttaken\n";
+    for (const TItemRow& row : rows.value) {
+        context.out << row.id << '\t' << OneCell(row.name) << '\t' << FormatPrice(row.price) << '\t'
+                    << OneCell(row.link) << '\t' << (row.taken ? "yes" : "no") << '\n';
+    }
+    context.out << "宝贝总数：" << rows.value.size() << '\n';
+    return kExitDone;
+}
+
+// Prints the outcome of an action that changed rows.
+int Report(TCliContext& context, const TStoreResult<qint64>& changed, const char* key,
+           const QString& text)
+{
+    if (!changed)
+        return Fail(context, changed.error);
+    if (context.json)
+        context.PrintJson({{key, changed.value}});
+    else
+        context.out << text.arg(changed.value) << '\n';
+    return kExitDone;
+}
+
+int RunItems(TCliContext& context)
+{
+    TItemsOptions options;
+    if (const QString error = ParseItemsArguments(context.args, options); !error.isEmpty())
+        return context.UsageError(error);
+
+    TItemStore store(TItemStore::DatabasePathIn(context.home));
+    const TOpenResult opened = store.Open();
+    if (!opened.ok)
+        return Fail(context, opened.heading + u'\n' + opened.detail);
+
+    if (opened.leftoverRows > 0) {
+        bool keep = true;
+        if (options.keepLeftovers) {
+            keep = *options.keepLeftovers;
+        } else if (HasTerminal()) {
+            keep = AskKeepOnTerminal(context.err);
+        } else {
+            context.err << "shopharvest-cli items: " << opened.leftoverRows
+                        << " rows left from the last run are kept (answer with --yes or --no)\n";
+        }
+        if (!keep) {
+            if (const TStoreResult<qint64> cleared = store.ClearList(); !cleared)
+                return Fail(context, cleared.error);
+        }
+    }
+    if (options.saveFile) {
+        if (const TStoreStatus assigned = store.AssignRowsToFile(*options.saveFile, true);
+            !assigned)
+            return Fail(context, assigned.error);
+    }
+
+    switch (options.action) {
+    case TAction::List:
+        return ListItems(context, store, options);
+    case TAction::Clear:
+        return Report(context, store.ClearList(), "deleted", QStringLiteral("deleted %1 rows"));
+    case TAction::Dedupe: {
+        const TStoreResult<qint64> removed = store.RemoveDuplicates(*options.dedupeBy);
+        if (!removed)
+            return Fail(context, kOperationFailed.toString() + removed.error);
+        return Report(context, removed, "deleted",
+                      kDuplicatesRemoved.toString() + QStringLiteral(" (%1)"));
+    }
+    case TAction::Delete:
+        return Report(context, store.DeleteRows(options.ids), "deleted",
+                      QStringLiteral("deleted %1 rows"));
+    case TAction::Release:
+        return Report(context, store.ReleaseTakenRows(), "released",
+                      QStringLiteral("released %1 rows"));
+    }
+    return kExitFailed;
+}
+
+} // namespace
+
+TCliCommand ItemsCommand()
+{
+    return {QStringLiteral("items"), QStringLiteral("show and edit the item list"), kItemsUsage,
+            RunItems};
+}
+
+} // namespace shopharvest

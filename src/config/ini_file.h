@@ -1,0 +1,65 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+namespace shopharvest {
+
+// An INI document in memory. Section and key names are matched ignoring letter case and
+// surrounding spaces; the first of several equal names wins, as the Windows profile functions
+// do. Unknown sections and keys are kept, so a save never drops what another edition wrote.
+class TIniDocument
+{
+public:
+    // Reads "[section]" and "key=value" lines; names and values are trimmed, lines that are
+    // neither (comments, blank lines, text before the first section) are skipped.
+    static TIniDocument Parse(QStringView text);
+    // Sections and keys in their order, lines ended by CR LF.
+    QString ToText() const;
+
+    std::optional<QString> Value(QStringView section, QStringView key) const;
+    // Replaces the value of the first key of that name, else adds the key (and the section).
+    // Line breaks cannot be stored in a value and become spaces.
+    void SetValue(QStringView section, QStringView key, QStringView value);
+    // Removes every key of that name in every section of that name; true when one existed.
+    bool RemoveKey(QStringView section, QStringView key);
+
+    QStringList SectionNames() const;
+    QStringList KeyNames(QStringView section) const;
+
+private:
+    struct TEntry
+    {
+        QString key;
+        QString value;
+    };
+    struct TBlock
+    {
+        QString name;
+        std::vector<TEntry> entries;
+    };
+
+    const TBlock* FindBlock(QStringView section) const;
+
+    std::vector<TBlock> m_blocks;
+};
+
+// Reads and decodes the file (UTF-8, else GB18030). A missing file gives an empty document
+// and success, with exists false; a file that exists but cannot be read gives false and the
+// reason.
+bool ReadIniFile(const QString& path, TIniDocument& document, bool& exists, QString& error);
+
+// Writes the document as UTF-8, whole or not at all (a temporary file renamed over the old
+// one), creating the folder. One writer at a time, in this process and across processes.
+bool WriteIniFile(const QString& path, const TIniDocument& document, QString& error);
+
+// Writes bytes to path whole or not at all, creating the folder; ownerOnly leaves the file
+// readable and writable by its owner alone. Shares the writers' lock with WriteIniFile.
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, bool ownerOnly,
+                         QString& error);
+
+} // namespace shopharvest

@@ -1,0 +1,387 @@
+#include "config/settings_file.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "config/ini_file.h"
+#include "config/settings_messages.h"
+
+namespace shopharvest {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kSettingsFileName = u"settings_tb.ini"_s;
+const QString kBackupFileName = u"settings_bak_tb.ini"_s;
+const QString kSettingsFolderName = u"settings"_s;
+const QString kSecretBackupSuffix = u".bak"_s;
+
+std::vector<TSection> SectionsOfScope(std::span<const TSection> sections, TSectionScope scope)
+{
+    std::vector<TSection> chosen;
+    if (sections.empty()) {
+        for (const TSectionDef& def : AllSections()) {
+            if (def.scope == scope)
+                chosen.push_back(def.id);
+        }
+    } else {
+        for (TSection section : sections) {
+            if (SectionDef(section).scope == scope)
+                chosen.push_back(section);
+        }
+    }
+    return chosen;
+}
+
+bool Contains(const std::vector<TSection>& sections, TSection section)
+{
+    return std::find(sections.begin(), sections.end(), section) != sections.end();
+}
+
+// The lists that go with the chosen sections; a load or save of every section also takes
+// the lists kept on their own.
+std::vector<TWordList> ListsOf(const std::vector<TSection>& sections, bool everySection)
+{
+    std::vector<TWordList> lists;
+    for (const TWordListDef& def : AllWordLists()) {
+        if (def.section ? Contains(sections, *def.section) : everySection)
+            lists.push_back(def.id);
+    }
+    return lists;
+}
+
+bool IsDependentDefault(const TOptionDef& def)
+{
+    return def.fallback.kind == TDefaultKind::ByDataFormat ||
+           def.fallback.kind == TDefaultKind::TemplateTips;
+}
+
+// Reads the options of the sections from the document into settings; secrets are left to
+// the caller. Defaults that follow other values are taken once everything else is read.
+void ReadSections(const TIniDocument& document, const std::vector<TSection>& sections,
+                  TSettings& settings)
+{
+    std::vector<TOption> dependent;
+    for (TSection section : sections) {
+        const QStringView sectionName = SectionDef(section).Name();
+        for (const TOptionDef& def : SectionOptions(section)) {
+            if (def.IsSecret())
+                continue;
+            std::optional<TOptionValue> value;
+            if (const auto text = document.Value(sectionName, def.Key()))
+                value = ParseStoredValue(def, *text);
+            if (value)
+                settings.SetValue(def.id, *value);
+            else if (IsDependentDefault(def))
+                dependent.push_back(def.id);
+            else
+                settings.SetValue(def.id, settings.DefaultValue(def.id));
+        }
+    }
+    for (TOption option : dependent)
+        settings.SetValue(option, settings.DefaultValue(option));
+}
+
+void WriteSections(TIniDocument& document, const std::vector<TSection>& sections,
+                   const TSettings& settings)
+{
+    for (TSection section : sections) {
+        const QStringView sectionName = SectionDef(section).Name();
+        for (const TOptionDef& def : SectionOptions(section)) {
+            if (def.IsReadOnly() || def.IsSecret())
+                continue;
+            document.SetValue(sectionName, def.Key(), settings.FormatValue(def.id));
+        }
+    }
+}
+
+bool IsPlainFolderName(const QString& name)
+{
+    if (name.trimmed().isEmpty() || name == u"." || name == u"..")
+        return false;
+    for (QChar c : name) {
+        if (c == u'/' || c == u'\\' || c == u':' || c.unicode() < 0x20)
+            return false;
+    }
+    return true;
+}
+
+TConfigResult Failure(const QString& message)
+{
+    return TConfigResult{false, message, {}};
+}
+
+} // namespace
+
+QString SecretName(const TOptionDef& def)
+{
+    return SectionDef(def.section).Name() + u'/' + def.Key();
+}
+
+TSettingsFile::TSettingsFile(const QString& dataFolder, std::shared_ptr<TSecretStore> secrets)
+    : m_folder(QDir(dataFolder).filePath(kSettingsFolderName)), m_secrets(std::move(secrets))
+{}
+
+QString TSettingsFile::Folder() const
+{
+    return m_folder;
+}
+
+QString TSettingsFile::FilePath() const
+{
+    return QDir(m_folder).filePath(kSettingsFileName);
+}
+
+QString TSettingsFile::BackupPath() const
+{
+    return QDir(m_folder).filePath(kBackupFileName);
+}
+
+QString TSettingsFile::WordListPath(TWordList list) const
+{
+    return QDir(m_folder).filePath(WordListDef(list).FileName());
+}
+
+TConfigResult TSettingsFile::Load(TSettings& settings, std::span<const TSection> sections) const
+{
+    TConfigResult result;
+    const std::vector<TSection> chosen = SectionsOfScope(sections, TSectionScope::Main);
+    TIniDocument document;
+    bool exists = false;
+    QString error;
+    if (!ReadIniFile(FilePath(), document, exists, error))
+        return Failure(error);
+
+    TSettings loaded = settings;
+    ReadSections(document, chosen, loaded);
+
+    for (TSection section : chosen) {
+        for (const TOptionDef& def : SectionOptions(section)) {
+            if (!def.IsSecret())
+                continue;
+            QString value;
+            if (!m_secrets || !m_secrets->Read(SecretName(def), value, error)) {
+                // The value in memory stays; a later save tries the store again.
+                result.warnings << (m_secrets ? error : QStringLiteral("no secret store"));
+                continue;
+            }
+            if (value.isEmpty()) {
+                // An older file kept it in clear; the next save moves it to the store.
+                value = document.Value(SectionDef(section).Name(), def.Key()).value_or(QString());
+            }
+            loaded.SetText(def.id, value);
+        }
+    }
+
+    for (TWordList list : ListsOf(chosen, sections.empty())) {
+        QStringList lines;
+        if (!LoadWordList(WordListPath(list), lines, error))
+            return Failure(error);
+        loaded.SetList(list, lines);
+    }
+    settings = loaded;
+    return result;
+}
+
+TConfigResult TSettingsFile::Save(const TSettings& settings,
+                                  std::span<const TSection> sections) const
+{
+    TConfigResult result;
+    const std::vector<TSection> chosen = SectionsOfScope(sections, TSectionScope::Main);
+    TIniDocument document;
+    bool exists = false;
+    QString error;
+    // A file that exists but cannot be read is not overwritten: it may hold what the user set.
+    if (!ReadIniFile(FilePath(), document, exists, error))
+        return Failure(error);
+
+    WriteSections(document, chosen, settings);
+
+    for (const TOptionDef& def : AllOptions()) {
+        if (!def.IsSecret())
+            continue;
+        const QStringView sectionName = SectionDef(def.section).Name();
+        const std::optional<QString> clear = document.Value(sectionName, def.Key());
+        if (!m_secrets) {
+            result.ok = false;
+            result.message = QStringLiteral("no secret store for %1").arg(SecretName(def));
+            continue;
+        }
+        if (Contains(chosen, def.section)) {
+            if (!m_secrets->Write(SecretName(def), settings.Text(def.id), error)) {
+                result.ok = false;
+                result.message = error;
+                continue;
+            }
+        } else if (clear && !clear->isEmpty()) {
+            // Moved out of an older file: taken by the store unless the store has its own.
+            QString stored;
+            if (!m_secrets->Read(SecretName(def), stored, error) ||
+                (stored.isEmpty() && !m_secrets->Write(SecretName(def), *clear, error))) {
+                result.warnings << error;
+                continue;
+            }
+        }
+        document.RemoveKey(sectionName, def.Key());
+    }
+
+    if (!WriteIniFile(FilePath(), document, error))
+        return Failure(error);
+
+    for (TWordList list : ListsOf(chosen, sections.empty())) {
+        if (!SaveWordList(WordListPath(list), settings.List(list), error)) {
+            result.ok = false;
+            result.message = error;
+        }
+    }
+    return result;
+}
+
+TConfigResult TSettingsFile::LoadList(TWordList list, TSettings& settings) const
+{
+    QStringList lines;
+    QString error;
+    if (!LoadWordList(WordListPath(list), lines, error))
+        return Failure(error);
+    settings.SetList(list, lines);
+    return {};
+}
+
+TConfigResult TSettingsFile::SaveList(TWordList list, const TSettings& settings) const
+{
+    QString error;
+    if (!SaveWordList(WordListPath(list), settings.List(list), error))
+        return Failure(error);
+    return {};
+}
+
+TConfigResult TSettingsFile::RestoreDefaults(TSettings& settings) const
+{
+    TConfigResult result;
+    const QString file = FilePath();
+    const QString backup = BackupPath();
+    if (QFileInfo::exists(file)) {
+        // rename() replaces the old backup in one step, so it is kept until the move has
+        // succeeded.
+        std::error_code code;
+        std::filesystem::rename(std::filesystem::path(file.toStdU16String()),
+                                std::filesystem::path(backup.toStdU16String()), code);
+        if (code) {
+            return Failure(u"修改选项备份文件名失败，错误代码："_s + QString::number(code.value()) +
+                           u" ("_s + QString::fromLocal8Bit(code.message()) + u")\r\n"_s +
+                           kRetryAdviceText);
+        }
+    }
+
+    QString error;
+    for (const TOptionDef& def : AllOptions()) {
+        if (!def.IsSecret() || !m_secrets)
+            continue;
+        // Kept under a backup name, like the file; an unset secret leaves the old backup.
+        QString value;
+        if (!m_secrets->Read(SecretName(def), value, error)) {
+            result.warnings << error;
+            continue;
+        }
+        if (!value.isEmpty() &&
+            (!m_secrets->Write(SecretName(def) + kSecretBackupSuffix, value, error) ||
+             !m_secrets->Write(SecretName(def), QString(), error)))
+            result.warnings << error;
+    }
+
+    TSettings defaults;
+    const TConfigResult loaded = Load(defaults);
+    result.warnings << loaded.warnings;
+    if (!loaded.ok) {
+        result.ok = false;
+        result.message = kRestoreFailedText + u"\r\n"_s + loaded.message;
+        return result;
+    }
+    settings = defaults;
+    result.message = u"还原成功，所有选项已经恢复到默认设置！原来的选项全部备份在："_s + u"\r\n"_s +
+                     QDir::toNativeSeparators(backup) + u"\r\n\r\n"_s +
+                     u"如果您需要查看原来的设置，只要把"_s + kBackupFileName + u"改成"_s +
+                     kSettingsFileName + u"，然后重启软件即可！"_s;
+    return result;
+}
+
+QStringList TSettingsFile::TemplateNames() const
+{
+    QStringList names;
+    const QDir folder(m_folder);
+    for (const QString& name : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (QFileInfo::exists(QDir(folder.filePath(name)).filePath(kSettingsFileName)))
+            names << name;
+    }
+    return names;
+}
+
+TConfigResult TSettingsFile::LoadTemplate(const QString& name, TSettings& settings) const
+{
+    if (!IsPlainFolderName(name))
+        return Failure(QStringLiteral("'%1' is not a usable template name").arg(name));
+    const QDir folder(QDir(m_folder).filePath(name));
+    TIniDocument document;
+    bool exists = false;
+    QString error;
+    if (!ReadIniFile(folder.filePath(kSettingsFileName), document, exists, error))
+        return Failure(error);
+    TSettings loaded = settings;
+    ReadSections(document, SectionsOfScope({}, TSectionScope::Template), loaded);
+    for (int i = 0; i < kTemplateListCount; ++i) {
+        const auto list = static_cast<TTemplateList>(i);
+        QStringList lines;
+        if (!LoadWordList(folder.filePath(TemplateListFileName(list)), lines, error))
+            return Failure(error);
+        loaded.SetTemplateList(list, lines);
+    }
+    settings = loaded;
+    return {};
+}
+
+TConfigResult TSettingsFile::SaveTemplate(const QString& name, const TSettings& settings) const
+{
+    if (!IsPlainFolderName(name))
+        return Failure(QStringLiteral("'%1' is not a usable template name").arg(name));
+    const QDir folder(QDir(m_folder).filePath(name));
+    const QString path = folder.filePath(kSettingsFileName);
+    TIniDocument document;
+    bool exists = false;
+    QString error;
+    if (!ReadIniFile(path, document, exists, error))
+        return Failure(error);
+    WriteSections(document, SectionsOfScope({}, TSectionScope::Template), settings);
+    if (!WriteIniFile(path, document, error))
+        return Failure(error);
+    for (int i = 0; i < kTemplateListCount; ++i) {
+        const auto list = static_cast<TTemplateList>(i);
+        if (!SaveWordList(folder.filePath(TemplateListFileName(list)), settings.TemplateList(list),
+                          error))
+            return Failure(error);
+    }
+    return {};
+}
+
+TConfigResult TSettingsFile::DeleteTemplate(const QString& name) const
+{
+    if (!IsPlainFolderName(name))
+        return Failure(QStringLiteral("'%1' is not a usable template name").arg(name));
+    QDir folder(QDir(m_folder).filePath(name));
+    QStringList files{kSettingsFileName};
+    for (int i = 0; i < kTemplateListCount; ++i)
+        files << TemplateListFileName(static_cast<TTemplateList>(i));
+    for (const QString& file : files) {
+        const QString path = folder.filePath(file);
+        if (QFileInfo::exists(path) && !QFile::remove(path))
+            return Failure(QStringLiteral("cannot delete %1").arg(QDir::toNativeSeparators(path)));
+    }
+    folder.rmdir(folder.absolutePath()); // only when nothing else is in it
+    return {};
+}
+
+} // namespace shopharvest

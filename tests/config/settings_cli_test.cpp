@@ -1,0 +1,156 @@
+#include "cli/cli.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "config/ini_file.h"
+#include "config/option_registry.h"
+#include "test_support.h"
+
+using namespace shopharvest;
+
+namespace {
+
+struct TRun
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+class SettingsCliTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        // Never the desktop's secret service of whoever runs the tests.
+        qputenv("SHOPHARVEST_SECRET_STORE", "file");
+    }
+
+    TRun Run(QStringList arguments, bool json = false)
+    {
+        if (json)
+            arguments.prepend(u"--json"_s);
+        arguments = QStringList{u"--home"_s, m_home.path()} + arguments;
+        TRun run;
+        QTextStream out(&run.out);
+        QTextStream err(&run.err);
+        run.status = RunCli(arguments, out, err);
+        out.flush();
+        err.flush();
+        return run;
+    }
+    QString IniPath() const { return QDir(m_home.path()).filePath(u"settings/settings_tb.ini"_s); }
+    QByteArray Ini() const
+    {
+        QFile file(IniPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir m_home;
+};
+
+TEST_F(SettingsCliTest, FirstSetWritesEveryDefault)
+{
+    const TRun set = Run({u"settings"_s, u"set"_s, u"updateinfo"_s, u"pagetimeout"_s, u"30"_s});
+    ASSERT_EQ(set.status, kExitDone) << set.err.toStdString();
+    EXPECT_EQ(set.out, u"UPDATEINFO/PageTimeout=30\n"_s);
+
+    TIniDocument document;
+    bool exists = false;
+    QString error;
+    ASSERT_TRUE(ReadIniFile(IniPath(), document, exists, error));
+    ASSERT_TRUE(exists);
+    int written = 0;
+    for (const TOptionDef& def : AllOptions()) {
+        if (SectionDef(def.section).scope != TSectionScope::Main || def.IsSecret() ||
+            def.IsReadOnly())
+            continue;
+        ++written;
+        EXPECT_TRUE(document.Value(SectionDef(def.section).Name(), def.Key()))
+            << def.Key().toString().toStdString();
+    }
+    EXPECT_GT(written, 400);
+    EXPECT_EQ(document.Value(u"UPDATEINFO", u"PageTimeout"), u"30"_s);
+    EXPECT_EQ(document.Value(u"UPDATEINFO", u"DBListThreadNum"), u"5"_s);
+
+    EXPECT_EQ(Run({u"settings"_s, u"get"_s, u"UPDATEINFO"_s, u"PageTimeout"_s}).out, u"30\n"_s);
+    EXPECT_EQ(Run({u"settings"_s, u"path"_s}).out, IniPath() + u'\n');
+}
+
+TEST_F(SettingsCliTest, BadKeysAndValuesAreUsageErrors)
+{
+    struct TCase
+    {
+        QStringList args;
+        const char16_t* message;
+    };
+    const TCase cases[] = {
+        {{u"set"_s, u"UPDATEINFO"_s, u"DBThreadNum"_s, u"50"_s}, u"an integer from 1 to 20"},
+        {{u"set"_s, u"UPDATEINFO"_s, u"AutoDetectMul"_s, u"maybe"_s}, u"1 or 0"},
+        {{u"set"_s, u"NOSECTION"_s, u"x"_s, u"1"_s}, u"unknown section 'NOSECTION'"},
+        {{u"get"_s, u"UPDATEINFO"_s, u"PServer"_s}, u"section UPDATEINFO has no key 'PServer'"},
+        {{u"set"_s, u"UPDATEINFO"_s, u"MessAll"_s, u"0"_s}, u"never written"},
+        {{u"list"_s, u"DESCEDIT"_s}, u"description-editing template"},
+        {{u"frob"_s}, u"unknown settings action 'frob'"},
+        {{}, u"settings needs one of"},
+    };
+    for (const TCase& c : cases) {
+        const TRun run = Run(QStringList{u"settings"_s} + c.args);
+        EXPECT_EQ(run.status, kExitUsage) << c.args.join(u' ').toStdString();
+        EXPECT_TRUE(run.err.contains(QStringView(c.message))) << run.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(IniPath()));
+}
+
+TEST_F(SettingsCliTest, SecretsShowOnlyWhetherTheyAreSet)
+{
+    EXPECT_EQ(Run({u"settings"_s, u"get"_s, u"ProxyOption"_s, u"PPassW"_s}).out, u"(not set)\n"_s);
+    const TRun set = Run({u"settings"_s, u"set"_s, u"ProxyOption"_s, u"PPassW"_s, u"hunter2"_s});
+    ASSERT_EQ(set.status, kExitDone) << set.err.toStdString();
+
+    const TRun runs[] = {
+        set,
+        Run({u"settings"_s, u"get"_s, u"ProxyOption"_s, u"PPassW"_s}),
+        Run({u"settings"_s, u"get"_s, u"ProxyOption"_s, u"PPassW"_s}, true),
+        Run({u"settings"_s, u"list"_s}),
+        Run({u"settings"_s, u"list"_s, u"proxyoption"_s}, true),
+    };
+    for (const TRun& run : runs) {
+        EXPECT_FALSE(run.out.contains(u"hunter2"_s)) << run.out.toStdString();
+        EXPECT_FALSE(run.err.contains(u"hunter2"_s)) << run.err.toStdString();
+    }
+    EXPECT_TRUE(runs[1].out.contains(u"(set)"_s));
+    EXPECT_TRUE(runs[2].out.contains(u"\"set\":true"_s));
+    EXPECT_TRUE(runs[3].out.contains(u"PPassW=(set)"_s));
+    EXPECT_FALSE(Ini().contains("hunter2"));
+    EXPECT_FALSE(Ini().contains("PPassW"));
+}
+
+TEST_F(SettingsCliTest, RestoreAndJsonList)
+{
+    ASSERT_EQ(Run({u"settings"_s, u"set"_s, u"PRICE"_s, u"NormalPrice"_s, u"1,5"_s}).status,
+              kExitDone);
+    EXPECT_EQ(Run({u"settings"_s, u"get"_s, u"PRICE"_s, u"NormalPrice"_s}).out, u"1.5\n"_s);
+
+    const TRun restore = Run({u"settings"_s, u"restore"_s});
+    ASSERT_EQ(restore.status, kExitDone) << restore.err.toStdString();
+    EXPECT_TRUE(restore.out.contains(u"settings_bak_tb.ini"_s));
+    EXPECT_FALSE(QFile::exists(IniPath()));
+    EXPECT_EQ(Run({u"settings"_s, u"get"_s, u"PRICE"_s, u"NormalPrice"_s}).out, u"0\n"_s);
+
+    const TRun list = Run({u"settings"_s, u"list"_s, u"PRICE"_s}, true);
+    ASSERT_EQ(list.status, kExitDone);
+    const QStringList lines = list.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    const auto first = nlohmann::ordered_json::parse(lines[0].toStdString());
+    EXPECT_EQ(first.at("section"), "PRICE");
+    EXPECT_EQ(first.at("key"), "PriceOperate");
+    EXPECT_EQ(first.at("value"), "0");
+}
+
+} // namespace

@@ -1,0 +1,221 @@
+// The items command on a temporary data folder.
+#include "cli/cli.h"
+
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "store/item_store.h"
+#include "store_test_support.h"
+
+using namespace shopharvest;
+
+namespace {
+
+struct TRun
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+// Keeps standard input away from a terminal, so that no question is asked on it.
+class TNoTerminalInput final
+{
+public:
+    TNoTerminalInput() : m_saved(dup(STDIN_FILENO))
+    {
+        const int null = open("/dev/null", O_RDONLY);
+        dup2(null, STDIN_FILENO);
+        close(null);
+    }
+    ~TNoTerminalInput()
+    {
+        dup2(m_saved, STDIN_FILENO);
+        close(m_saved);
+    }
+    TNoTerminalInput(const TNoTerminalInput&) = delete;
+    TNoTerminalInput& operator=(const TNoTerminalInput&) = delete;
+
+private:
+    int m_saved;
+};
+
+class ItemsCommandTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        test::EnsureApplication();
+        ASSERT_TRUE(m_home.isValid());
+    }
+
+    TRun Run(const QStringList& arguments)
+    {
+        const TNoTerminalInput noTerminal;
+        TRun run;
+        QTextStream out(&run.out);
+        QTextStream err(&run.err);
+        run.status = RunCli(QStringList{u"--home"_s, m_home.path()} + arguments, out, err);
+        out.flush();
+        err.flush();
+        return run;
+    }
+
+    // Adds rows through the store, as a list job would.
+    void AddRows(const QList<std::pair<QString, QString>>& rows, const QString& saveFile)
+    {
+        TItemStore store(TItemStore::DatabasePathIn(m_home.path()));
+        ASSERT_TRUE(store.Open().ok);
+        for (const auto& [name, link] : rows)
+            ASSERT_TRUE(store.InsertListRow(name, u"12.5", saveFile, link));
+    }
+
+    QStringList ListedIds(const QStringList& extra = {})
+    {
+        const TRun run = Run(QStringList{u"--json"_s, u"items"_s, u"--yes"_s} + extra);
+        EXPECT_EQ(run.status, kExitDone) << run.err.toStdString();
+        QStringList ids;
+        for (const QString& line : run.out.split(u'\n', Qt::SkipEmptyParts))
+            ids.append(QString::number(
+                nlohmann::ordered_json::parse(line.toStdString()).at("id").get<qint64>()));
+        return ids;
+    }
+
+    QTemporaryDir m_home;
+};
+
+TEST_F(ItemsCommandTest, FreshDataFolderGetsTheDatabase)
+{
+    const TRun run = Run({u"items"_s});
+    EXPECT_EQ(run.status, kExitDone) << run.err.toStdString();
+    EXPECT_TRUE(QFile::exists(m_home.filePath(u"DB1.MDB"_s)));
+    EXPECT_EQ(run.out, u"ID\tname\tprice\tlink\ttaken\n宝贝总数：0\n"_s);
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+}
+
+TEST_F(ItemsCommandTest, ListsRowsAsTheGridShowsThem)
+{
+    AddRows({{u"red\tdress"_s, u"http://a"_s}, {u"it's \"blue\""_s, u"http://b"_s}}, u"old.csv"_s);
+
+    const TRun text = Run({u"items"_s, u"--yes"_s, u"--save"_s, u"/tmp/new.csv"_s});
+    EXPECT_EQ(text.status, kExitDone) << text.err.toStdString();
+    EXPECT_EQ(text.out, u"ID\tname\tprice\tlink\ttaken\n"
+                        u"1\tred dress\t12.50\thttp://a\tno\n"
+                        u"2\tit's \"blue\"\t12.50\thttp://b\tno\n"
+                        u"宝贝总数：2\n"_s);
+
+    const TRun json = Run({u"--json"_s, u"items"_s, u"--yes"_s, u"--keywords"_s, u"blue"_s});
+    ASSERT_EQ(json.status, kExitDone) << json.err.toStdString();
+    const auto row = nlohmann::ordered_json::parse(json.out.trimmed().toStdString());
+    EXPECT_EQ(row.at("id"), 2);
+    EXPECT_EQ(row.at("name"), "it's \"blue\"");
+    EXPECT_EQ(row.at("price"), "12.50");
+    EXPECT_EQ(row.at("link"), "http://b");
+    EXPECT_EQ(row.at("file"), "new");
+    EXPECT_EQ(row.at("taken"), false);
+}
+
+TEST_F(ItemsCommandTest, LeftoverRowsQuestion)
+{
+    struct TCase
+    {
+        const char* name;
+        QStringList answer;
+        qsizetype rowsAfter;
+        bool notice;
+    };
+    const TCase cases[] = {
+        {"--yes keeps the rows", {u"--yes"_s}, 2, false},
+        {"no answer and no terminal keeps them and says so", {}, 2, true},
+        {"--no deletes them", {u"--no"_s}, 0, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run({u"items"_s, u"--no"_s});
+        AddRows({{u"a"_s, u"l1"_s}, {u"b"_s, u"l2"_s}}, u"s.csv"_s);
+        const TRun run = Run(QStringList{u"items"_s} + c.answer);
+        EXPECT_EQ(run.status, kExitDone) << run.err.toStdString();
+        EXPECT_TRUE(run.out.endsWith(u"宝贝总数：%1\n"_s.arg(c.rowsAfter)))
+            << run.out.toStdString();
+        EXPECT_EQ(run.err.contains(u"2 rows left from the last run are kept"_s), c.notice)
+            << run.err.toStdString();
+    }
+}
+
+TEST_F(ItemsCommandTest, EditingActions)
+{
+    AddRows({{u"a"_s, u"L1"_s}, {u"b"_s, u"L1"_s}, {u"a"_s, u"L3"_s}, {u"d"_s, u"L4"_s}},
+            u"s.csv"_s);
+
+    TRun run = Run({u"items"_s, u"dedupe"_s, u"--by"_s, u"link"_s, u"--yes"_s});
+    EXPECT_EQ(run.status, kExitDone) << run.err.toStdString();
+    EXPECT_EQ(run.out, u"操作成功，已将重复宝贝删除 (1)\n"_s);
+    EXPECT_EQ(ListedIds(), (QStringList{u"1"_s, u"3"_s, u"4"_s}));
+
+    run = Run({u"--json"_s, u"items"_s, u"dedupe"_s, u"--by=name"_s, u"--yes"_s});
+    EXPECT_EQ(run.out, u"{\"deleted\":1}\n"_s);
+    EXPECT_EQ(ListedIds(), (QStringList{u"1"_s, u"4"_s}));
+
+    {
+        TItemStore store(TItemStore::DatabasePathIn(m_home.path()));
+        ASSERT_EQ(store.TakeNextRow(u"s.csv"_s, {}).result, TTakeResult::Taken);
+    }
+    run = Run({u"items"_s, u"release"_s, u"--yes"_s});
+    EXPECT_EQ(run.out, u"released 1 rows\n"_s);
+
+    run = Run({u"items"_s, u"delete"_s, u"4"_s, u"99"_s, u"--yes"_s});
+    EXPECT_EQ(run.out, u"deleted 1 rows\n"_s);
+    EXPECT_EQ(ListedIds(), QStringList{u"1"_s});
+
+    run = Run({u"items"_s, u"clear"_s, u"--yes"_s});
+    EXPECT_EQ(run.out, u"deleted 1 rows\n"_s);
+    EXPECT_TRUE(ListedIds().isEmpty());
+}
+
+TEST_F(ItemsCommandTest, UsageErrors)
+{
+    const struct
+    {
+        QStringList args;
+        QString message;
+    } cases[] = {
+        {{u"items"_s, u"dedupe"_s}, u"dedupe needs --by link or --by name"_s},
+        {{u"items"_s, u"dedupe"_s, u"--by"_s, u"price"_s}, u"--by must be link or name"_s},
+        {{u"items"_s, u"delete"_s}, u"delete needs the IDs"_s},
+        {{u"items"_s, u"delete"_s, u"3"_s, u"x"_s}, u"'x' is not a row ID"_s},
+        {{u"items"_s, u"frob"_s}, u"unknown items action 'frob'"_s},
+        {{u"items"_s, u"clear"_s, u"extra"_s}, u"unexpected argument 'extra'"_s},
+        {{u"items"_s, u"--yes"_s, u"--no"_s}, u"--yes and --no exclude each other"_s},
+        {{u"items"_s, u"--save"_s}, u"--save needs a value"_s},
+        {{u"items"_s, u"clear"_s, u"--keywords"_s, u"a"_s}, u"--keywords belongs to the list"_s},
+        {{u"items"_s, u"--by"_s, u"link"_s}, u"--by belongs to dedupe"_s},
+        {{u"items"_s, u"--bogus"_s}, u"unknown option '--bogus'"_s},
+    };
+    for (const auto& c : cases) {
+        const TRun run = Run(c.args);
+        EXPECT_EQ(run.status, kExitUsage) << c.args.join(u' ').toStdString();
+        EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(m_home.filePath(u"DB1.MDB"_s)))
+        << "a usage error touches no database";
+}
+
+TEST_F(ItemsCommandTest, UnreadableDatabaseFails)
+{
+    QFile file(m_home.filePath(u"DB1.MDB"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    const TRun run = Run({u"items"_s});
+    EXPECT_EQ(run.status, kExitFailed);
+    EXPECT_TRUE(run.err.contains(u"打开数据库失败，错误信息："_s)) << run.err.toStdString();
+}
+
+} // namespace

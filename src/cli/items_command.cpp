@@ -7,10 +7,13 @@
 #include <QTextStream>
 
 #include "cli/commands.h"
+#include "sources/address_entry.h"
 #include "store/item_store.h"
 #include "store/store_messages.h"
 
 namespace shopharvest {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -19,7 +22,8 @@ const QString kItemsUsage = QStringLiteral(
     "       shopharvest-cli items clear [--yes|--no]\n"
     "       shopharvest-cli items dedupe --by link|name [--yes|--no]\n"
     "       shopharvest-cli items delete ID... [--yes|--no]\n"
-    "       shopharvest-cli items release [--yes|--no]\n\n"
+    "       shopharvest-cli items release [--yes|--no]\n"
+    "       shopharvest-cli items add --save FILE ADDRESS... [--yes|--no]\n\n"
     "Shows and edits the item list of the data folder (DB1.MDB).\n\n"
     "  (no action)      the rows as the window's list shows them: ID, name, price, link and\n"
     "                   whether an item job has taken the row; --json prints one object a row\n"
@@ -27,7 +31,9 @@ const QString kItemsUsage = QStringLiteral(
     "  dedupe --by K    delete rows repeating the link (K = link) or the name (K = name) of a\n"
     "                   row with a lower ID, over every save file\n"
     "  delete ID...     delete the rows with these IDs\n"
-    "  release          make the rows taken by an item job wait again\n\n"
+    "  release          make the rows taken by an item job wait again\n"
+    "  add ADDRESS...   add single items by their addresses (as the add-items box does); every\n"
+    "                   address must be an item address, or nothing is added\n\n"
     "Options:\n"
     "  --save FILE      the current save file: at start-up every row is given to it and waits\n"
     "                   again, and the list shows its rows (without it: every row)\n"
@@ -43,6 +49,7 @@ enum class TAction
     Dedupe,
     Delete,
     Release,
+    Add,
 };
 
 struct TItemsOptions
@@ -54,6 +61,7 @@ struct TItemsOptions
     std::optional<TDuplicateKey> dedupeBy;
     std::optional<bool> keepLeftovers;
     QList<qint64> ids;
+    QStringList addresses;
 };
 
 // Reads "--name VALUE" or "--name=VALUE" at args[i]; false when it is another argument.
@@ -123,6 +131,8 @@ QString ParseItemsArguments(const QStringList& args, TItemsOptions& options)
             options.action = TAction::Delete;
         else if (action == u"release")
             options.action = TAction::Release;
+        else if (action == u"add")
+            options.action = TAction::Add;
         else
             return QStringLiteral("unknown items action '%1'").arg(action);
     }
@@ -136,6 +146,12 @@ QString ParseItemsArguments(const QStringList& args, TItemsOptions& options)
                 return QStringLiteral("'%1' is not a row ID").arg(text);
             options.ids.append(id);
         }
+    } else if (options.action == TAction::Add) {
+        if (positional.isEmpty())
+            return QStringLiteral("add needs at least one item address");
+        if (!options.saveFile)
+            return QStringLiteral("add needs --save FILE");
+        options.addresses = positional;
     } else if (!positional.isEmpty()) {
         return QStringLiteral("unexpected argument '%1'").arg(positional.first());
     }
@@ -242,6 +258,24 @@ int Report(TCliContext& context, const TStoreResult<qint64>& changed, const char
     return kExitDone;
 }
 
+// Adds single items the way the add-items box does: every address is checked first, and a bad
+// one adds nothing.
+int AddItems(TCliContext& context, TItemStore& store, const TItemsOptions& options)
+{
+    const TItemBatch batch = ReadItemBatch(options.addresses.join(u"\r\n"_s));
+    if (!batch.IsValid())
+        return Fail(context, batch.error);
+    const TStoreResult<qint64> added =
+        store.InsertAddressRows(kPendingItemName.toString(), *options.saveFile, batch.addresses);
+    if (!added)
+        return Fail(context, ItemBatchInsertFailedMessage(added.error));
+    if (context.json)
+        context.PrintJson({{"added", batch.addresses.size()}, {"lastId", added.value}});
+    else
+        context.out << QString::fromUtf16(kItemBatchAdded) << '\n';
+    return kExitDone;
+}
+
 int RunItems(TCliContext& context)
 {
     TItemsOptions options;
@@ -292,6 +326,8 @@ int RunItems(TCliContext& context)
     case TAction::Release:
         return Report(context, store.ReleaseTakenRows(), "released",
                       QStringLiteral("released %1 rows"));
+    case TAction::Add:
+        return AddItems(context, store, options);
     }
     return kExitFailed;
 }

@@ -44,7 +44,5 @@ TItemBatch ReadItemBatch(QStringView memoText);
 // Shown when inserting the batch failed.
 QString ItemBatchInsertFailedMessage(const QString& error);
 inline constexpr char16_t kItemBatchAdded[] = u"添加成功！";
-// The name given to a row added by address until its item page is read.
-inline constexpr char16_t kPendingItemName[] = u"待定";
 
 } // namespace shopharvest

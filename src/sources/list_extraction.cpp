@@ -1,6 +1,7 @@
 #include "sources/list_extraction.h"
 
 #include "sources/list_layout.h"
+#include "store/store_messages.h"
 #include "support/balanced_block.h"
 #include "support/host_tokens.h"
 #include "support/pattern.h"
@@ -427,7 +428,7 @@ TListRecord ParseListRecord(QStringView record,
     parsed.price = ParseMoney(parsed.priceText).value_or(TMoney{});
     const QString title = Extract(record, u"title=\"(.+)\"");
     if (title.isEmpty()) {
-        parsed.title = u"待定"_s;
+        parsed.title = kPendingItemName.toString();
     } else {
         parsed.title = CleanListTitle(title, true);
         if (titleRule)

@@ -179,6 +179,32 @@ TEST_F(ItemsCommandTest, EditingActions)
     EXPECT_TRUE(ListedIds().isEmpty());
 }
 
+TEST_F(ItemsCommandTest, AddItemsByAddress)
+{
+    TRun run =
+        Run({u"items"_s, u"add"_s, u"--save"_s, u"/tmp/shop.csv"_s, u"--yes"_s,
+             u"//item.taobao.com/item.htm?id=1"_s, u"detail.tmall.com/item.htm?id=2#desc"_s});
+    EXPECT_EQ(run.status, kExitDone) << run.err.toStdString();
+    EXPECT_EQ(run.out, u"添加成功！\n"_s);
+    TItemStore store(TItemStore::DatabasePathIn(m_home.path()));
+    const auto rows = store.ListRows(u"shop"_s, {});
+    ASSERT_TRUE(rows.ok);
+    ASSERT_EQ(rows.value.size(), 2);
+    EXPECT_EQ(rows.value[0].name, u"待定"_s);
+    EXPECT_EQ(rows.value[0].link, u"http://item.taobao.com/item.htm?id=1"_s);
+    EXPECT_EQ(rows.value[1].link, u"http://detail.tmall.com/item.htm?id=2"_s);
+    EXPECT_FALSE(rows.value[1].price.has_value());
+
+    // One address that is no item address adds nothing and names the bad line.
+    run = Run({u"items"_s, u"add"_s, u"--save"_s, u"/tmp/shop.csv"_s, u"--yes"_s,
+               u"http://item.taobao.com/item.htm?id=3"_s, u"http://shop1.taobao.com/"_s});
+    EXPECT_EQ(run.status, kExitFailed);
+    EXPECT_TRUE(
+        run.err.contains(u"当前错误的行内容：http://shop1.taobao.com/\r\n当前错误的行 号：1"_s))
+        << run.err.toStdString();
+    EXPECT_EQ(store.ListRows(u"shop"_s, {}).value.size(), 2);
+}
+
 TEST_F(ItemsCommandTest, UsageErrors)
 {
     const struct
@@ -197,6 +223,9 @@ TEST_F(ItemsCommandTest, UsageErrors)
         {{u"items"_s, u"clear"_s, u"--keywords"_s, u"a"_s}, u"--keywords belongs to the list"_s},
         {{u"items"_s, u"--by"_s, u"link"_s}, u"--by belongs to dedupe"_s},
         {{u"items"_s, u"--bogus"_s}, u"unknown option '--bogus'"_s},
+        {{u"items"_s, u"add"_s, u"--save"_s, u"s.csv"_s}, u"add needs at least one item address"_s},
+        {{u"items"_s, u"add"_s, u"http://item.taobao.com/item.htm?id=1"_s},
+         u"add needs --save FILE"_s},
     };
     for (const auto& c : cases) {
         const TRun run = Run(c.args);

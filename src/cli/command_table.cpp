@@ -7,10 +7,7 @@ namespace shopharvest {
 std::span<const TCliCommand> CliCommands()
 {
     static const TCliCommand kCommands[] = {
-        ClassifyCommand(),
-        ItemsCommand(),
-        SettingsCommand(),
-        VersionCommand(),
+        ClassifyCommand(), FetchCommand(), ItemsCommand(), SettingsCommand(), VersionCommand(),
     };
     return kCommands;
 }

@@ -6,6 +6,7 @@ namespace shopharvest {
 
 // One factory per command; the command table lists them.
 TCliCommand ClassifyCommand();
+TCliCommand FetchCommand();
 TCliCommand ItemsCommand();
 TCliCommand SettingsCommand();
 TCliCommand VersionCommand();

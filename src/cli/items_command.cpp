@@ -1,11 +1,9 @@
-#include <cstdio>
 #include <optional>
 #include <utility>
 
-#include <unistd.h>
-
 #include <QTextStream>
 
+#include "cli/cli_settings.h"
 #include "cli/commands.h"
 #include "sources/address_entry.h"
 #include "store/item_store.h"
@@ -164,28 +162,6 @@ QString ParseItemsArguments(const QStringList& args, TItemsOptions& options)
     return {};
 }
 
-bool HasTerminal()
-{
-    return isatty(fileno(stdin)) && isatty(fileno(stderr));
-}
-
-// Asks the start-up question on the terminal; end of input keeps the rows.
-bool AskKeepOnTerminal(QTextStream& err)
-{
-    QTextStream in(stdin);
-    QString question = kLeftoverRowsQuestion.toString();
-    question.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    for (;;) {
-        err << question << " [y/n] ";
-        err.flush();
-        const QString answer = in.readLine().trimmed().toLower();
-        if (answer.isNull() || answer == u"y" || answer == u"yes")
-            return true;
-        if (answer == u"n" || answer == u"no")
-            return false;
-    }
-}
-
 // "12.50": the grid's price format.
 QString FormatPrice(const std::optional<TMoney>& price)
 {
@@ -283,25 +259,8 @@ int RunItems(TCliContext& context)
         return context.UsageError(error);
 
     TItemStore store(TItemStore::DatabasePathIn(context.home));
-    const TOpenResult opened = store.Open();
-    if (!opened.ok)
-        return Fail(context, opened.heading + u'\n' + opened.detail);
-
-    if (opened.leftoverRows > 0) {
-        bool keep = true;
-        if (options.keepLeftovers) {
-            keep = *options.keepLeftovers;
-        } else if (HasTerminal()) {
-            keep = AskKeepOnTerminal(context.err);
-        } else {
-            context.err << "shopharvest-cli items: " << opened.leftoverRows
-                        << " rows left from the last run are kept (answer with --yes or --no)\n";
-        }
-        if (!keep) {
-            if (const TStoreResult<qint64> cleared = store.ClearList(); !cleared)
-                return Fail(context, cleared.error);
-        }
-    }
+    if (!OpenCliStore(context, store, options.keepLeftovers, u"items"_s))
+        return kExitFailed;
     if (options.saveFile) {
         if (const TStoreStatus assigned = store.AssignRowsToFile(*options.saveFile, true);
             !assigned)

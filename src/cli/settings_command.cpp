@@ -1,3 +1,4 @@
+#include "cli/cli_settings.h"
 #include "cli/commands.h"
 
 #include <optional>
@@ -30,32 +31,6 @@ const QString kUsage = QStringLiteral(
 std::string Std(const QString& text)
 {
     return text.toStdString();
-}
-
-void PrintWarnings(const TCliContext& context, const QStringList& warnings)
-{
-    for (const QString& warning : warnings)
-        context.err << "shopharvest-cli: warning: " << warning << '\n';
-}
-
-std::shared_ptr<TSecretStore> OpenSecrets(const TCliContext& context)
-{
-    return OpenSecretStore(context.home, [&context](const QString& warning) {
-        context.err << "shopharvest-cli: warning: " << warning << '\n';
-        context.err.flush();
-    });
-}
-
-// Loads every option; prints the failure text and returns false when the file cannot be read.
-bool LoadAll(const TCliContext& context, const TSettingsFile& file, TSettings& settings)
-{
-    const TConfigResult result = file.Load(settings);
-    PrintWarnings(context, result.warnings);
-    if (!result.ok) {
-        context.err << kLoadSettingsFailedText << '\n' << result.message << '\n';
-        return false;
-    }
-    return true;
 }
 
 QString ShownValue(const TSettings& settings, const TOptionDef& def)
@@ -131,9 +106,9 @@ int RunList(TCliContext& context)
                 sections.push_back(def.id);
         }
     }
-    const TSettingsFile file(context.home, OpenSecrets(context));
+    const TSettingsFile file(context.home, OpenCliSecrets(context));
     TSettings settings;
-    if (!LoadAll(context, file, settings))
+    if (!LoadCliSettings(context, file, settings))
         return kExitFailed;
     for (TSection section : sections) {
         if (!context.json)
@@ -158,9 +133,9 @@ int RunGet(TCliContext& context)
     const auto option = OptionArgument(context, context.args[1], context.args[2], status);
     if (!option)
         return status;
-    const TSettingsFile file(context.home, OpenSecrets(context));
+    const TSettingsFile file(context.home, OpenCliSecrets(context));
     TSettings settings;
-    if (!LoadAll(context, file, settings))
+    if (!LoadCliSettings(context, file, settings))
         return kExitFailed;
     const TOptionDef& def = OptionDef(*option);
     if (context.json)
@@ -189,13 +164,13 @@ int RunSet(TCliContext& context)
     if (!checked.SetFromText(*option, context.args[3], error))
         return context.UsageError(error);
 
-    const TSettingsFile file(context.home, OpenSecrets(context));
+    const TSettingsFile file(context.home, OpenCliSecrets(context));
     TSettings settings;
-    if (!LoadAll(context, file, settings))
+    if (!LoadCliSettings(context, file, settings))
         return kExitFailed;
     settings.SetValue(*option, checked.Value(*option));
     const TConfigResult saved = file.Save(settings);
-    PrintWarnings(context, saved.warnings);
+    PrintCliWarnings(context, saved.warnings);
     if (!saved.ok) {
         context.err << kSaveSettingsFailedText << '\n' << saved.message << '\n';
         return kExitFailed;
@@ -211,10 +186,10 @@ int RunRestore(TCliContext& context)
 {
     if (context.args.size() != 1)
         return context.UsageError(QStringLiteral("settings restore takes no arguments"));
-    const TSettingsFile file(context.home, OpenSecrets(context));
+    const TSettingsFile file(context.home, OpenCliSecrets(context));
     TSettings settings;
     const TConfigResult result = file.RestoreDefaults(settings);
-    PrintWarnings(context, result.warnings);
+    PrintCliWarnings(context, result.warnings);
     if (context.json) {
         context.PrintJson({{"restored", result.ok},
                            {"backup", Std(file.BackupPath())},

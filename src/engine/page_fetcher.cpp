@@ -1,0 +1,556 @@
+#include "engine/page_fetcher.h"
+
+#include <algorithm>
+
+#include <curl/curl.h>
+
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QUrl>
+
+#include "engine/fetch_body.h"
+#include "engine/fetch_messages.h"
+#include "engine/jump_link.h"
+#include "support/host_tokens.h"
+#include "support/url_codec.h"
+
+namespace shopharvest {
+
+namespace {
+
+constexpr int kMaxRedirects = 20;
+constexpr char kUserAgent[] = "Mozilla/4.0";
+constexpr char kAcceptHeader[] = "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*";
+constexpr char kNoCacheHeader[] = "Pragma: no-cache";
+constexpr char kFormTypeHeader[] = "Content-Type: application/x-www-form-urlencoded";
+
+struct TEasyDeleter
+{
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct TSlistDeleter
+{
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using TEasyHandle = std::unique_ptr<CURL, TEasyDeleter>;
+using TSlist = std::unique_ptr<curl_slist, TSlistDeleter>;
+
+// curl_global_init is not thread-safe on every build; it runs once, before any client.
+void InitCurlOnce()
+{
+    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    Q_UNUSED(initialised);
+}
+
+TSlist MakeHeaders(bool post)
+{
+    curl_slist* list = nullptr;
+    list = curl_slist_append(list, kAcceptHeader);
+    list = curl_slist_append(list, kNoCacheHeader);
+    if (post)
+        list = curl_slist_append(list, kFormTypeHeader);
+    return TSlist(list);
+}
+
+bool IsRedirectStatus(long status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool IsHttpScheme(const QString& url)
+{
+    const QString scheme = QUrl(url).scheme().toLower();
+    return scheme == u"http" || scheme == u"https";
+}
+
+} // namespace
+
+// What one answer (one redirect hop) leaves behind. Written by libcurl's callbacks on the
+// fetching thread.
+struct THopAnswer
+{
+    QByteArray body;
+    QByteArray reason; // the reason phrase of the last status line
+    bool overflow = false;
+
+    void Clear()
+    {
+        body.clear();
+        reason.clear();
+        overflow = false;
+    }
+};
+
+struct THttpClient::TState
+{
+    TEasyHandle handle;
+    TSlist getHeaders;
+    TSlist postHeaders;
+    TFetchSettings settings;
+    TResolvedProxy proxy;
+    QString referer;
+    QString cookie;
+    QString lastLocation;
+    TLocationHandler locationHandler;
+    std::atomic<bool> stopRequested{false};
+    THopAnswer answer;
+    char errorText[CURL_ERROR_SIZE] = {};
+    // libcurl keeps pointers to option strings on some builds; these outlive every request.
+    QByteArray urlBytes;
+    QByteArray refererBytes;
+    QByteArray cookieBytes;
+    QByteArray proxyBytes;
+    QByteArray proxyUserBytes;
+    QByteArray proxyPasswordBytes;
+};
+
+namespace {
+
+size_t WriteBody(char* data, size_t size, size_t count, void* user)
+{
+    auto* answer = static_cast<THopAnswer*>(user);
+    const size_t bytes = size * count;
+    if (answer->body.size() + qsizetype(bytes) > kMaxBodyBytes) {
+        answer->overflow = true;
+        return 0; // makes libcurl fail the transfer with a write error
+    }
+    answer->body.append(data, qsizetype(bytes));
+    return bytes;
+}
+
+size_t ReadHeader(char* data, size_t size, size_t count, void* user)
+{
+    auto* answer = static_cast<THopAnswer*>(user);
+    const size_t bytes = size * count;
+    const QByteArray line = QByteArray(data, qsizetype(bytes)).trimmed();
+    if (line.startsWith("HTTP/")) {
+        // "HTTP/1.1 404 Not Found": the reason is everything after the status number.
+        const qsizetype first = line.indexOf(' ');
+        const qsizetype second = first < 0 ? -1 : line.indexOf(' ', first + 1);
+        answer->reason = second < 0 ? QByteArray() : line.mid(second + 1);
+    }
+    return bytes;
+}
+
+// Called by libcurl on the fetching thread, also while nothing arrives (about once a second
+// then), so a Stop from another thread ends the transfer without waiting for the time-out.
+int TransferProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto* stopRequested = static_cast<const std::atomic<bool>*>(user);
+    return stopRequested->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+} // namespace
+
+THttpClient::THttpClient(TFetchSettings settings) : m_state(std::make_unique<TState>())
+{
+    InitCurlOnce();
+    m_state->settings = std::move(settings);
+    m_state->handle.reset(curl_easy_init());
+    m_state->getHeaders = MakeHeaders(false);
+    m_state->postHeaders = MakeHeaders(true);
+    CURL* handle = m_state->handle.get();
+    if (handle) {
+        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
+        curl_easy_setopt(handle, CURLOPT_USERAGENT, kUserAgent);
+        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, WriteBody);
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &m_state->answer);
+        curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, ReadHeader);
+        curl_easy_setopt(handle, CURLOPT_HEADERDATA, &m_state->answer);
+        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, TransferProgress);
+        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &m_state->stopRequested);
+        curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, m_state->errorText);
+    }
+    ApplyProxy(*this);
+}
+
+THttpClient::~THttpClient() = default;
+
+const TFetchSettings& THttpClient::Settings() const
+{
+    return m_state->settings;
+}
+
+void THttpClient::SetSettings(TFetchSettings settings)
+{
+    m_state->settings = std::move(settings);
+}
+
+const QString& THttpClient::Referer() const
+{
+    return m_state->referer;
+}
+
+void THttpClient::SetReferer(const QString& referer)
+{
+    m_state->referer = referer;
+}
+
+const QString& THttpClient::Cookie() const
+{
+    return m_state->cookie;
+}
+
+void THttpClient::SetCookie(const QString& cookie)
+{
+    m_state->cookie = cookie;
+}
+
+const QString& THttpClient::LastLocation() const
+{
+    return m_state->lastLocation;
+}
+
+void THttpClient::SetLocationHandler(TLocationHandler handler)
+{
+    m_state->locationHandler = std::move(handler);
+}
+
+const TResolvedProxy& THttpClient::Proxy() const
+{
+    return m_state->proxy;
+}
+
+void THttpClient::Stop()
+{
+    m_state->stopRequested.store(true);
+}
+
+void THttpClient::ClearStop()
+{
+    m_state->stopRequested.store(false);
+}
+
+bool THttpClient::IsStopped() const
+{
+    return m_state->stopRequested.load();
+}
+
+TResolvedProxy ProxyFromList(QStringView list)
+{
+    QStringView entry = list.trimmed();
+    // A list naming one proxy per scheme: only the plain-HTTP entry counts.
+    const qsizetype httpAt = entry.indexOf(u"http=");
+    if (httpAt >= 0) {
+        entry = entry.mid(httpAt + 5);
+        const qsizetype end = entry.indexOf(u';');
+        if (end >= 0)
+            entry = entry.left(end);
+    }
+    entry = entry.trimmed();
+    const qsizetype schemeEnd = entry.indexOf(u"://");
+    if (schemeEnd >= 0)
+        entry = entry.mid(schemeEnd + 3);
+    const qsizetype at = entry.lastIndexOf(u'@');
+    if (at >= 0)
+        entry = entry.mid(at + 1);
+    const qsizetype colon = entry.indexOf(u':');
+    if (colon < 0)
+        return {};
+    QStringView portText = entry.mid(colon + 1);
+    const qsizetype slash = portText.indexOf(u'/');
+    if (slash >= 0)
+        portText = portText.left(slash);
+    TResolvedProxy proxy;
+    proxy.host = entry.left(colon).toString();
+    bool numeric = false;
+    const int port = portText.toInt(&numeric);
+    proxy.port = numeric ? port : 0;
+    if (proxy.host.isEmpty())
+        return {};
+    return proxy;
+}
+
+TResolvedProxy ResolveProxy(const TProxySettings& settings)
+{
+    switch (settings.useProxy) {
+    case 1: {
+        QString list = qEnvironmentVariable("http_proxy");
+        if (list.isEmpty())
+            list = qEnvironmentVariable("HTTP_PROXY");
+        return ProxyFromList(list);
+    }
+    case 2:
+        if (settings.server.isEmpty())
+            return {};
+        return {settings.server, settings.port, settings.user, settings.password};
+    default:
+        return {};
+    }
+}
+
+bool IsMarketplaceHost(QStringView host)
+{
+    static const QString kDomains[] = {
+        ExpandHosts(u"⟨market⟩.com"),       ExpandHosts(u"⟨market⟩.hk"),
+        ExpandHosts(u"⟨mall⟩.com"),         ExpandHosts(u"⟨mall⟩.hk"),
+        ExpandHosts(u"yao.⟨pharmacy⟩.com"), ExpandHosts(u"yao.⟨pharmacy⟩.hk"),
+    };
+    QString lower = host.toString().toLower();
+    if (lower.endsWith(u'.'))
+        lower.chop(1);
+    for (const QString& domain : kDomains) {
+        if (lower == domain)
+            return true;
+        if (lower.size() > domain.size() && lower.endsWith(domain) &&
+            lower[lower.size() - domain.size() - 1] == u'.')
+            return true;
+    }
+    return false;
+}
+
+void ApplyProxy(THttpClient& client)
+{
+    THttpClient::TState& state = *client.m_state;
+    state.proxy = ResolveProxy(state.settings.proxy);
+    CURL* handle = state.handle.get();
+    if (!handle)
+        return;
+    // An empty proxy also keeps libcurl from taking one from the environment by itself, and
+    // an empty no-proxy list keeps the chosen proxy for every host.
+    curl_easy_setopt(handle, CURLOPT_NOPROXY, "");
+    if (state.proxy.host.isEmpty()) {
+        state.proxyBytes.clear();
+        curl_easy_setopt(handle, CURLOPT_PROXY, "");
+        curl_easy_setopt(handle, CURLOPT_PROXYUSERNAME, nullptr);
+        curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD, nullptr);
+        return;
+    }
+    const bool ipv6 = state.proxy.host.contains(u':');
+    state.proxyBytes = (ipv6 ? u'[' + state.proxy.host + u']' : state.proxy.host).toUtf8();
+    curl_easy_setopt(handle, CURLOPT_PROXY, state.proxyBytes.constData());
+    curl_easy_setopt(handle, CURLOPT_PROXYTYPE, long(CURLPROXY_HTTP));
+    curl_easy_setopt(handle, CURLOPT_PROXYPORT, long(state.proxy.port));
+    state.proxyUserBytes = state.proxy.user.toUtf8();
+    state.proxyPasswordBytes = state.proxy.password.toUtf8();
+    curl_easy_setopt(handle, CURLOPT_PROXYUSERNAME,
+                     state.proxy.user.isEmpty() ? nullptr : state.proxyUserBytes.constData());
+    curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD,
+                     state.proxy.user.isEmpty() ? nullptr : state.proxyPasswordBytes.constData());
+}
+
+namespace {
+
+QString TimeoutText(TFetchKind kind)
+{
+    return QString::fromUtf16(kind == TFetchKind::Page ? kPageTimeoutText : kFileTimeoutText);
+}
+
+QString IncompleteText(TFetchKind kind)
+{
+    return QString::fromUtf16(kind == TFetchKind::Page ? kPageIncompleteText : kFileIncompleteText);
+}
+
+TFetchResult Failed(QString error)
+{
+    TFetchResult result;
+    result.error = std::move(error);
+    return result;
+}
+
+} // namespace
+
+TFetchResult FetchUrl(THttpClient& client, const QString& url, const QByteArray& postBody,
+                      int jpegQuality, const QString& filePath, TFetchKind kind, bool post)
+{
+    using Clock = std::chrono::steady_clock;
+    THttpClient::TState& state = *client.m_state;
+    CURL* handle = state.handle.get();
+    if (!handle)
+        return Failed(QStringLiteral("无法创建网络连接（libcurl 初始化失败）"));
+    const auto timeout =
+        kind == TFetchKind::Page ? state.settings.pageTimeout : state.settings.fileTimeout;
+    const Clock::time_point deadline = Clock::now() + timeout;
+
+    // Buffers are emptied whatever way the fetch ends.
+    struct TClearOnExit
+    {
+        THttpClient::TState& state;
+        ~TClearOnExit()
+        {
+            state.answer.Clear();
+            curl_easy_setopt(state.handle.get(), CURLOPT_POSTFIELDS, nullptr);
+        }
+    } clearOnExit{state};
+
+    QString hopUrl = url;
+    bool hopPost = post;
+    int redirects = 0;
+    long status = 0;
+    for (;;) {
+        if (state.stopRequested.load())
+            return Failed(QString::fromUtf16(kFetchStoppedText));
+        const auto remaining =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (remaining.count() <= 0)
+            return Failed(TimeoutText(kind));
+
+        state.answer.Clear();
+        state.errorText[0] = '\0';
+        state.urlBytes = hopUrl.toUtf8();
+        curl_easy_setopt(handle, CURLOPT_URL, state.urlBytes.constData());
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, long(remaining.count()));
+        if (hopPost) {
+            curl_easy_setopt(handle, CURLOPT_POST, 1L);
+            curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(postBody.size()));
+            curl_easy_setopt(handle, CURLOPT_POSTFIELDS, postBody.constData());
+            curl_easy_setopt(handle, CURLOPT_HTTPHEADER, state.postHeaders.get());
+        } else {
+            curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+            curl_easy_setopt(handle, CURLOPT_HTTPHEADER, state.getHeaders.get());
+        }
+        state.refererBytes = state.referer.toUtf8();
+        curl_easy_setopt(handle, CURLOPT_REFERER,
+                         state.referer.isEmpty() ? nullptr : state.refererBytes.constData());
+
+        // The login cookie goes only to the marketplace's own hosts, checked again at every
+        // hop so a redirect cannot carry it elsewhere.
+        QString cookie = state.cookie;
+        const TFetchSettings& settings = state.settings;
+        if (!settings.loginCookie.isEmpty() && settings.loginCookieWanted &&
+            IsMarketplaceHost(QUrl(hopUrl).host()) && settings.loginCookieWanted())
+            cookie = settings.loginCookie;
+        state.cookieBytes = cookie.toUtf8();
+        curl_easy_setopt(handle, CURLOPT_COOKIE,
+                         cookie.isEmpty() ? nullptr : state.cookieBytes.constData());
+
+        const CURLcode code = curl_easy_perform(handle);
+        if (code != CURLE_OK) {
+            if (code == CURLE_ABORTED_BY_CALLBACK && state.stopRequested.load())
+                return Failed(QString::fromUtf16(kFetchStoppedText));
+            if (code == CURLE_OPERATION_TIMEDOUT)
+                return Failed(TimeoutText(kind));
+            if (code == CURLE_PARTIAL_FILE)
+                return Failed(IncompleteText(kind));
+            if (code == CURLE_WRITE_ERROR && state.answer.overflow)
+                return Failed(QString::fromUtf16(kBodyTooLargeText));
+            const QString message = state.errorText[0]
+                                        ? QString::fromLocal8Bit(state.errorText)
+                                        : QString::fromLatin1(curl_easy_strerror(code));
+            return Failed(message);
+        }
+        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+        const char* redirectUrl = nullptr;
+        curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &redirectUrl);
+        if (!IsRedirectStatus(status) || !redirectUrl || !*redirectUrl)
+            break;
+
+        const QString location = QString::fromUtf8(redirectUrl);
+        state.lastLocation = location;
+        if (state.locationHandler)
+            state.locationHandler(client, location);
+        // A t_js page ends the fetch: the caller asks for the real page itself.
+        if (IsJumpLinkLocation(location))
+            break;
+        if (++redirects > kMaxRedirects)
+            return Failed(QString::fromUtf16(kTooManyRedirectsText) + location);
+        if (!IsHttpScheme(location))
+            return Failed(QString::fromUtf16(kBadRedirectText) + location);
+        if (status == 303 || ((status == 301 || status == 302) && hopPost))
+            hopPost = false;
+        hopUrl = location;
+    }
+
+    if (status >= 400 && status != 401 && status != 407 && status != 501) {
+        return Failed(QString::fromLatin1(state.answer.reason) +
+                      QString::fromUtf16(kErrorCodeText) + QString::number(status));
+    }
+    curl_off_t declaredLength = -1;
+    curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declaredLength);
+    if (declaredLength > 0 && curl_off_t(state.answer.body.size()) != declaredLength)
+        return Failed(IncompleteText(kind));
+
+    QByteArray data = std::move(state.answer.body);
+    if (LooksGzipped(data)) {
+        QByteArray inflated;
+        QString error;
+        if (!InflateBody(data, inflated, error))
+            return Failed(error);
+        data = std::move(inflated);
+    }
+
+    TFetchResult result;
+    if (kind == TFetchKind::File) {
+        if (jpegQuality >= 0 && LooksJpeg(data)) {
+            QByteArray recoded;
+            QString error;
+            if (!RecodeJpeg(data, jpegQuality, recoded, error))
+                return Failed(error);
+            data = std::move(recoded);
+        }
+        QSaveFile file(filePath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+            return Failed(filePath + u": " + file.errorString());
+    } else {
+        result.body = RemoveNulBytes(data);
+    }
+    result.ok = true;
+    return result;
+}
+
+bool Gb18030Available()
+{
+    return QStringDecoder("GB18030").isValid();
+}
+
+QString DecodePageBytes(const QByteArray& bytes, TPageEncoding encoding)
+{
+    if (encoding == TPageEncoding::Utf8)
+        return QString::fromUtf8(bytes);
+    QStringDecoder decoder("GB18030");
+    if (!decoder.isValid())
+        return QString::fromLatin1(bytes);
+    return decoder.decode(bytes);
+}
+
+namespace {
+
+TPageResult ToPage(const TFetchResult& fetched, TPageEncoding encoding)
+{
+    TPageResult page;
+    page.ok = fetched.ok;
+    page.error = fetched.error;
+    if (fetched.ok)
+        page.text = DecodePageBytes(fetched.body, encoding);
+    return page;
+}
+
+} // namespace
+
+TPageResult GetPage(THttpClient& client, const QString& url, TPageEncoding encoding)
+{
+    return ToPage(FetchUrl(client, url, {}, -1, {}, TFetchKind::Page, false), encoding);
+}
+
+TFetchResult DownloadFile(THttpClient& client, const QString& url, const QString& filePath,
+                          int jpegQuality)
+{
+    return FetchUrl(client, url, {}, jpegQuality, filePath, TFetchKind::File, false);
+}
+
+TFetchResult DownloadFileUtf8(THttpClient& client, const QString& url, const QString& filePath,
+                              int jpegQuality)
+{
+    return DownloadFile(client, UrlEncodeUtf8(url), filePath, jpegQuality);
+}
+
+TPageResult PostForm(THttpClient& client, const QString& url, const QByteArray& form,
+                     TPageEncoding encoding)
+{
+    return ToPage(FetchUrl(client, url, form, -1, {}, TFetchKind::Page, true), encoding);
+}
+
+TPageResult PostOnce(const TFetchSettings& settings, const QString& url, const QByteArray& form,
+                     TPageEncoding encoding)
+{
+    THttpClient client(settings);
+    return PostForm(client, url, form, encoding);
+}
+
+} // namespace shopharvest

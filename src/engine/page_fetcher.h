@@ -1,0 +1,160 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+namespace shopharvest {
+
+// What a fetch brings back: a page is returned as its body, a file is written to a path.
+enum class TFetchKind
+{
+    Page,
+    File
+};
+
+// How page bytes become text. Marketplace pages are GBK; GB18030 is its superset.
+enum class TPageEncoding
+{
+    Gb18030,
+    Utf8
+};
+
+// The proxy values of the settings file (section ProxyOption).
+struct TProxySettings
+{
+    int useProxy = 0; // UseProxy: 0 no proxy, 1 the system's proxy, 2 the server below
+    QString server;   // PServer
+    int port = 0;     // PPort
+    QString user;     // PUser
+    QString password; // PPassW: a secret, never logged
+};
+
+// Everything a client needs from the settings; the caller fills it when it creates the client.
+struct TFetchSettings
+{
+    std::chrono::milliseconds pageTimeout{std::chrono::seconds(60)};  // PageTimeout
+    std::chrono::milliseconds fileTimeout{std::chrono::seconds(120)}; // ImageTimeout
+    TProxySettings proxy;
+    // LoginCookie: replaces the request's Cookie header on marketplace hosts while
+    // loginCookieWanted says the current address kind needs the login. A secret.
+    QString loginCookie;
+    // The address-kind rule. Called on the fetching thread before every request and every
+    // redirect hop, so it must be safe to call from any worker.
+    std::function<bool()> loginCookieWanted;
+};
+
+// A proxy as it is handed to the HTTP client; an empty host means a direct connection.
+struct TResolvedProxy
+{
+    QString host;
+    int port = 0;
+    QString user;
+    QString password;
+    bool operator==(const TResolvedProxy&) const = default;
+};
+
+// The proxy of UseProxy 1 from a proxy list such as "http=10.0.0.1:8080;https=10.0.0.1:8443"
+// or a plain "10.0.0.1:8080". A "scheme://" in front and a path after the port are dropped,
+// since the Linux variables hold a URL.
+TResolvedProxy ProxyFromList(QStringView list);
+// The proxy for the given settings; UseProxy 1 reads http_proxy, then HTTP_PROXY.
+TResolvedProxy ResolveProxy(const TProxySettings& settings);
+
+// True for hosts of the marketplace and the mall and for the pharmacy's yao host, the only
+// hosts the login cookie may be sent to.
+bool IsMarketplaceHost(QStringView host);
+
+struct TFetchResult
+{
+    bool ok = false;
+    QString error;   // empty on success
+    QByteArray body; // page kind only
+};
+
+struct TPageResult
+{
+    bool ok = false;
+    QString error;
+    QString text;
+};
+
+class THttpClient;
+TFetchResult FetchUrl(THttpClient& client, const QString& url, const QByteArray& postBody,
+                      int jpegQuality, const QString& filePath, TFetchKind kind, bool post);
+void ApplyProxy(THttpClient& client);
+
+// One HTTP client per worker, kept for the worker's life, so the Referer, Cookie and last
+// location one step sets are seen by the next. Owned and used by one thread; only Stop,
+// ClearStop and IsStopped may be called from others.
+class THttpClient final
+{
+public:
+    // Runs on the fetching thread for every redirect hop, before the hop is followed.
+    using TLocationHandler = std::function<void(THttpClient& client, const QString& location)>;
+
+    explicit THttpClient(TFetchSettings settings = {});
+    ~THttpClient();
+    THttpClient(const THttpClient&) = delete;
+    THttpClient& operator=(const THttpClient&) = delete;
+
+    const TFetchSettings& Settings() const;
+    // New settings take effect with the next fetch; the proxy only after ApplyProxy.
+    void SetSettings(TFetchSettings settings);
+
+    // Per-request state set by the callers; it stays until changed.
+    const QString& Referer() const;
+    void SetReferer(const QString& referer);
+    const QString& Cookie() const;
+    void SetCookie(const QString& cookie);
+    // The last redirect location any fetch of this client saw.
+    const QString& LastLocation() const;
+    void SetLocationHandler(TLocationHandler handler);
+    // The proxy in use since the last ApplyProxy.
+    const TResolvedProxy& Proxy() const;
+
+    // Aborts the running fetch and makes every later one fail at once with kFetchStoppedText
+    // until ClearStop. Any thread.
+    void Stop();
+    void ClearStop();
+    bool IsStopped() const;
+
+private:
+    friend TFetchResult FetchUrl(THttpClient& client, const QString& url,
+                                 const QByteArray& postBody, int jpegQuality,
+                                 const QString& filePath, TFetchKind kind, bool post);
+    friend void ApplyProxy(THttpClient& client);
+
+    struct TState;
+    std::unique_ptr<TState> m_state;
+};
+
+// The text a fetch fails with when Stop aborted it.
+inline constexpr char16_t kFetchStoppedText[] = u"下载已被停止！";
+
+// A page GET; the body decoded as GB18030 unless UTF-8 is asked for.
+TPageResult GetPage(THttpClient& client, const QString& url,
+                    TPageEncoding encoding = TPageEncoding::Gb18030);
+// A file GET; a JPEG is encoded again at jpegQuality when it is 0 or more.
+TFetchResult DownloadFile(THttpClient& client, const QString& url, const QString& filePath,
+                          int jpegQuality);
+// The same after the address's non-ASCII characters became UTF-8 percent escapes.
+TFetchResult DownloadFileUtf8(THttpClient& client, const QString& url, const QString& filePath,
+                              int jpegQuality);
+// A page POST of a form body.
+TPageResult PostForm(THttpClient& client, const QString& url, const QByteArray& form,
+                     TPageEncoding encoding = TPageEncoding::Gb18030);
+// One POST on a fresh client made from settings, freed afterwards.
+TPageResult PostOnce(const TFetchSettings& settings, const QString& url, const QByteArray& form,
+                     TPageEncoding encoding = TPageEncoding::Gb18030);
+
+// The bytes as text; false when the system lacks the GB18030 codec.
+bool Gb18030Available();
+QString DecodePageBytes(const QByteArray& bytes, TPageEncoding encoding);
+
+} // namespace shopharvest

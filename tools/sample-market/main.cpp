@@ -1,0 +1,98 @@
+// sample-market: a local stand-in for the marketplace, used as an HTTP proxy on loopback by
+// the tests, demos and benchmarks. See usage below.
+
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "market_server.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: sample-market [--port N] [--root DIR] [--script FILE] [--log FILE]\n"
+    "\n"
+    "Serves marketplace addresses on 127.0.0.1 as an HTTP proxy: point the client's proxy at\n"
+    "127.0.0.1:N and keep the real addresses. Prints \"listening on 127.0.0.1:N\" once ready.\n"
+    "\n"
+    "  --port N       port to listen on; 0 (the default) takes any free port\n"
+    "  --root DIR     files answered by host and path: DIR/<host>/<path>, first with\n"
+    "                 \"?query\" appended to the file name, then without; \"/\" is index.html\n"
+    "  --script FILE  scripted answers (JSON, below), tried before the files\n"
+    "  --log FILE     append every request (method, url, cookie, referer, body) as one\n"
+    "                 JSON line\n"
+    "\n"
+    "Script: {\"routes\": [{\"url\": \"http://item.example.com/a.htm?id=1\", ...}, ...]}\n"
+    "  url, prefix (bool: url is a prefix), method (only this method)\n"
+    "  status, headers {name: value}, content_type, body (text; \\u0000 allowed),\n"
+    "  body_hex (bytes as hex digits, for data that is not UTF-8),\n"
+    "  body_file (relative to the script's folder), redirect (Location; status 302)\n"
+    "  gzip (send the body gzip-compressed), announce_gzip (with Content-Encoding)\n"
+    "  repeat (the body N times), delay_ms, no_answer, omit_length (no Content-Length),\n"
+    "  declared_length (claimed Content-Length, then close),\n"
+    "  close_after (bytes sent before the connection is closed),\n"
+    "  stall_after + stall_ms (pause in the middle of the body)\n"
+    "\n"
+    "Control (direct requests to the server): GET /__control/requests,\n"
+    "GET /__control/active[?at_least=K&wait_ms=T] (answers held now; waits up to T ms for K),\n"
+    "POST /__control/routes (a script as body), POST /__control/clear.\n";
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace shopharvest::market;
+    int port = 0;
+    std::filesystem::path root;
+    std::filesystem::path script;
+    std::filesystem::path log;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        } else if (arg == "--port" && hasValue) {
+            try {
+                port = std::stoi(args[++i]);
+            } catch (const std::exception&) {
+                std::cerr << "sample-market: --port needs a number\n";
+                return 2;
+            }
+        } else if (arg == "--root" && hasValue) {
+            root = args[++i];
+        } else if (arg == "--script" && hasValue) {
+            script = args[++i];
+        } else if (arg == "--log" && hasValue) {
+            log = args[++i];
+        } else {
+            std::cerr << "sample-market: unknown or incomplete option '" << arg << "'\n" << kUsage;
+            return 2;
+        }
+    }
+
+    TMarketServer server(root, log);
+    if (!script.empty()) {
+        std::ifstream file(script, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)),
+                               std::istreambuf_iterator<char>());
+        std::vector<TRoute> routes;
+        std::string error;
+        if (!file || !ParseScript(text, script.parent_path(), routes, error)) {
+            std::cerr << "sample-market: " << script.string() << ": "
+                      << (error.empty() ? "cannot read the file" : error) << '\n';
+            return 1;
+        }
+        server.AddRoutes(std::move(routes));
+    }
+    const int boundPort = server.Bind(port);
+    if (boundPort < 0) {
+        std::cerr << "sample-market: cannot listen on 127.0.0.1:" << port << '\n';
+        return 1;
+    }
+    // Ended by a signal: nothing it holds needs an orderly close (the log is flushed per line).
+    std::cout << "listening on 127.0.0.1:" << boundPort << std::endl;
+    return server.Listen() ? 0 : 1;
+}

@@ -20,3 +20,15 @@ inline void PrintTo(const QStringList& list, std::ostream* os)
 }
 
 using namespace Qt::StringLiterals;
+
+#include <QCoreApplication>
+
+// Qt SQL, processes and event loops want an application object; the tests make one once.
+inline void EnsureApplication()
+{
+    static int argc = 1;
+    static char name[] = "shopharvest_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        static QCoreApplication app(argc, argv);
+}

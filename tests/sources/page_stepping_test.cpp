@@ -46,8 +46,9 @@ TEST(PageSteppingTest, RangeAndWorkers)
         EXPECT_EQ(StoresFirstPage(paging, options), c.storesFirst);
         const auto plan = PlanPageWorkers(paging, options, c.threads);
         EXPECT_EQ(plan ? plan->workers : 0, c.workers);
-        if (plan)
+        if (plan) {
             EXPECT_EQ(plan->counterStart, c.counterStart);
+        }
     }
 }
 

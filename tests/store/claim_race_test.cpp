@@ -25,7 +25,7 @@ class ClaimRaceTest : public testing::Test
 protected:
     void SetUp() override
     {
-        test::EnsureApplication();
+        EnsureApplication();
         ASSERT_TRUE(m_dir.isValid());
         m_store = std::make_unique<TItemStore>(TItemStore::DatabasePathIn(m_dir.path()));
         ASSERT_TRUE(m_store->Open().ok);

@@ -24,7 +24,7 @@ class ItemStoreTest : public testing::Test
 protected:
     void SetUp() override
     {
-        test::EnsureApplication();
+        EnsureApplication();
         ASSERT_TRUE(m_dir.isValid());
         m_path = TItemStore::DatabasePathIn(m_dir.path());
     }

@@ -52,7 +52,7 @@ class ItemsCommandTest : public testing::Test
 protected:
     void SetUp() override
     {
-        test::EnsureApplication();
+        EnsureApplication();
         ASSERT_TRUE(m_home.isValid());
     }
 

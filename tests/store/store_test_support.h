@@ -15,14 +15,6 @@
 namespace shopharvest::test {
 
 // Qt SQL loads its drivers through the application object.
-inline void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "store_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        static QCoreApplication app(argc, argv);
-}
 
 // A connection of the test's own, beside the store's, to set up and inspect a database file.
 class TSideConnection final

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -19,11 +18,7 @@ class KeywordsToSqlTest : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "support_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            static QCoreApplication app(argc, argv);
+        EnsureApplication();
         QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"keywords"_s);
         db.setDatabaseName(u":memory:"_s);
         ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();

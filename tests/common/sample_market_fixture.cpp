@@ -19,13 +19,14 @@ TSampleMarket::~TSampleMarket()
     }
 }
 
-bool TSampleMarket::Start(const QString& root, QString& error)
+bool TSampleMarket::Start(const QString& root, QString& error, const QStringList& extraArguments)
 {
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process->start(
         QStringLiteral(SAMPLE_MARKET_BINARY),
-        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--root"), root});
+        QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--root"), root} +
+            extraArguments);
     if (!m_process->waitForStarted(kStartWaitMs)) {
         error = QStringLiteral("sample-market did not start: ") + m_process->errorString();
         return false;

@@ -21,7 +21,7 @@ public:
 
     // Starts the server with root as its file folder; false with error when it does not
     // report its port within a bounded wait.
-    bool Start(const QString& root, QString& error);
+    bool Start(const QString& root, QString& error, const QStringList& extraArguments = {});
     int Port() const { return m_port; }
 
     // Adds routes (the "routes" array of a script); a route for the same address replaces.

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "cli_run.h"
+#include "sample_market_fixture.h"
+#include "test_support.h"
+
+using namespace shopharvest;
+
+namespace {
+
+// The fetch command against the sample marketplace, with the proxy taken from the data
+// folder's settings as the workers take it.
+class FetchCommandTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        qputenv("SHOPHARVEST_SECRET_STORE", "file");
+        ASSERT_TRUE(m_home.isValid());
+        QString error;
+        ASSERT_TRUE(m_market.Start(QStringLiteral(SHOPHARVEST_TEST_DATA "/engine/market"), error))
+            << error.toStdString();
+        for (const auto& [key, value] :
+             {std::pair{u"UseProxy"_s, u"2"_s}, std::pair{u"PServer"_s, u"127.0.0.1"_s},
+              std::pair{u"PPort"_s, QString::number(m_market.Port())}}) {
+            const TCliRun set = Run({u"settings"_s, u"set"_s, u"ProxyOption"_s, key, value});
+            ASSERT_EQ(set.status, kExitDone) << set.err.toStdString();
+        }
+    }
+
+    TCliRun Run(const QStringList& arguments)
+    {
+        return RunCliCaptured(QStringList{u"--home"_s, m_home.path()} + arguments);
+    }
+
+    QTemporaryDir m_home;
+    TSampleMarket m_market;
+};
+
+TEST_F(FetchCommandTest, PrintsThePageDecodedFromGbk)
+{
+    const TCliRun run = Run({u"fetch"_s, u"http://item.taobao.com/gbk_page.htm"_s});
+    EXPECT_EQ(run.status, kExitDone) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(u"宝贝价格：￥12.50"_s)) << run.out.toStdString();
+    ASSERT_FALSE(m_market.Requests().empty());
+    EXPECT_EQ(m_market.Requests().back().at("url"), "http://item.taobao.com/gbk_page.htm");
+}
+
+TEST_F(FetchCommandTest, WritesFilesAndReportsFailures)
+{
+    const QString file = m_home.filePath(u"page.htm"_s);
+    TCliRun run = Run({u"fetch"_s, u"http://item.taobao.com/gbk_page.htm"_s, u"--out"_s, file});
+    EXPECT_EQ(run.status, kExitDone) << run.err.toStdString();
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().startsWith("<html>"));
+
+    run = Run({u"fetch"_s, u"http://item.taobao.com/missing.htm"_s});
+    EXPECT_EQ(run.status, kExitFailed);
+    EXPECT_FALSE(run.err.trimmed().isEmpty());
+    EXPECT_TRUE(run.out.isEmpty());
+}
+
+} // namespace

@@ -7,7 +7,8 @@ namespace shopharvest {
 std::span<const TCliCommand> CliCommands()
 {
     static const TCliCommand kCommands[] = {
-        ClassifyCommand(), FetchCommand(), ItemsCommand(), SettingsCommand(), VersionCommand(),
+        ClassifyCommand(), FetchCommand(), PageCommand(), ItemsCommand(), SettingsCommand(),
+        VersionCommand(),
     };
     return kCommands;
 }

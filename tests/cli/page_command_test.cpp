@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "cli_run.h"
+#include "sample_market_fixture.h"
+#include "test_support.h"
+
+using namespace shopharvest;
+
+namespace {
+
+// The page command reads a GBK shop search page through the sample marketplace.
+TEST(PageCommandTest, ReadsNumbersTemplateAndItems)
+{
+    EnsureApplication();
+    qputenv("SHOPHARVEST_SECRET_STORE", "file");
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    TSampleMarket market;
+    QString error;
+    ASSERT_TRUE(market.Start(QStringLiteral(SHOPHARVEST_TEST_DATA "/cli/market"), error))
+        << error.toStdString();
+    const QStringList base{u"--home"_s, home.path()};
+    for (const auto& [key, value] :
+         {std::pair{u"UseProxy"_s, u"2"_s}, std::pair{u"PServer"_s, u"127.0.0.1"_s},
+          std::pair{u"PPort"_s, QString::number(market.Port())}})
+        ASSERT_EQ(RunCliCaptured(base +
+                                 QStringList{u"settings"_s, u"set"_s, u"ProxyOption"_s, key, value})
+                      .status,
+                  kExitDone);
+
+    const TCliRun run =
+        RunCliCaptured(base + QStringList{u"page"_s, u"shop1.taobao.com/search.htm?q=a"_s});
+    ASSERT_EQ(run.status, kExitDone) << run.err.toStdString();
+    EXPECT_EQ(run.out, u"address\thttp://shop1.taobao.com/search.htm?q=a\n"
+                       u"kind\t3\t普通店铺搜索地址\n"
+                       u"pages\t1/3\tread 1-3\n"
+                       u"next\thttp://shop1.taobao.com/search.htm?q=a&pageNo=2\n"
+                       u"http://item.taobao.com/item.htm?id=101\t1.5\t宝贝 101 & j30AC\n"
+                       u"http://item.taobao.com/item.htm?id=102\t1.5\t宝贝 102 & j30AC\n"
+                       u"http://item.taobao.com/item.htm?id=103\t1.5\t宝贝 103 & j30AC\n"_s);
+
+    const TCliRun missing =
+        RunCliCaptured(base + QStringList{u"page"_s, u"http://shop2.taobao.com/search.htm?q=b"_s});
+    EXPECT_EQ(missing.status, kExitFailed);
+    EXPECT_TRUE(missing.err.contains(u"读取宝贝列表失败"_s)) << missing.err.toStdString();
+
+    const TCliRun item =
+        RunCliCaptured(base + QStringList{u"page"_s, u"http://item.taobao.com/item.htm?id=1"_s});
+    EXPECT_EQ(item.status, kExitFailed);
+}
+
+} // namespace

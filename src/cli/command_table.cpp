@@ -7,7 +7,7 @@ namespace shopharvest {
 std::span<const TCliCommand> CliCommands()
 {
     static const TCliCommand kCommands[] = {
-        ClassifyCommand(), FetchCommand(), PageCommand(), ItemsCommand(), SettingsCommand(),
+        ClassifyCommand(), FetchCommand(), PageCommand(), ListCommand(), ItemsCommand(), SettingsCommand(),
         VersionCommand(),
     };
     return kCommands;

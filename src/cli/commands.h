@@ -8,6 +8,7 @@ namespace shopharvest {
 TCliCommand ClassifyCommand();
 TCliCommand FetchCommand();
 TCliCommand ItemsCommand();
+TCliCommand ListCommand();
 TCliCommand PageCommand();
 TCliCommand SettingsCommand();
 TCliCommand VersionCommand();

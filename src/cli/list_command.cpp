@@ -1,0 +1,238 @@
+#include "cli/commands.h"
+
+#include <csignal>
+
+#include <unistd.h>
+
+#include <QDir>
+#include <QEventLoop>
+#include <QSocketNotifier>
+
+#include "cli/cli_settings.h"
+#include "jobs/run_controller.h"
+#include "store/item_store.h"
+
+namespace shopharvest {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kUsage = QStringLiteral(
+    "Usage: shopharvest-cli list ADDRESS --save FILE [--single-page] [--start N] [--end M]\n"
+    "                            [--threads N] [--yes|--no]\n"
+    "\n"
+    "Runs a list job: reads every list page behind the address (a shop, a shop category or\n"
+    "search, a marketplace list) and adds the items found to the item list of the data folder,\n"
+    "for the save file FILE. A single item address adds its one row. The run log goes to\n"
+    "stderr; Ctrl-C stops the job as the Stop button does (the summary is still written), a\n"
+    "second Ctrl-C ends the program. --json prints every log line and the summary as objects.\n"
+    "\n"
+    "  --save FILE     the save file the items are listed for\n"
+    "  --single-page   read only the page the address shows, with all its items\n"
+    "  --start N       first page to read (the settings' StartPage otherwise)\n"
+    "  --end M         last page to read (EndPage)\n"
+    "  --threads N     page workers, 1 to 20 (DBListThreadNum)\n"
+    "  --yes, --no     keep (--yes) or delete (--no) the item list rows left from the last run\n"
+    "\n"
+    "Exit status: 0 when the job ran (failed pages are listed in the summary), 1 when it could\n"
+    "not start.\n");
+
+// The run controller's questions answered for a program without a window: nothing is opened,
+// and a question is answered with its safe choice after the text is shown.
+class TCliFrontend final : public TFrontend
+{
+public:
+    explicit TCliFrontend(TCliContext& context) : m_context(context) {}
+
+    TAnswer Ask(const QString& text, TQuestion) override
+    {
+        Say(u"question"_s, text);
+        return TAnswer::No;
+    }
+    void Inform(const QString& text) override { Say(u"message"_s, text); }
+    void RunLog(const QString& line) override { Say(u"log"_s, line); }
+    void WorkerLog(int worker, const QString& line) override
+    {
+        Say(u"worker"_s, u"[线程 "_s + QString::number(worker) + u"] " + line);
+    }
+    void StateChanged(TRunState) override {}
+    void RowsAdded(int count) override { rowsAdded += count; }
+    void AddressShown(const QString& address) override { Say(u"address"_s, address); }
+    void ClearRunLog() override {}
+    bool WelcomeTips(bool& dontRemindAgain) override
+    {
+        dontRemindAgain = false;
+        return true;
+    }
+    void OpenPage(const QString&) override {}
+
+    int rowsAdded = 0;
+
+private:
+    void Say(const QString& event, const QString& text)
+    {
+        if (m_context.json) {
+            m_context.PrintJson({{"event", event.toStdString()}, {"text", text.toStdString()}});
+        } else {
+            QString shown = text;
+            shown.replace(u"\r\n"_s, u"\n"_s);
+            m_context.err << shown << '\n';
+            m_context.err.flush();
+        }
+    }
+
+    TCliContext& m_context;
+};
+
+// Turns Ctrl-C into a Stop on the main thread; a second one ends the program at once.
+class TInterruptWatcher final
+{
+public:
+    explicit TInterruptWatcher(std::function<void()> onInterrupt)
+        : m_onInterrupt(std::move(onInterrupt))
+    {
+        if (pipe(s_pipe) != 0)
+            return;
+        m_notifier = std::make_unique<QSocketNotifier>(s_pipe[0], QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] {
+            char byte = 0;
+            if (read(s_pipe[0], &byte, 1) == 1) {
+                std::signal(SIGINT, SIG_DFL); // the next Ctrl-C ends the program
+                m_onInterrupt();
+            }
+        });
+        m_previous = std::signal(SIGINT, [](int) {
+            const char byte = 1;
+            [[maybe_unused]] const auto written = write(s_pipe[1], &byte, 1);
+        });
+    }
+    ~TInterruptWatcher()
+    {
+        if (!m_notifier)
+            return;
+        std::signal(SIGINT, m_previous == SIG_ERR ? SIG_DFL : m_previous);
+        m_notifier.reset();
+        close(s_pipe[0]);
+        close(s_pipe[1]);
+    }
+    TInterruptWatcher(const TInterruptWatcher&) = delete;
+    TInterruptWatcher& operator=(const TInterruptWatcher&) = delete;
+
+private:
+    static inline int s_pipe[2] = {-1, -1};
+    std::function<void()> m_onInterrupt;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    void (*m_previous)(int) = SIG_DFL;
+};
+
+struct TListArguments
+{
+    QString address;
+    QString saveFile;
+    std::optional<bool> keepLeftovers;
+    QList<std::pair<TOption, QString>> overrides;
+};
+
+QString ParseListArguments(const QStringList& args, TListArguments& parsed)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        const auto value = [&](TOption option) -> QString {
+            if (i + 1 >= args.size())
+                return arg + u" needs a value";
+            parsed.overrides.append({option, args[++i]});
+            return {};
+        };
+        QString error;
+        if (arg == u"--save") {
+            if (i + 1 >= args.size())
+                return u"--save needs a file"_s;
+            parsed.saveFile = args[++i];
+        } else if (arg == u"--single-page") {
+            parsed.overrides.append({TOption::DownLoadMode, u"1"_s});
+        } else if (arg == u"--start") {
+            error = value(TOption::StartPage);
+        } else if (arg == u"--end") {
+            error = value(TOption::EndPage);
+        } else if (arg == u"--threads") {
+            error = value(TOption::DBListThreadNum);
+        } else if (arg == u"--yes" || arg == u"--no") {
+            parsed.keepLeftovers = arg == u"--yes";
+        } else if (arg.startsWith(u'-')) {
+            return u"unknown option '"_s + arg + u'\'';
+        } else if (parsed.address.isEmpty()) {
+            parsed.address = arg;
+        } else {
+            return u"list takes one address"_s;
+        }
+        if (!error.isEmpty())
+            return error;
+    }
+    if (parsed.address.isEmpty())
+        return u"list needs an address"_s;
+    if (parsed.saveFile.isEmpty())
+        return u"list needs --save FILE"_s;
+    return {};
+}
+
+int RunList(TCliContext& context)
+{
+    TListArguments arguments;
+    if (const QString error = ParseListArguments(context.args, arguments); !error.isEmpty())
+        return context.UsageError(error);
+
+    TSettings settings;
+    const TSettingsFile file(context.home, OpenCliSecrets(context));
+    if (!LoadCliSettings(context, file, settings))
+        return kExitFailed;
+    for (const auto& [option, text] : std::as_const(arguments.overrides)) {
+        QString error;
+        if (!settings.SetFromText(option, text, error))
+            return context.UsageError(QString::fromUtf16(OptionDef(option).key) + u": " + error);
+    }
+
+    TItemStore store(TItemStore::DatabasePathIn(context.home));
+    if (!OpenCliStore(context, store, arguments.keepLeftovers, u"list"_s))
+        return kExitFailed;
+
+    TCliFrontend frontend(context);
+    TRunController controller(frontend, store, settings, &file);
+    QEventLoop loop;
+    QObject::connect(&controller, &TRunController::JobEnded, &loop, &QEventLoop::quit);
+    const TInterruptWatcher interrupts([&controller] { controller.StopJob(); });
+    if (!controller.StartListJob(arguments.address, arguments.saveFile))
+        return kExitFailed;
+    if (controller.State() != TRunState::Idle)
+        loop.exec();
+    store.CloseThreadConnection();
+
+    const QString database = QDir::toNativeSeparators(store.DatabasePath());
+    if (context.json) {
+        nlohmann::ordered_json failed = nlohmann::ordered_json::array();
+        for (const QString& page : controller.FailedPages())
+            failed.push_back(page.toStdString());
+        context.PrintJson(
+            {{"event", "summary"},
+             {"listed", frontend.rowsAdded},
+             {"failedPages", failed},
+             {"database", database.toStdString()},
+             {"saveFile", TItemStore::SaveFileBaseName(arguments.saveFile).toStdString()}});
+    } else {
+        context.out << "listed " << frontend.rowsAdded << " items into " << database
+                    << " (save file " << TItemStore::SaveFileBaseName(arguments.saveFile) << ")\n";
+        if (!controller.FailedPages().isEmpty())
+            context.out << controller.FailedPages().size() << " pages could not be read\n";
+    }
+    return kExitDone;
+}
+
+} // namespace
+
+TCliCommand ListCommand()
+{
+    return {QStringLiteral("list"), QStringLiteral("list the items behind a shop or list address"),
+            kUsage, RunList};
+}
+
+} // namespace shopharvest

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include "sources/list_job.h"
+
+namespace shopharvest {
+
+class TItemStore;
+class TMyThread;
+
+// Receives what list workers report, on the main thread.
+class TListReports : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+signals:
+    void LogLine(int worker, int code, const QString& text);
+    void RowsStored(int count);
+    void AddressChanged(const QString& address);
+};
+
+// A list worker's I/O: fetches through the worker's own client, stores rows with the worker's
+// own database connection, and reports to the main thread by queued signals (it never waits on
+// the main thread, so a Stop there can never deadlock with it).
+class TListWorkerIoImpl final : public TListWorkerIo
+{
+public:
+    TListWorkerIoImpl(TMyThread& worker, TItemStore& store, QString saveFile,
+                      TListReports& reports);
+
+    TPageResult Fetch(const QString& address, TPageEncoding encoding) override;
+    void SetCookie(const QString& cookie) override;
+    void SetReferer(const QString& address) override;
+    bool AccessBlocked(const TPageResult& answer, QString& message) override;
+    void ReportIpLimit() override;
+    bool Stopped() override;
+    void Log(int code, const QString& text) override;
+    void ShowAddress(const QString& address) override;
+    bool StoreRows(const QList<TListRecord>& rows, QString& error) override;
+
+private:
+    TMyThread& m_worker;
+    TItemStore& m_store;
+    const QString m_saveFile;
+    TListReports& m_reports;
+};
+
+} // namespace shopharvest

@@ -1,0 +1,301 @@
+#include "jobs/run_controller.h"
+
+#include "config/settings_file.h"
+#include "engine/fetch_settings.h"
+#include "engine/worker.h"
+#include "jobs/list_worker_io.h"
+#include "sources/address_entry.h"
+#include "sources/list_job.h"
+#include "store/item_store.h"
+#include "store/store_messages.h"
+
+namespace shopharvest {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString TimeStamp()
+{
+    return QTime::currentTime().toString(u"HH:mm:ss"_s);
+}
+
+QString DateTimeText(const QDateTime& when)
+{
+    return when.toString(u"yyyy-MM-dd HH:mm:ss"_s);
+}
+
+// Log codes 2 and 4 (a page stored, the range read) are marked with two dots.
+QString WorkerPrefix(int code)
+{
+    return code == 2 || code == 4 ? u" : ..线程 "_s : u" : 线程 "_s;
+}
+
+// Kinds whose pages the marketplace shows only to a logged-in user.
+bool NeedsLogin(TAddressKind kind)
+{
+    switch (kind) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 8:
+    case 10:
+    case 24:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+int RunningValue(TRunState state)
+{
+    switch (state) {
+    case TRunState::Idle:
+        return 0;
+    case TRunState::Listing:
+    case TRunState::PausedListing:
+        return 1;
+    case TRunState::Downloading:
+    case TRunState::PausedDownloading:
+        return 2;
+    }
+    return 0;
+}
+
+TRunController::TRunController(TFrontend& frontend, TItemStore& store, TSettings& settings,
+                               const TSettingsFile* settingsFile, QObject* parent)
+    : QObject(parent), m_frontend(frontend), m_store(store), m_settings(settings),
+      m_settingsFile(settingsFile)
+{}
+
+TRunController::~TRunController()
+{
+    // Workers must not outlive the job objects they use.
+    m_control.Stop();
+    m_workers.clear();
+}
+
+void TRunController::SetRunState(TRunState state)
+{
+    const bool starting = (state == TRunState::Listing || state == TRunState::Downloading) &&
+                          (m_state == TRunState::Idle || m_state == TRunState::PausedListing ||
+                           m_state == TRunState::PausedDownloading);
+    if (starting)
+        m_startTime = QDateTime::currentDateTime();
+    m_state = state;
+    m_frontend.StateChanged(state);
+}
+
+void TRunController::Log(const QString& text)
+{
+    m_frontend.RunLog(TimeStamp() + text);
+}
+
+bool TRunController::StartListJob(const QString& addressText, const QString& saveFile)
+{
+    if (m_state != TRunState::Idle)
+        return false;
+    // No update service is configured, so the update gate stays open.
+    if (m_settings.Bool(TOption::WelcomeNotice)) {
+        bool dontRemindAgain = false;
+        const bool goOn = m_frontend.WelcomeTips(dontRemindAgain);
+        if (dontRemindAgain) {
+            m_settings.SetBool(TOption::WelcomeNotice, false);
+            if (m_settingsFile) {
+                const TSection section = OptionDef(TOption::WelcomeNotice).section;
+                m_settingsFile->Save(m_settings, std::span(&section, 1));
+            }
+        }
+        if (!goOn)
+            return false;
+    }
+    if (saveFile.trimmed().isEmpty()) {
+        m_frontend.Inform(u"请输入保存文件！"_s);
+        return false;
+    }
+    const TAddressEntry entry = ReadAddressEntry(addressText);
+    if (!entry.refusal.isEmpty()) {
+        if (m_frontend.Ask(entry.refusal, TQuestion::YesNo) == TAnswer::Yes)
+            m_frontend.OpenPage(AddressFormatHelpAddress());
+        return false;
+    }
+    UpdateAddressHistory(entry.address);
+
+    if (entry.kind == AddressKind::kSingleItem) {
+        const TStoreResult<qint64> added =
+            m_store.InsertAddressRows(kPendingItemName.toString(), saveFile, {entry.address});
+        if (!added) {
+            m_frontend.Inform(added.error);
+            return false;
+        }
+        m_frontend.RowsAdded(1);
+        return true;
+    }
+
+    m_frontend.ClearRunLog();
+    m_saveFile = saveFile;
+    m_runSettings = m_settings;
+    m_stopped = false;
+    m_listedTotal = 0;
+    m_failedPages.clear();
+    m_control.Reset();
+    SetRunState(TRunState::Listing);
+    Log(u" : "_s + ListStartLogText(entry.kind));
+
+    const TPageOptions options{m_runSettings.Int(TOption::StartPage),
+                               m_runSettings.Int(TOption::EndPage),
+                               m_runSettings.Bool(TOption::DownLoadMode)};
+    m_listJob = std::make_unique<TListJob>(entry.address, entry.kind, options,
+                                           m_runSettings.Int(TOption::ListError));
+    m_listReports = std::make_unique<TListReports>();
+    connect(m_listReports.get(), &TListReports::LogLine, this, &TRunController::OnListLog);
+    connect(m_listReports.get(), &TListReports::RowsStored, this,
+            [this](int count) { m_frontend.RowsAdded(count); });
+    connect(m_listReports.get(), &TListReports::AddressChanged, this,
+            [this](const QString& address) { m_frontend.AddressShown(address); });
+
+    TListJob* job = m_listJob.get();
+    TMyThread* first = AddWorker(1, [this, job](TMyThread& worker) {
+        TListWorkerIoImpl io(worker, m_store, m_saveFile, *m_listReports);
+        job->RunFirstPage(io);
+        m_store.CloseThreadConnection();
+    });
+    connect(first, &QThread::finished, this, &TRunController::OnFirstListWorkerEnded);
+    first->start();
+    return true;
+}
+
+TMyThread* TRunController::AddWorker(int number, std::function<void(TMyThread&)> body)
+{
+    TListJob* job = m_listJob.get();
+    auto worker = std::make_unique<TMyThread>(
+        number, TWorkerRole::List,
+        FetchSettingsFrom(m_runSettings, [job] { return job && NeedsLogin(job->Kind()); }),
+        m_control, std::move(body));
+    TMyThread* raw = worker.get();
+    m_workers.push_back(std::move(worker));
+    ++m_runningWorkers;
+    return raw;
+}
+
+void TRunController::OnListLog(int worker, int code, const QString& text)
+{
+    m_frontend.RunLog(TimeStamp() + WorkerPrefix(code) + QString::number(worker) + text);
+}
+
+void TRunController::OnFirstListWorkerEnded()
+{
+    --m_runningWorkers;
+    const auto plan = m_stopped ? std::nullopt
+                                : PlanPageWorkers(m_listJob->Paging(), m_listJob->Options(),
+                                                  m_runSettings.Int(TOption::DBListThreadNum));
+    if (!plan) {
+        ListJobEnded();
+        return;
+    }
+    m_listJob->SetPageCounter(plan->counterStart);
+    TListJob* job = m_listJob.get();
+    std::vector<TMyThread*> started;
+    for (int number = 1; number <= plan->workers; ++number) {
+        TMyThread* worker = AddWorker(number, [this, job](TMyThread& self) {
+            TListWorkerIoImpl io(self, m_store, m_saveFile, *m_listReports);
+            job->RunPageWorker(io);
+            m_store.CloseThreadConnection();
+        });
+        connect(worker, &QThread::finished, this, &TRunController::OnPageWorkerEnded);
+        started.push_back(worker);
+    }
+    for (TMyThread* worker : started)
+        worker->start();
+}
+
+void TRunController::OnPageWorkerEnded()
+{
+    // Every page worker reports its end; the job ends when the last one has, however the
+    // others ended.
+    if (--m_runningWorkers == 0)
+        ListJobEnded();
+}
+
+void TRunController::PauseOrContinue()
+{
+    if (m_state == TRunState::Listing) {
+        Log(u"  正在暂停程序..."_s);
+        m_control.Pause();
+        SetRunState(TRunState::PausedListing);
+        Log(u" : 成功..."_s);
+    } else if (m_state == TRunState::PausedListing) {
+        Log(u"  正在恢复程序..."_s);
+        SetRunState(TRunState::Listing);
+        m_control.Continue();
+    }
+}
+
+void TRunController::StopJob()
+{
+    if (m_state == TRunState::Idle || m_stopped)
+        return;
+    Log(u"  正在终止程序..."_s);
+    m_stopped = true;
+    m_control.Stop();
+    Log(u" : 成功..."_s);
+    // The end of the job runs once the last worker has left; Stop aborted their transfers.
+    if (m_runningWorkers == 0)
+        ListJobEnded();
+}
+
+void TRunController::StopOnce()
+{
+    if (m_stopOnceUsed || m_state == TRunState::Idle)
+        return;
+    m_stopOnceUsed = true;
+    StopJob();
+}
+
+void TRunController::ListJobEnded()
+{
+    if (m_state == TRunState::Idle)
+        return;
+    m_workers.clear(); // every worker has finished
+    m_listedTotal = m_listJob->ListedTotal();
+    m_failedPages = m_listJob->FailedPages();
+
+    if (m_runSettings.Bool(TOption::AutoDetectMul) && m_store.HasDuplicateLinks()) {
+        m_frontend.Inform(
+            u"程序检测到下载的“宝贝列表”中有重复的宝贝，如果一起下载再上传可能会被判为“重复铺货”，"
+            u"程序将自动去除重复的宝贝，请稍候一段时间..."_s);
+        const TStoreResult<qint64> removed = m_store.RemoveDuplicates(TDuplicateKey::Link);
+        if (!removed)
+            m_frontend.Inform(kOperationFailed.toString() + removed.error);
+    }
+    Log(u" : 程序执行完毕，共提取了 "_s + QString::number(m_listedTotal) + u" 个宝贝！");
+    m_frontend.RunLog(u"程序起始于 "_s + DateTimeText(m_startTime));
+    m_frontend.RunLog(u"程序结束于 "_s + DateTimeText(QDateTime::currentDateTime()));
+    if (!m_failedPages.isEmpty()) {
+        m_frontend.RunLog(u"读取失败的页面地址："_s);
+        for (const QString& page : std::as_const(m_failedPages))
+            m_frontend.RunLog(page);
+    }
+    m_frontend.RunLog(QString());
+    m_listJob.reset();
+    m_listReports.reset();
+    SetRunState(TRunState::Idle);
+    emit JobEnded();
+}
+
+void TRunController::UpdateAddressHistory(const QString& address)
+{
+    QStringList history = m_settings.List(TWordList::AddressList);
+    if (!PutAddressFirst(history, address))
+        return;
+    m_settings.SetList(TWordList::AddressList, history);
+    if (m_settingsFile && !m_settingsFile->SaveList(TWordList::AddressList, m_settings).ok)
+        m_frontend.Inform(HistorySaveFailedMessage());
+}
+
+} // namespace shopharvest

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QDateTime>
+#include <QObject>
+#include <QStringList>
+
+#include "config/settings.h"
+#include "engine/run_control.h"
+#include "jobs/frontend.h"
+#include "sources/address_kind.h"
+
+namespace shopharvest {
+
+class TItemStore;
+class TListJob;
+class TListReports;
+class TMyThread;
+class TSettingsFile;
+
+// Starts, pauses, continues and stops the jobs and handles their ends. Lives on the main
+// thread; every method is called there. The workers report by queued signals, so nothing here
+// ever waits for a worker and no worker ever waits for the main thread.
+class TRunController final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // settingsFile may be null (nothing is saved, e.g. the address history).
+    TRunController(TFrontend& frontend, TItemStore& store, TSettings& settings,
+                   const TSettingsFile* settingsFile, QObject* parent = nullptr);
+    ~TRunController() override;
+
+    // The list job from the address box; false when nothing was started (the reason was
+    // shown). A single item address adds its row and starts nothing.
+    bool StartListJob(const QString& addressText, const QString& saveFile);
+    void PauseOrContinue();
+    void StopJob();
+    // Stops the running job the first time it is called, never again in this process.
+    void StopOnce();
+
+    TRunState State() const { return m_state; }
+    // The last list job's results, for the front ends' summaries.
+    int ListedTotal() const { return m_listedTotal; }
+    const QStringList& FailedPages() const { return m_failedPages; }
+
+signals:
+    // A job has ended and the controller is idle again.
+    void JobEnded();
+
+private:
+    void SetRunState(TRunState state);
+    void Log(const QString& text);
+    void OnListLog(int worker, int code, const QString& text);
+    void OnFirstListWorkerEnded();
+    void OnPageWorkerEnded();
+    void ListJobEnded();
+    TMyThread* AddWorker(int number, std::function<void(TMyThread&)> body);
+    void UpdateAddressHistory(const QString& address);
+
+    TFrontend& m_frontend;
+    TItemStore& m_store;
+    TSettings& m_settings;
+    const TSettingsFile* m_settingsFile;
+
+    TRunState m_state = TRunState::Idle;
+    TRunControl m_control;
+    QDateTime m_startTime;
+    QString m_saveFile;
+    TSettings m_runSettings; // the snapshot the running job's workers use
+    std::unique_ptr<TListJob> m_listJob;
+    std::unique_ptr<TListReports> m_listReports;
+    std::vector<std::unique_ptr<TMyThread>> m_workers;
+    int m_runningWorkers = 0;
+    bool m_stopped = false;
+    bool m_stopOnceUsed = false;
+    int m_listedTotal = 0;
+    QStringList m_failedPages;
+};
+
+} // namespace shopharvest

@@ -110,7 +110,7 @@ bool TListJob::FirstPageAttempt(TListWorkerIo& io, bool& final, QString& error)
         }
         return again.text;
     };
-    TShopListStart start{m_userAddress, kind, read.text};
+    TShopListStart start{read.address, kind, read.text};
     const bool redirected = RedirectShopAddress(
         start, m_options.singlePage, reader,
         [&io](const QString& log, const QString& address) {
@@ -237,11 +237,14 @@ TListJob::TRead TListJob::ReadFirstListPage(TListWorkerIo& io, const QString& ad
                                             TAddressKind& kind)
 {
     TRead read = ReadPage(io, FirstPageRequestAddress(kind, address), kind, true);
+    read.address = address;
     if (!read.ok)
         return read;
     kind = ReclassifyAfterFirstPage(kind, read.text);
+    // Some first pages only point to the list behind them; the job goes on with that list.
     if (const std::optional<QString> list = FollowUpListAddress(kind, address, read.text)) {
         read = ReadPage(io, FirstPageRequestAddress(kind, *list), kind, true);
+        read.address = *list;
         if (read.ok)
             kind = ReclassifyAfterFirstPage(kind, read.text);
     }

@@ -76,6 +76,7 @@ private:
         bool final = false; // no retry
         QString text;
         QString error;
+        QString address; // the address read: a first page may lead to the list behind it
     };
 
     TRead ReadFirstListPage(TListWorkerIo& io, const QString& address, TAddressKind& kind);

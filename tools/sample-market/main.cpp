@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "market_server.h"
+#include "world/market_world.h"
 
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: sample-market [--port N] [--root DIR] [--script FILE] [--log FILE]\n"
+    "Usage: sample-market [--port N] [--root DIR] [--script FILE] [--log FILE] [--seed N]\n"
+    "                     [--fault LIST:PAGE:KIND]... [--expect]\n"
     "\n"
     "Serves marketplace addresses on 127.0.0.1 as an HTTP proxy: point the client's proxy at\n"
     "127.0.0.1:N and keep the real addresses. Prints \"listening on 127.0.0.1:N\" once ready.\n"
@@ -22,6 +24,12 @@ constexpr char kUsage[] =
     "  --script FILE  scripted answers (JSON, below), tried before the files\n"
     "  --log FILE     append every request (method, url, cookie, referer, body) as one\n"
     "                 JSON line\n"
+    "  --seed N       the generated world of shops and lists (the same seed, the same world);\n"
+    "                 it answers after the script and before the files (default seed 1)\n"
+    "  --fault L:P:K  page P of the world's list L answers with a fault: K is error (a 500),\n"
+    "                 notlist (a page without a list) or short (fewer items than a full page)\n"
+    "  --expect       print the world's lists and the items a correct reader finds on every\n"
+    "                 page (JSON), then exit\n"
     "\n"
     "Script: {\"routes\": [{\"url\": \"http://item.example.com/a.htm?id=1\", ...}, ...]}\n"
     "  url, prefix (bool: url is a prefix), method (only this method)\n"
@@ -47,6 +55,9 @@ int main(int argc, char** argv)
     std::filesystem::path root;
     std::filesystem::path script;
     std::filesystem::path log;
+    unsigned seed = 1;
+    bool expect = false;
+    std::vector<TFaultSetting> faults;
     const std::vector<std::string> args(argv + 1, argv + argc);
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -67,13 +78,36 @@ int main(int argc, char** argv)
             script = args[++i];
         } else if (arg == "--log" && hasValue) {
             log = args[++i];
+        } else if (arg == "--seed" && hasValue) {
+            try {
+                seed = unsigned(std::stoul(args[++i]));
+            } catch (const std::exception&) {
+                std::cerr << "sample-market: --seed needs a number\n";
+                return 2;
+            }
+        } else if (arg == "--fault" && hasValue) {
+            TFaultSetting fault;
+            std::string error;
+            if (!ParseFaultSetting(args[++i], fault, error)) {
+                std::cerr << "sample-market: " << error << '\n';
+                return 2;
+            }
+            faults.push_back(fault);
+        } else if (arg == "--expect") {
+            expect = true;
         } else {
             std::cerr << "sample-market: unknown or incomplete option '" << arg << "'\n" << kUsage;
             return 2;
         }
     }
 
+    auto world = std::make_shared<TMarketWorld>(seed, faults);
+    if (expect) {
+        std::cout << world->Expected().dump(2) << '\n';
+        return 0;
+    }
     TMarketServer server(root, log);
+    server.SetWorld(world);
     if (!script.empty()) {
         std::ifstream file(script, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(file)),

@@ -1,0 +1,1125 @@
+#include "market_world.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <regex>
+
+#include "world_model.h"
+#include "world_text.h"
+
+namespace shopharvest::market {
+
+using namespace world;
+namespace wt = world_text;
+
+// ---------------------------------------------------------------------------------------------
+// Items and lists
+
+namespace world {
+
+namespace {
+
+constexpr char kTaobaoItem[] = "http://item.taobao.com/item.htm?id=";
+constexpr char kTmallItem[] = "http://detail.tmall.com/item.htm?id=";
+constexpr char kSpm[] = "spm=a1z10.3-c.w4002.1";
+
+std::string Canonical(const TItem& item)
+{
+    return (item.mall ? kTmallItem : kTaobaoItem) + std::to_string(item.id);
+}
+
+std::string Href(const TItem& item, const char* ampersand)
+{
+    if (!item.hrefOverride.empty())
+        return item.hrefOverride;
+    const std::string canonical = Canonical(item);
+    switch (item.style) {
+    case TLinkStyle::Plain:
+        return canonical;
+    case TLinkStyle::NoScheme:
+        return canonical.substr(5);
+    case TLinkStyle::Tracked: {
+        char code[32];
+        std::snprintf(code, sizeof code, "%llx", static_cast<unsigned long long>(item.id));
+        return std::string("http://s.click.taobao.com/t?e=m%3D2%26s%3D") + code + ampersand +
+               "u=" + canonical;
+    }
+    case TLinkStyle::WithSpm:
+        return canonical + ampersand + kSpm;
+    }
+    return canonical;
+}
+
+} // namespace
+
+std::string TItem::Title() const
+{
+    std::string out;
+    for (const std::string& word : words)
+        out += (out.empty() ? "" : " ") + word;
+    return out;
+}
+
+std::string TItem::Link() const
+{
+    if (!linkOverride.empty())
+        return linkOverride;
+    return Canonical(*this) + (style == TLinkStyle::WithSpm ? std::string("&") + kSpm : "");
+}
+
+std::string TItem::HtmlHref() const
+{
+    return Href(*this, "&amp;");
+}
+
+std::string TItem::JsonHref() const
+{
+    return Href(*this, "&");
+}
+
+std::string TItem::PriceText() const
+{
+    std::string text = wt::PriceWithCents(cents);
+    if (highCents > 0)
+        text += "-" + wt::PriceWithCents(highCents);
+    return text;
+}
+
+std::string StoredPrice(const TItem& item, TRange range)
+{
+    if (item.highCents > 0 && range == TRange::StoredZero)
+        return "0";
+    return wt::StoredAmount(item.cents);
+}
+
+std::vector<TItem> TList::ItemsOf(int n) const
+{
+    if (n < 1 || n > PageCount())
+        return {};
+    std::vector<TItem> items = pages[size_t(n - 1)];
+    if (FaultOf(n) == TPageFault::Short)
+        items.resize(items.size() / 2);
+    return items;
+}
+
+TPageFault TList::FaultOf(int n) const
+{
+    const auto found = faults.find(n);
+    return found == faults.end() ? TPageFault::None : found->second;
+}
+
+} // namespace world
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Generation
+
+constexpr const char* kWords[] = {"连衣裙", "韩版",   "修身",   "显瘦",   "春秋",   "新款", "女装",
+                                  "纯棉",   "真皮",   "手提包", "运动鞋", "男士",   "休闲", "加厚",
+                                  "羽绒服", "牛仔裤", "龙井",   "正品",   "包邮",   "特价", "儿童",
+                                  "保温杯", "耳机",   "婚纱",   "猫粮",   "收纳盒", "真丝", "围巾",
+                                  "登山包", "电饭煲", "T恤",    "雪纺衫"};
+constexpr const char* kKatakana[] = {"ガンダム", "バッグ", "ポーチ", "ブラウス", "デニム",
+                                     "ドレス",   "ヴィラ", "ゴルフ", "ザック",   "パジャマ"};
+constexpr const char* kQuoted[] = {"\"爆款\"", "\"限量\"", "\"包邮\""};
+constexpr const char* kInches[] = {"7\"", "10\"", "13\""};
+constexpr const char* kApostrophes[] = {"Tom's", "Levi's", "Mom's"};
+
+class TGenerator
+{
+public:
+    explicit TGenerator(unsigned seed) : m_random(seed), m_nextId(0)
+    {
+        m_nextId = 520000000000LL + (long long)(m_random() % 90000) * 100000;
+    }
+
+    unsigned Next(unsigned below) { return unsigned(m_random() % below); }
+
+    // One item; index picks what its title shows so that every few items of a list cover the
+    // cases a reader must get right.
+    TItem Item(int index, bool mall, const std::vector<TLinkStyle>& styles, bool range)
+    {
+        TItem item;
+        item.id = m_nextId + Next(7);
+        m_nextId += 7;
+        item.mall = mall;
+        item.style = styles[size_t(index) % styles.size()];
+        if (mall && item.style == TLinkStyle::Tracked)
+            item.style = TLinkStyle::NoScheme;
+        const int wordCount = 2 + int(Next(2));
+        for (int w = 0; w < wordCount; ++w)
+            item.words.push_back(kWords[Next(std::size(kWords))]);
+        const auto insert = [&item, this](std::string word) {
+            item.words.insert(item.words.begin() + 1 + Next(unsigned(item.words.size())),
+                              std::move(word));
+        };
+        switch (index % 6) {
+        case 0:
+            insert("&");
+            break;
+        case 1:
+            insert(kKatakana[Next(std::size(kKatakana))]);
+            break;
+        case 2:
+            insert(kQuoted[Next(std::size(kQuoted))]);
+            break;
+        case 3:
+            insert(kInches[Next(std::size(kInches))]);
+            break;
+        case 4:
+            insert(kApostrophes[Next(std::size(kApostrophes))]);
+            break;
+        default:
+            insert(kKatakana[Next(std::size(kKatakana))]);
+            insert("&");
+            break;
+        }
+        item.cents = 99 + Next(40000);
+        switch (Next(3)) {
+        case 0:
+            item.cents -= item.cents % 100;
+            break;
+        case 1:
+            item.cents -= item.cents % 10;
+            break;
+        default:
+            break;
+        }
+        if (range && index % 5 == 3)
+            item.highCents = item.cents + 1000 + Next(5000);
+        return item;
+    }
+
+    std::vector<std::vector<TItem>> Pages(int pages, int perPage, int lastPage, bool mall,
+                                          const std::vector<TLinkStyle>& styles, bool range)
+    {
+        std::vector<std::vector<TItem>> out;
+        int index = 0;
+        for (int page = 1; page <= pages; ++page) {
+            std::vector<TItem> items;
+            const int count = page == pages ? lastPage : perPage;
+            for (int i = 0; i < count; ++i)
+                items.push_back(Item(index++, mall, styles, range));
+            out.push_back(std::move(items));
+        }
+        return out;
+    }
+
+private:
+    std::mt19937 m_random;
+    long long m_nextId;
+};
+
+const std::vector<TLinkStyle> kAllStyles = {TLinkStyle::Plain, TLinkStyle::Tracked,
+                                            TLinkStyle::NoScheme, TLinkStyle::WithSpm};
+const std::vector<TLinkStyle> kJsonStyles = {TLinkStyle::Plain, TLinkStyle::Tracked,
+                                             TLinkStyle::WithSpm};
+
+// ---------------------------------------------------------------------------------------------
+// Requests
+
+struct TRequestView
+{
+    std::string host;
+    std::string path;
+    std::vector<std::pair<std::string, std::string>> params; // raw values
+
+    std::optional<std::string> Raw(const std::string& name) const
+    {
+        for (const auto& [key, value] : params) {
+            if (key == name)
+                return value;
+        }
+        return std::nullopt;
+    }
+    std::optional<std::string> Value(const std::string& name) const
+    {
+        const std::optional<std::string> raw = Raw(name);
+        if (!raw)
+            return std::nullopt;
+        return wt::PercentDecode(*raw, true);
+    }
+    int Int(const std::string& name, int fallback) const
+    {
+        const std::optional<std::string> raw = Raw(name);
+        if (!raw || raw->empty() || raw->size() > 9 ||
+            !std::all_of(raw->begin(), raw->end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return fallback;
+        return std::stoi(*raw);
+    }
+};
+
+TRequestView ViewOf(const TMarketRequest& request)
+{
+    TRequestView view;
+    std::string host = request.host;
+    std::string pathAndQuery = request.pathAndQuery;
+    if (host.empty() || pathAndQuery.empty()) {
+        std::string rest = request.url;
+        const size_t scheme = rest.find("://");
+        if (scheme != std::string::npos)
+            rest = rest.substr(scheme + 3);
+        const size_t slash = rest.find('/');
+        if (host.empty())
+            host = rest.substr(0, slash);
+        if (pathAndQuery.empty())
+            pathAndQuery = slash == std::string::npos ? "/" : rest.substr(slash);
+    }
+    const size_t colon = host.find(':');
+    if (colon != std::string::npos)
+        host.resize(colon);
+    std::transform(host.begin(), host.end(), host.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    view.host = host;
+    const size_t question = pathAndQuery.find('?');
+    view.path = pathAndQuery.substr(0, question);
+    if (question != std::string::npos) {
+        const std::string query = pathAndQuery.substr(question + 1);
+        size_t start = 0;
+        while (start <= query.size()) {
+            size_t end = query.find('&', start);
+            if (end == std::string::npos)
+                end = query.size();
+            const std::string pair = query.substr(start, end - start);
+            if (!pair.empty()) {
+                const size_t equals = pair.find('=');
+                view.params.emplace_back(pair.substr(0, equals), equals == std::string::npos
+                                                                     ? ""
+                                                                     : pair.substr(equals + 1));
+            }
+            start = end + 1;
+        }
+    }
+    return view;
+}
+
+TMarketAnswer Encoded(const std::string& utf8Body, bool utf8, const std::string& mime,
+                      int status = 200)
+{
+    TMarketAnswer answer;
+    answer.status = status;
+    if (utf8) {
+        answer.body = utf8Body;
+        answer.contentType = mime + "; charset=utf-8";
+        return answer;
+    }
+    const std::optional<std::string> gbk = wt::ToGbk(utf8Body);
+    if (!gbk) {
+        answer.status = 500;
+        answer.contentType = "text/plain; charset=utf-8";
+        answer.body = "sample world: page text has no GBK form";
+        return answer;
+    }
+    answer.body = *gbk;
+    answer.contentType = mime + "; charset=gbk";
+    return answer;
+}
+
+std::string PlainPage(const std::string& title, const std::string& body)
+{
+    return "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"gbk\">\n<title>" +
+           wt::HtmlEscape(title) + "</title>\n</head>\n<body>\n" + body + "\n</body>\n</html>\n";
+}
+
+std::optional<TPageFault> FaultNamed(const std::string& name)
+{
+    if (name == "error")
+        return TPageFault::ErrorStatus;
+    if (name == "notlist")
+        return TPageFault::NotAList;
+    if (name == "short")
+        return TPageFault::Short;
+    if (name == "none")
+        return TPageFault::None;
+    return std::nullopt;
+}
+
+const char* FaultName(TPageFault fault)
+{
+    switch (fault) {
+    case TPageFault::ErrorStatus:
+        return "error";
+    case TPageFault::NotAList:
+        return "notlist";
+    case TPageFault::Short:
+        return "short";
+    case TPageFault::None:
+        break;
+    }
+    return "none";
+}
+
+using TWorldRoute = std::function<std::optional<TMarketAnswer>(const TRequestView&)>;
+
+std::string N(long long value)
+{
+    return std::to_string(value);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The world
+
+struct TMarketWorld::TData
+{
+    unsigned seed = 0;
+    std::vector<TList> lists;
+    std::vector<TWorldRoute> routes;
+
+    std::optional<TMarketAnswer> Serve(size_t listIndex, int page,
+                                       const TRequestView& request) const
+    {
+        const TList& list = lists[listIndex];
+        if (page < 1 || page > list.PageCount())
+            return std::nullopt;
+        TPageFault fault = list.FaultOf(page);
+        if (const std::optional<std::string> asked = request.Value("fault")) {
+            if (const std::optional<TPageFault> named = FaultNamed(*asked))
+                fault = *named;
+        }
+        switch (fault) {
+        case TPageFault::ErrorStatus:
+            return Encoded(
+                PlainPage("系统繁忙", "<div class=\"error\">系统繁忙，请稍后再试。</div>"), false,
+                "text/html", 500);
+        case TPageFault::NotAList:
+            return Encoded(PlainPage("该页面已下架",
+                                     "<div class=\"error\">您访问的页面不存在或已下架。</div>"),
+                           false, "text/html");
+        default:
+            break;
+        }
+        std::vector<TItem> items = list.pages[size_t(page - 1)];
+        if (fault == TPageFault::Short)
+            items.resize(items.size() / 2);
+        return Encoded(list.render(list, page, items), list.utf8, list.mime);
+    }
+};
+
+namespace {
+
+using TData = TMarketWorld::TData;
+
+// Builds the lists and the routes that answer them.
+class TBuilder
+{
+public:
+    TBuilder(TData& data, unsigned seed) : m_data(data), m_gen(seed) {}
+
+    size_t Add(TList list)
+    {
+        m_data.lists.push_back(std::move(list));
+        return m_data.lists.size() - 1;
+    }
+
+    void Route(TWorldRoute route) { m_data.routes.push_back(std::move(route)); }
+
+    // A route for one host and path whose page number a function of the request gives.
+    void ListRoute(const std::string& host, const std::string& path, size_t list,
+                   std::function<int(const TRequestView&)> page,
+                   std::function<bool(const TRequestView&)> also = {})
+    {
+        const TData* data = &m_data;
+        Route([=](const TRequestView& request) -> std::optional<TMarketAnswer> {
+            if (request.host != host || request.path != path || (also && !also(request)))
+                return std::nullopt;
+            return data->Serve(list, page(request), request);
+        });
+    }
+
+    static std::function<int(const TRequestView&)> ByOffset(int unit)
+    {
+        return [unit](const TRequestView& request) { return request.Int("s", 0) / unit + 1; };
+    }
+    static std::function<int(const TRequestView&)> ByParam(const std::string& name)
+    {
+        return [name](const TRequestView& request) { return request.Int(name, 1); };
+    }
+    static std::function<bool(const TRequestView&)> With(const std::string& name,
+                                                         const std::string& value)
+    {
+        return [name, value](const TRequestView& request) {
+            const std::optional<std::string> found = request.Value(name);
+            return found && *found == value;
+        };
+    }
+
+    TGenerator& Gen() { return m_gen; }
+
+    void Shops();
+    void Marketplace();
+
+private:
+    struct TShop
+    {
+        std::string name;
+        bool mall = false;
+        bool newer = false;
+        std::string home;    // "menu", "catall" or "plain"
+        std::string pageKey; // pageNo or pageNum
+        std::string priceMarker;
+        bool relativePager = false;
+        bool noSchemePager = false;
+    };
+    void Shop(const TShop& shop);
+    void StoreShop();
+    void NickShop();
+
+    TData& m_data;
+    TGenerator m_gen;
+};
+
+std::string ShopHost(const std::string& name, bool mall)
+{
+    return name + (mall ? ".tmall.com" : ".taobao.com");
+}
+
+void TBuilder::Shop(const TShop& shop)
+{
+    const std::string host = ShopHost(shop.name, shop.mall);
+    const std::string scheme = shop.noSchemePager ? "//" : "http://";
+    const int kindHome = shop.mall ? 6 : 5;
+    const int kindCategory = shop.mall ? 2 : 1;
+    const int kindSearch = shop.mall ? 4 : 3;
+    const std::string categoryId = std::to_string(1000 + m_gen.Next(9000));
+    const std::string keyword = shop.mall ? "hanfu" : "new";
+    const std::string key = shop.pageKey;
+    const bool relative = shop.relativePager;
+    const TRenderer render =
+        shop.newer ? TRenderer(pages::ShopNewer) : TRenderer(pages::ShopClassic);
+
+    const auto makeList = [&](const std::string& suffix, const std::string& entry, int kind,
+                              std::function<std::string(int)> link) {
+        TList list;
+        list.id = "shop-" + shop.name + "-" + suffix;
+        list.entry = entry;
+        list.kind = kind;
+        list.pages = m_gen.Pages(3, 4, 3, shop.mall, kAllStyles, true);
+        list.range = TRange::StoredZero;
+        list.render = render;
+        list.pagerLink = std::move(link);
+        list.title = shop.name + (shop.mall ? " - 天猫Tmall.com" : " - 淘宝网");
+        list.marker = shop.priceMarker;
+        list.declaredItems = 11;
+        return list;
+    };
+
+    TList all = makeList("home", "http://" + host + "/", kindHome, [=](int n) {
+        return scheme + host + "/search.htm?search=y&amp;" + key + "=" + N(n);
+    });
+    all.note = shop.home == "plain" ? "home without list; the reader moves to the all-items page"
+                                    : "home without list; the reader follows its all-items link";
+    const size_t allIndex = Add(std::move(all));
+
+    TList category =
+        makeList("category", "http://" + host + "/category-" + categoryId + ".htm?search=y",
+                 kindCategory, [=](int n) {
+                     const std::string path =
+                         "/category-" + categoryId + ".htm?search=y&amp;" + key + "=" + N(n);
+                     return relative ? path : scheme + host + path;
+                 });
+    const size_t categoryIndex = Add(std::move(category));
+
+    TList search =
+        makeList("search", "http://" + host + "/search.htm?q=" + keyword, kindSearch, [=](int n) {
+            const std::string path = "/search.htm?q=" + keyword + "&amp;" + key + "=" + N(n);
+            return relative ? path : scheme + host + path;
+        });
+    const size_t searchIndex = Add(std::move(search));
+
+    const TData* data = &m_data;
+    const TShop copy = shop;
+    const std::string categoryPath = "/category-" + categoryId + ".htm";
+    Route([=](const TRequestView& request) -> std::optional<TMarketAnswer> {
+        if (request.host != host)
+            return std::nullopt;
+        const int page =
+            request.Raw("pageNum") ? request.Int("pageNum", 1) : request.Int("pageNo", 1);
+        if (request.path == "/" || request.path.empty()) {
+            std::string body =
+                "<div id=\"shop-hd\"><h1>" + wt::HtmlEscape(copy.name) + "</h1></div>\n";
+            if (copy.home == "menu") {
+                body += "<ul id=\"J_Cats\" class=\"cats\"><li><h4><a href=\"//" + host +
+                        "/search.htm?search=y\">所有宝贝</a></h4></li>\n<li><h4><a href=\"//" +
+                        host + categoryPath + "\">新品上架</a></h4></li></ul>\n";
+            } else if (copy.home == "catall") {
+                body += "<div class=\"cat-all\"><a href=\"http://" + host +
+                        "/search.htm?search=y\">查看所有宝贝</a></div>\n";
+            }
+            body += "<div class=\"shop-banner\">本店推荐</div>\n";
+            return Encoded(PlainPage(data->lists[allIndex].title, body), false, "text/html");
+        }
+        if (request.path == "/tycategory.htm")
+            return data->Serve(allIndex, page, request);
+        if (request.path == "/search.htm") {
+            const std::optional<std::string> q = request.Value("q");
+            if (!q || q->empty())
+                return data->Serve(allIndex, page, request);
+            if (*q == keyword)
+                return data->Serve(searchIndex, page, request);
+            return std::nullopt;
+        }
+        if (request.path == categoryPath)
+            return data->Serve(categoryIndex, page, request);
+        return std::nullopt;
+    });
+}
+
+void TBuilder::StoreShop()
+{
+    const std::string userId = std::to_string(100000 + m_gen.Next(900000));
+    const std::string shopId = std::to_string(10000000 + m_gen.Next(90000000));
+    const std::string host = "shop" + shopId + ".taobao.com";
+    TList list;
+    list.id = "shop-store-home";
+    list.entry = "http://store.taobao.com/shop/view_shop.htm?user_number_id=" + userId;
+    list.kind = 5;
+    list.note = "store page; the reader moves to the shop's all-items page by its shopId";
+    list.pages = m_gen.Pages(3, 4, 2, false, kAllStyles, true);
+    list.range = TRange::StoredZero;
+    list.render = pages::ShopClassic;
+    list.pagerLink = [host](int n) {
+        return "http://" + host + "/search.htm?search=y&amp;pageNo=" + N(n);
+    };
+    list.title = "店铺" + shopId + " - 淘宝网";
+    list.marker = "value";
+    list.declaredItems = 10;
+    const size_t index = Add(std::move(list));
+
+    const TData* data = &m_data;
+    Route([=](const TRequestView& request) -> std::optional<TMarketAnswer> {
+        if (request.host != "store.taobao.com" || request.path != "/shop/view_shop.htm")
+            return std::nullopt;
+        if (request.Value("user_number_id") != userId)
+            return std::nullopt;
+        return Encoded(PlainPage("店铺" + shopId,
+                                 "<div class=\"shop-info\"><a href=\"http://" + host +
+                                     "/?shopId=" + shopId +
+                                     "\">进入店铺</a></div>\n<script>var g_config = {userId: \"" +
+                                     userId + "\"};</script>"),
+                       false, "text/html");
+    });
+    Route([=](const TRequestView& request) -> std::optional<TMarketAnswer> {
+        if (request.host != host ||
+            (request.path != "/tycategory.htm" && request.path != "/search.htm"))
+            return std::nullopt;
+        return data->Serve(index, request.Int("pageNo", 1), request);
+    });
+}
+
+void TBuilder::NickShop()
+{
+    const std::string host = "xiaowu.taobao.com";
+    // A nick with Chinese, a space, "&" and "#": it must reach the list percent-encoded.
+    const std::string nick = "小吴 & 家#" + std::to_string(1 + m_gen.Next(9));
+    TList list;
+    list.id = "shop-nick-home";
+    list.entry = "http://" + host + "/";
+    list.kind = 5;
+    list.note = "home and all-items page without list; the reader moves to the seller's nick list";
+    list.pages = m_gen.Pages(3, 4, 3, false, kJsonStyles, true);
+    list.range = TRange::StoredZero;
+    list.render = pages::CategoryJson;
+    list.mime = "application/json";
+    list.unit = 4;
+    const size_t index = Add(std::move(list));
+
+    Route([=](const TRequestView& request) -> std::optional<TMarketAnswer> {
+        if (request.host != host)
+            return std::nullopt;
+        if (request.path == "/" || request.path.empty()) {
+            return Encoded(PlainPage("小吴家 - 淘宝网",
+                                     "<div id=\"shop-hd\"><h1>小吴家</h1></div>\n<div "
+                                     "class=\"shop-banner\">新店开张</div>"),
+                           false, "text/html");
+        }
+        if (request.path == "/tycategory.htm" || request.path == "/search.htm") {
+            return Encoded(PlainPage("小吴家 - 淘宝网",
+                                     "<div class=\"shop-banner\">店铺装修中</div>\n<script>var "
+                                     "shop_config = {\"user_nick\": \"" +
+                                         nick + "\", \"shopType\": \"C\"};</script>"),
+                           false, "text/html");
+        }
+        return std::nullopt;
+    });
+    ListRoute("list.taobao.com", "/itemlist/default.htm", index, ByOffset(4), With("nick", nick));
+}
+
+void TBuilder::Shops()
+{
+    Shop({"yaya", false, false, "menu", "pageNo", "", false, true});
+    Shop({"meili", false, true, "plain", "pageNum", "", false, false});
+    Shop({"hanfu", true, true, "catall", "pageNo", "", true, false});
+    Shop({"bofeng", true, false, "plain", "pageNo", "value", false, false});
+    StoreShop();
+    NickShop();
+}
+
+void TBuilder::Marketplace()
+{
+    const auto make = [this](const std::string& id, const std::string& entry, int kind,
+                             TRenderer render, int pages, int perPage, int last, bool mall,
+                             const std::vector<TLinkStyle>& styles, TRange range) {
+        TList list;
+        list.id = id;
+        list.entry = entry;
+        list.kind = kind;
+        list.render = std::move(render);
+        list.pages = m_gen.Pages(pages, perPage, last, mall, styles, range != TRange::None);
+        list.range = range;
+        list.unit = perPage;
+        list.declaredItems = (pages - 1) * perPage + last;
+        return list;
+    };
+
+    // Kind 8, the search's JSON page data.
+    {
+        TList list =
+            make("search-json", "http://s.taobao.com/search?q=dress&commend=all", 8,
+                 pages::SearchJson, 3, 4, 3, false,
+                 {TLinkStyle::NoScheme, TLinkStyle::Plain, TLinkStyle::Tracked}, TRange::None);
+        list.unit = 44;
+        list.title = "dress_淘宝搜索";
+        const size_t index = Add(std::move(list));
+        for (const char* host : {"s.taobao.com", "search.taobao.com"})
+            ListRoute(host, "/search", index, ByOffset(44), With("q", "dress"));
+    }
+    // Kind 8, an HTML result page.
+    {
+        TList list = make("search-html", "http://search.taobao.com/search?q=bag", 8,
+                          pages::SearchHtml, 3, 4, 2, false, kAllStyles, TRange::None);
+        list.pagerLink = [](int n) { return "/search?q=bag&amp;s=" + N((n - 1) * 4); };
+        list.title = "bag - 淘宝搜索";
+        const size_t index = Add(std::move(list));
+        for (const char* host : {"s.taobao.com", "search.taobao.com"})
+            ListRoute(host, "/search", index, ByOffset(4), With("q", "bag"));
+    }
+    // Kind 9.
+    {
+        TList list = make("category", "http://list.taobao.com/browse/cat-50010850.htm", 9,
+                          pages::CategoryList, 3, 4, 3, false, kAllStyles, TRange::StoredZero);
+        list.pagerLink = [](int n) {
+            return "/browse/cat-50010850.htm?cat=50010850&amp;s=" + N((n - 1) * 4);
+        };
+        list.title = "连衣裙 - 淘宝网分类";
+        const size_t index = Add(std::move(list));
+        ListRoute("list.taobao.com", "/browse/cat-50010850.htm", index, ByOffset(4));
+    }
+    // Kind 10.
+    {
+        TList list = make("category-json",
+                          "http://list.taobao.com/itemlist/default.htm?cat=50000671&viewIndex=1",
+                          10, pages::CategoryJson, 3, 4, 3, false, kJsonStyles, TRange::StoredZero);
+        list.mime = "application/json";
+        const size_t index = Add(std::move(list));
+        ListRoute("list.taobao.com", "/itemlist/default.htm", index, ByOffset(4),
+                  With("cat", "50000671"));
+    }
+    // Kind 24.
+    {
+        TList list =
+            make("mall-list", "http://list.tmall.com/search_product.htm?q=dress&cat=50025135", 24,
+                 pages::MallList, 3, 4, 3, true, {TLinkStyle::NoScheme}, TRange::None);
+        list.pagerLink = [](int n) { return "?q=dress&amp;cat=50025135&amp;s=" + N((n - 1) * 4); };
+        list.title = "连衣裙-天猫Tmall.com";
+        const size_t index = Add(std::move(list));
+        ListRoute("list.tmall.com", "/search_product.htm", index, ByOffset(4), With("q", "dress"));
+    }
+    // Kind 24 whose page names the supermarket: read as kind 25.
+    {
+        TList list = make("mall-list-supermarket",
+                          "http://list.tmall.com/search_product.htm?cat=50514008&q=milk", 24,
+                          pages::Supermarket, 3, 4, 3, true,
+                          {TLinkStyle::Plain, TLinkStyle::NoScheme}, TRange::None);
+        list.note = "the page title names the supermarket: read as kind 25";
+        list.pagerLink = [](int n) { return "?cat=50514008&amp;q=milk&amp;s=" + N((n - 1) * 4); };
+        list.title = "天猫超市 - 牛奶";
+        list.marker = "bx";
+        list.declaredItems = 4 * 3 - 1;
+        const size_t index = Add(std::move(list));
+        ListRoute("list.tmall.com", "/search_product.htm", index, ByOffset(4), With("q", "milk"));
+    }
+    // Kind 25.
+    {
+        TList list = make("supermarket", "http://chaoshi.tmall.com/list/search_product.htm?q=tea",
+                          25, pages::Supermarket, 3, 4, 3, true,
+                          {TLinkStyle::Plain, TLinkStyle::WithSpm}, TRange::None);
+        list.pagerLink = [](int n) { return "?q=tea&amp;s=" + N((n - 1) * 4); };
+        list.title = "天猫超市";
+        const size_t index = Add(std::move(list));
+        ListRoute("chaoshi.tmall.com", "/list/search_product.htm", index, ByOffset(4));
+    }
+    // Kinds 28 and 29: the page number sits in the path.
+    for (const bool search : {false, true}) {
+        const std::string category = search ? "50024400" : "50008090";
+        const std::string letter = search ? "s" : "l";
+        const std::string query = search ? "?q=phone" : "";
+        TList list = make(search ? "mall-3c-search" : "mall-3c-category",
+                          "http://list.3c.tmall.com/" + letter + "/" + category + "-1.htm" + query,
+                          search ? 29 : 28, pages::Mall3c, 3, 4, 3, true, {TLinkStyle::Plain},
+                          TRange::Lower);
+        for (auto& page : list.pages) {
+            for (TItem& item : page) {
+                item.hrefOverride = "/spu-" + N(item.id) + "-" + category + ".htm";
+                item.linkOverride = "http://list.3c.tmall.com" + item.hrefOverride;
+            }
+        }
+        list.pagerLink = [=](int n) {
+            return "/" + letter + "/" + category + "-" + N(n) + ".htm" + query;
+        };
+        list.title = "3C数码 - 天猫";
+        const size_t index = Add(std::move(list));
+        const TData* data = &m_data;
+        const std::regex pattern("/" + letter + "/" + category + "-([0-9]{1,6})\\.htm");
+        Route([=](const TRequestView& request) -> std::optional<TMarketAnswer> {
+            std::smatch match;
+            if (request.host != "list.3c.tmall.com" ||
+                !std::regex_match(request.path, match, pattern))
+                return std::nullopt;
+            return data->Serve(index, std::stoi(match[1].str()), request);
+        });
+    }
+    // Kind 7.
+    {
+        TList list = make("search1", "http://search1.taobao.com/browse/search.htm?q=shoe", 7,
+                          pages::Search1, 3, 4, 3, false, kAllStyles, TRange::None);
+        list.pagerLink = [](int n) { return "/browse/search.htm?q=shoe&amp;s=" + N((n - 1) * 4); };
+        list.title = "shoe - 淘宝搜索";
+        const size_t index = Add(std::move(list));
+        ListRoute("search1.taobao.com", "/browse/search.htm", index, ByOffset(4));
+    }
+    // Kind 35.
+    {
+        TList list =
+            make("market-search1", "http://search1.taobao.com/browse/market/nvzhuang.htm?q=skirt",
+                 35, pages::CategoryList, 3, 4, 3, false, kAllStyles, TRange::StoredZero);
+        list.pagerLink = [](int n) {
+            return "/browse/market/nvzhuang.htm?q=skirt&amp;s=" + N((n - 1) * 4);
+        };
+        list.marker = "colon";
+        list.title = "女装市场 - 淘宝网";
+        const size_t index = Add(std::move(list));
+        ListRoute("search1.taobao.com", "/browse/market/nvzhuang.htm", index, ByOffset(4));
+    }
+    // Kind 18.
+    {
+        TList list = make("digital", "http://3c.taobao.com/detail.htm?cat=1512", 18,
+                          pages::DigitalMarket, 3, 4, 3, false, kAllStyles, TRange::None);
+        list.pagerLink = [](int n) { return "/detail.htm?cat=1512&amp;page=" + N(n); };
+        list.title = "数码市场 - 淘宝网";
+        const size_t index = Add(std::move(list));
+        ListRoute("3c.taobao.com", "/detail.htm", index, ByParam("page"));
+    }
+    // Kind 16.
+    {
+        TList list = make("pet-market", "http://cat.taobao.com/detail.htm?id=3", 16,
+                          pages::PetMarket, 3, 4, 3, false, kAllStyles, TRange::None);
+        list.pagerLink = [](int n) { return "/detail.htm?id=3&amp;page=" + N(n); };
+        list.title = "猫狗市场 - 淘宝网";
+        const size_t index = Add(std::move(list));
+        ListRoute("cat.taobao.com", "/detail.htm", index, ByParam("page"));
+    }
+    // Kind 19.
+    {
+        TList list = make("comment-style", "http://list.taobao.com/browse/cat-16.htm?lstyle=imgw",
+                          19, pages::CommentStyle, 3, 4, 3, false, kAllStyles, TRange::None);
+        list.pagerLink = [](int n) {
+            return "/browse/cat-16.htm?lstyle=imgw&amp;s=" + N((n - 1) * 20);
+        };
+        list.declaredItems = 45; // 45 div 20 + 1 = 3 pages
+        list.title = "女装 - 淘宝网";
+        const size_t index = Add(std::move(list));
+        ListRoute("list.taobao.com", "/browse/cat-16.htm", index, ByOffset(20));
+    }
+    // Kind 21: no pager, the address itself is stepped.
+    {
+        TList list =
+            make("sport-style", "http://list.taobao.com/browse/cat-50010388.htm?lstyle=sport", 21,
+                 pages::SportStyle, 3, 4, 3, false, kAllStyles, TRange::None);
+        list.title = "运动 - 淘宝网";
+        const size_t index = Add(std::move(list));
+        ListRoute("list.taobao.com", "/browse/cat-50010388.htm", index, ByOffset(40));
+    }
+    // Kind 22.
+    {
+        TList list =
+            make("recommend-style", "http://list.taobao.com/browse/cat-50002766.htm?fmarket=1", 22,
+                 pages::ShopRecommend, 3, 4, 3, false, kAllStyles, TRange::None);
+        list.pagerLink = [](int n) {
+            return "/browse/cat-50002766.htm?fmarket=1&amp;s=" + N((n - 1) * 99);
+        };
+        list.title = "美食 - 淘宝网";
+        const size_t index = Add(std::move(list));
+        ListRoute("list.taobao.com", "/browse/cat-50002766.htm", index, ByOffset(99));
+    }
+    // Kind 23: item links are paths of the hall's own host.
+    {
+        TList list = make("phone-hall", "http://wt.taobao.com/phoneItemList.html?c=1", 23,
+                          pages::PhoneHall, 3, 4, 3, false, {TLinkStyle::Plain}, TRange::None);
+        for (auto& page : list.pages) {
+            for (TItem& item : page) {
+                item.hrefOverride = "/detail.htm?id=" + N(item.id);
+                item.linkOverride = "http://wt.taobao.com" + item.hrefOverride;
+            }
+        }
+        list.pagerLink = [](int n) { return "?c=1&amp;current=" + N(n); };
+        list.title = "网厅 - 淘宝网";
+        const size_t index = Add(std::move(list));
+        ListRoute("wt.taobao.com", "/phoneItemList.html", index, ByParam("current"));
+    }
+    // Kind 34.
+    {
+        TList list = make("affiliate", "http://s8.taobao.com/search?q=pen", 34, pages::Affiliate, 3,
+                          4, 3, false, kAllStyles, TRange::None);
+        list.pagerLink = [](int n) { return "/search?q=pen&amp;s=" + N((n - 1) * 4); };
+        list.title = "pen - 淘宝客";
+        const size_t index = Add(std::move(list));
+        ListRoute("s8.taobao.com", "/search", index, ByOffset(4));
+    }
+    // Kind 36: the reader counts 100 pages whatever the page says; the list has them.
+    {
+        TList list = make("hot-sale", "http://re.taobao.com/search?keyword=lamp", 36,
+                          pages::HotSale, 100, 2, 2, false, kAllStyles, TRange::None);
+        list.pagerLink = [](int n) { return "search?keyword=lamp&amp;yp4p_page=" + N(n); };
+        list.title = "lamp - 淘宝热卖";
+        const size_t index = Add(std::move(list));
+        ListRoute("re.taobao.com", "/search", index, ByParam("yp4p_page"));
+    }
+    // Kind 37.
+    {
+        TList list = make("daily-bargain", "http://tejia.taobao.com/tejia_list.htm?c=1", 37,
+                          pages::DailyBargain, 3, 4, 3, false, kAllStyles, TRange::None);
+        list.pagerLink = [](int n) { return "?c=1&amp;p=" + N(n); };
+        list.title = "天天特价";
+        const size_t index = Add(std::move(list));
+        ListRoute("tejia.taobao.com", "/tejia_list.htm", index, ByParam("p"));
+    }
+    // Kind 11.
+    {
+        TList list =
+            make("market-auction", "http://list.taobao.com/market/5/searchAuction.htm?q=pen", 11,
+                 pages::MarketAuction, 3, 4, 3, false, kJsonStyles, TRange::None);
+        list.mime = "application/json";
+        const size_t index = Add(std::move(list));
+        ListRoute("list.taobao.com", "/market/5/searchAuction.htm", index, ByParam("page"));
+    }
+    // Kind 14: the tag page names the parameters of its list.
+    {
+        TList list = make("love-tag", "http://love.taobao.com/guang/tag_1.htm?market_id=5", 14,
+                          pages::LoveTag, 3, 4, 3, false, kJsonStyles, TRange::None);
+        list.mime = "application/json";
+        list.note = "the tag page names its list: http://love.taobao.com/guang/async_search.htm";
+        list.declaredItems = 45; // 45 div 20 + 1 = 3 pages
+        const size_t index = Add(std::move(list));
+        Route([](const TRequestView& request) -> std::optional<TMarketAnswer> {
+            if (request.host != "love.taobao.com" || request.path != "/guang/tag_1.htm")
+                return std::nullopt;
+            return Encoded(
+                PlainPage("逛街 - 爱淘宝",
+                          "<div id=\"guang\"></div>\n<script>\n// 搜索参数{ tagId: \"1\", "
+                          "sort: \"hot\", conditionParams: \"x\", page:\"1\" }\n</script>"),
+                false, "text/html");
+        });
+        ListRoute("love.taobao.com", "/guang/async_search.htm", index, ByParam("page"));
+    }
+    // Kind 15: the detail page names its list.
+    {
+        TList list = make("koubei", "http://koubei.mei.taobao.com/detail.htm?id=7", 15,
+                          pages::Koubei, 3, 4, 3, false, kAllStyles, TRange::None);
+        list.note =
+            "the detail page names its list: http://koubei.mei.taobao.com/json/good_list.htm";
+        list.pagerLink = [](int n) { return "/json/good_list.htm?id=7&amp;p=" + N(n); };
+        list.title = "口碑 - 美容";
+        const size_t index = Add(std::move(list));
+        Route([](const TRequestView& request) -> std::optional<TMarketAnswer> {
+            if (request.host != "koubei.mei.taobao.com" || request.path != "/detail.htm")
+                return std::nullopt;
+            return Encoded(PlainPage("口碑 - 美容",
+                                     "<div class=\"shop\">美容店</div>\n<script>var goodListUrl = "
+                                     "\"http://koubei.mei.taobao.com/json/good_list.htm?id=7&p=1\";"
+                                     "</script>"),
+                           false, "text/html");
+        });
+        ListRoute("koubei.mei.taobao.com", "/json/good_list.htm", index, ByParam("p"));
+    }
+    // Kind 17: the brand page points to the pages that hold the items.
+    {
+        TList list = make("global-brand", "http://g.taobao.com/brand_detail.htm?b=88", 17,
+                          pages::GlobalBrand, 3, 4, 3, false, kAllStyles, TRange::None);
+        list.note = "the brand page's pager points to http://g.taobao.com/json/brand_items.htm";
+        list.title = "全球购 - 品牌";
+        const size_t index = Add(std::move(list));
+        const TData* data = &m_data;
+        Route([data, index](const TRequestView& request) -> std::optional<TMarketAnswer> {
+            if (request.host != "g.taobao.com" || request.path != "/brand_detail.htm")
+                return std::nullopt;
+            const int total = data->lists[index].PageCount();
+            return Encoded(
+                PlainPage(
+                    "全球购 - 品牌",
+                    "<div class=\"brand-hd\"><h1>品牌</h1></div>\n<div "
+                    "class=\"dpl-paginator\"><span class=\"dpl-paginator-curr\">1</span> 共" +
+                        N(total) +
+                        "页 <a class=\"dpl-paginator-next\" "
+                        "data-url=\"/json/brand_items.htm\">下一页</a></div>\n<script>var "
+                        "GmallAjaxPageStatus = {\"brandId\":\"88\",\"page\":1,\"sort\":\"hot\"};"
+                        "</script>"),
+                false, "text/html");
+        });
+        ListRoute("g.taobao.com", "/json/brand_items.htm", index, ByParam("page"),
+                  With("brandId", "88"));
+    }
+    // Kind 20: the channel page names the keyword of its search.
+    {
+        TList list = make("wedding", "http://jiehun.taobao.com/go/chn/hunsha.php?spm=1", 20,
+                          pages::Wedding, 3, 4, 3, false, {TLinkStyle::Plain}, TRange::None);
+        list.mime = "application/json";
+        list.note =
+            "the channel page names the keyword of http://wow.taobao.com/ajax/get_search_list.do";
+        const size_t index = Add(std::move(list));
+        const std::string keyword = "婚纱 礼服";
+        Route([keyword](const TRequestView& request) -> std::optional<TMarketAnswer> {
+            if (request.host != "jiehun.taobao.com" || request.path != "/go/chn/hunsha.php")
+                return std::nullopt;
+            return Encoded(
+                PlainPage("婚庆频道", "<div class=\"hot-words\"><a "
+                                      "href=\"http://jiehun.taobao.com/go/chn/hunsha.php?kw=1\">" +
+                                          keyword + "</a></div>"),
+                false, "text/html");
+        });
+        const std::string utf16Form = wt::Utf16PercentEncode(keyword);
+        ListRoute("wow.taobao.com", "/ajax/get_search_list.do", index, ByParam("page"),
+                  [keyword, utf16Form](const TRequestView& request) {
+                      const std::optional<std::string> k = request.Raw("k");
+                      return k && (*k == utf16Form || wt::PercentDecode(*k, true) == keyword);
+                  });
+    }
+    // Kind 12: read from the partner search, as UTF-8.
+    {
+        TList list =
+            make("womenswear", "http://www.taobao.com/market/fashion/nvzhuangtuijian-v2.php?cat=1",
+                 12, pages::Womenswear, 3, 4, 3, false, kAllStyles, TRange::None);
+        list.utf8 = true;
+        list.note = "read from http://imagine.etao.com/getProducts.html";
+        list.declaredItems = 100; // 100 div 40 + 1 = 3 pages
+        list.pagerLink = [](int n) { return "/getProducts.html?cat=1&amp;pageNO=" + N(n); };
+        list.title = "女装推荐";
+        const size_t index = Add(std::move(list));
+        ListRoute("imagine.etao.com", "/getProducts.html", index, ByParam("pageNO"));
+    }
+    // Kind 13: read from the partner search, as UTF-8.
+    {
+        TList list = make("pyjamas", "http://neiyi.taobao.com/market/neiyi/shuiyi.php?c=1", 13,
+                          pages::Pyjamas, 3, 4, 3, false, kAllStyles, TRange::None);
+        list.utf8 = true;
+        list.note = "read from http://imagine.etao.net/pajamasChannel.html";
+        list.pagerLink = [](int n) {
+            return "http://neiyi.taobao.com/market/neiyi/shuiyi.php?c=1&amp;pageNO=" + N(n);
+        };
+        list.title = "睡衣";
+        const size_t index = Add(std::move(list));
+        ListRoute("imagine.etao.net", "/pajamasChannel.html", index, ByParam("pageNO"));
+    }
+}
+
+} // namespace
+
+bool ParseFaultSetting(const std::string& text, TFaultSetting& setting, std::string& error)
+{
+    const size_t first = text.find(':');
+    const size_t second = first == std::string::npos ? first : text.find(':', first + 1);
+    if (second == std::string::npos) {
+        error = "a fault is written list:page:fault, not '" + text + "'";
+        return false;
+    }
+    setting.listId = text.substr(0, first);
+    const std::string page = text.substr(first + 1, second - first - 1);
+    if (page.empty() || page.size() > 6 ||
+        !std::all_of(page.begin(), page.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        error = "the page of a fault is a number, not '" + page + "'";
+        return false;
+    }
+    setting.page = std::stoi(page);
+    const std::optional<TPageFault> fault = FaultNamed(text.substr(second + 1));
+    if (!fault) {
+        error = "a fault is error, notlist, short or none, not '" + text.substr(second + 1) + "'";
+        return false;
+    }
+    setting.fault = *fault;
+    return true;
+}
+
+TMarketWorld::TMarketWorld(unsigned seed, const std::vector<TFaultSetting>& faults)
+{
+    auto data = std::make_unique<TData>();
+    data->seed = seed;
+    TBuilder builder(*data, seed);
+    builder.Shops();
+    builder.Marketplace();
+    for (const TFaultSetting& fault : faults) {
+        for (TList& list : data->lists) {
+            if (list.id == fault.listId)
+                list.faults[fault.page] = fault.fault;
+        }
+    }
+    m_data = std::move(data);
+}
+
+TMarketWorld::~TMarketWorld() = default;
+
+std::optional<TMarketAnswer> TMarketWorld::Answer(const TMarketRequest& request)
+{
+    const TRequestView view = ViewOf(request);
+    for (const TWorldRoute& route : m_data->routes) {
+        if (std::optional<TMarketAnswer> answer = route(view))
+            return answer;
+    }
+    return std::nullopt;
+}
+
+nlohmann::ordered_json TMarketWorld::Expected() const
+{
+    nlohmann::ordered_json lists = nlohmann::ordered_json::array();
+    for (const TList& list : m_data->lists) {
+        nlohmann::ordered_json pages = nlohmann::ordered_json::array();
+        for (int n = 1; n <= list.PageCount(); ++n) {
+            nlohmann::ordered_json page;
+            page["page"] = n;
+            const TPageFault fault = list.FaultOf(n);
+            if (fault != TPageFault::None)
+                page["fault"] = FaultName(fault);
+            nlohmann::ordered_json items = nlohmann::ordered_json::array();
+            if (fault == TPageFault::None || fault == TPageFault::Short) {
+                for (const TItem& item : list.ItemsOf(n)) {
+                    nlohmann::ordered_json entry;
+                    entry["link"] = item.Link();
+                    entry["title"] = wt::StoredTitle(item.Title());
+                    entry["price"] = StoredPrice(item, list.range);
+                    items.push_back(std::move(entry));
+                }
+            }
+            page["items"] = std::move(items);
+            pages.push_back(std::move(page));
+        }
+        nlohmann::ordered_json entry;
+        entry["id"] = list.id;
+        entry["entry"] = list.entry;
+        entry["kind"] = list.kind;
+        if (!list.note.empty())
+            entry["note"] = list.note;
+        entry["pages"] = list.PageCount();
+        entry["page_items"] = std::move(pages);
+        lists.push_back(std::move(entry));
+    }
+    nlohmann::ordered_json out;
+    out["seed"] = m_data->seed;
+    out["lists"] = std::move(lists);
+    return out;
+}
+
+} // namespace shopharvest::market

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "market_server.h"
+
+namespace shopharvest::market {
+
+// How one page of a list misbehaves.
+enum class TPageFault
+{
+    None,
+    ErrorStatus, // 500 with a short error page
+    NotAList,    // 200 with a page that holds no item list
+    Short,       // a list page with fewer items than a full page
+};
+
+// A fault switched on for one page of one list (the list's id of the expected output).
+struct TFaultSetting
+{
+    std::string listId;
+    int page = 1;
+    TPageFault fault = TPageFault::None;
+};
+
+// Reads "listId:page:fault" (fault: error, notlist or short); false with a reason otherwise.
+bool ParseFaultSetting(const std::string& text, TFaultSetting& setting, std::string& error);
+
+// The generated marketplace: Taobao and Tmall shops and the marketplace's lists of every list
+// kind, with their pages as the marketplace serves them (GBK, or UTF-8 where the list reader
+// reads UTF-8). The same seed gives the same world. Built whole in the constructor and never
+// changed afterwards, so Answer may run on any number of threads at once.
+//
+// Besides the faults given here, any request whose query holds "fault=error", "fault=notlist"
+// or "fault=short" is answered with that fault.
+class TMarketWorld final : public TWorld
+{
+public:
+    explicit TMarketWorld(unsigned seed, const std::vector<TFaultSetting>& faults = {});
+    ~TMarketWorld() override;
+    TMarketWorld(const TMarketWorld&) = delete;
+    TMarketWorld& operator=(const TMarketWorld&) = delete;
+
+    std::optional<TMarketAnswer> Answer(const TMarketRequest& request) override;
+
+    // For every list the world serves: its id, its entry address as a user types it, the kind
+    // the address classifies as, its number of pages, and per page the items a correct reader
+    // finds there (link, title and price as stored), with the page's fault when one is set.
+    nlohmann::ordered_json Expected() const;
+
+    struct TData;
+
+private:
+    std::unique_ptr<const TData> m_data;
+};
+
+} // namespace shopharvest::market

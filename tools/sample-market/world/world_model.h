@@ -1,0 +1,117 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "market_world.h"
+
+// The inside of the generated marketplace: its items, its lists and the page layouts that
+// show them. Built once by TMarketWorld and read-only afterwards.
+namespace shopharvest::market::world {
+
+// How an item's link is written on a list page.
+enum class TLinkStyle
+{
+    Plain,    // http://item.../item.htm?id=N
+    NoScheme, // //item.../item.htm?id=N
+    Tracked,  // a click-tracking address that carries the item address at its end
+    WithSpm,  // the item address with a tracking parameter after the id
+};
+
+// What a range price ("59.00-79.00") turns into when the list's layout reads it.
+enum class TRange
+{
+    None,       // the list shows no ranges
+    StoredZero, // the whole text is read: no number, stored as 0
+    Lower,      // the layout reads the part before "-"
+};
+
+struct TItem
+{
+    long long id = 0;
+    bool mall = false; // a Tmall item (detail host) instead of a Taobao one
+    TLinkStyle style = TLinkStyle::Plain;
+    std::vector<std::string> words; // the title as the shopper reads it, word by word
+    long long cents = 0;
+    long long highCents = 0; // the upper end of a range price; 0 without range
+    // Lists whose pages link items by a path of their own host set both.
+    std::string hrefOverride; // as written on the page
+    std::string linkOverride; // as the reader completes it
+
+    std::string Title() const;
+    // The item address a correct reader keeps.
+    std::string Link() const;
+    // The link as an HTML attribute value (ampersands as entities).
+    std::string HtmlHref() const;
+    // The link as a JSON string value (plain ampersands).
+    std::string JsonHref() const;
+    // The price as the page shows it: "59.00" or "59.00-79.00".
+    std::string PriceText() const;
+};
+
+struct TList;
+using TRenderer =
+    std::function<std::string(const TList& list, int page, const std::vector<TItem>& items)>;
+
+struct TList
+{
+    std::string id;
+    std::string entry; // as the user types it
+    int kind = 0;      // the kind the entry classifies as
+    std::string note;  // how the reader reaches the list when it is not simply the entry
+    std::vector<std::vector<TItem>> pages;
+    TRange range = TRange::None;
+    bool utf8 = false; // served as UTF-8; otherwise GBK
+    std::string mime = "text/html";
+    TRenderer render;
+    // The href of page n as this list's pager writes it (HTML, entities in place).
+    std::function<std::string(int n)> pagerLink;
+    // Layout details that some renderers need.
+    std::string title;     // the page's <title>
+    std::string marker;    // a layout variant
+    int declaredItems = 0; // the item count the page claims
+    int unit = 0;          // items per page as the page's offsets count them
+    std::map<int, TPageFault> faults;
+
+    int PageCount() const { return int(pages.size()); }
+    // The items of page n with its fault applied.
+    std::vector<TItem> ItemsOf(int n) const;
+    TPageFault FaultOf(int n) const;
+};
+
+// The price a correct reader stores for the item on this list, as text.
+std::string StoredPrice(const TItem& item, TRange range);
+
+// The page layouts, one per kind (some kinds share one); each returns the page in UTF-8.
+namespace pages {
+std::string ShopClassic(const TList& list, int page, const std::vector<TItem>& items);
+std::string ShopNewer(const TList& list, int page, const std::vector<TItem>& items);
+std::string SearchJson(const TList& list, int page, const std::vector<TItem>& items);
+std::string SearchHtml(const TList& list, int page, const std::vector<TItem>& items);
+std::string CategoryList(const TList& list, int page, const std::vector<TItem>& items);
+std::string CategoryJson(const TList& list, int page, const std::vector<TItem>& items);
+std::string MarketAuction(const TList& list, int page, const std::vector<TItem>& items);
+std::string Womenswear(const TList& list, int page, const std::vector<TItem>& items);
+std::string Pyjamas(const TList& list, int page, const std::vector<TItem>& items);
+std::string LoveTag(const TList& list, int page, const std::vector<TItem>& items);
+std::string Koubei(const TList& list, int page, const std::vector<TItem>& items);
+std::string PetMarket(const TList& list, int page, const std::vector<TItem>& items);
+std::string GlobalBrand(const TList& list, int page, const std::vector<TItem>& items);
+std::string DigitalMarket(const TList& list, int page, const std::vector<TItem>& items);
+std::string CommentStyle(const TList& list, int page, const std::vector<TItem>& items);
+std::string Wedding(const TList& list, int page, const std::vector<TItem>& items);
+std::string SportStyle(const TList& list, int page, const std::vector<TItem>& items);
+std::string ShopRecommend(const TList& list, int page, const std::vector<TItem>& items);
+std::string PhoneHall(const TList& list, int page, const std::vector<TItem>& items);
+std::string MallList(const TList& list, int page, const std::vector<TItem>& items);
+std::string Supermarket(const TList& list, int page, const std::vector<TItem>& items);
+std::string Mall3c(const TList& list, int page, const std::vector<TItem>& items);
+std::string Affiliate(const TList& list, int page, const std::vector<TItem>& items);
+std::string Search1(const TList& list, int page, const std::vector<TItem>& items);
+std::string HotSale(const TList& list, int page, const std::vector<TItem>& items);
+std::string DailyBargain(const TList& list, int page, const std::vector<TItem>& items);
+} // namespace pages
+
+} // namespace shopharvest::market::world

@@ -115,9 +115,10 @@ const TAddressPatterns& Patterns()
 // Addresses are matched in their "http://" form.
 QString MatchForm(QStringView address)
 {
-    if (address.startsWith(u"https://"))
-        return u"http://" + address.mid(8);
-    return address.toString();
+    QString form = address.toString();
+    if (form.startsWith(u"https://"))
+        form.remove(4, 1); // "https://" becomes "http://"
+    return form;
 }
 
 TAddressKind SearchHostKind(const QString& address)

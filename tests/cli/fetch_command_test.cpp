@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 #include "cli_run.h"
-#include "sample_market_fixture.h"
+#include "sample_market_launcher.h"
 #include "test_support.h"
 
 using namespace shopharvest;

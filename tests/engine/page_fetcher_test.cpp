@@ -15,7 +15,7 @@
 #include "support/host_tokens.h"
 
 #include "jpeg_maker.h"
-#include "sample_market_fixture.h"
+#include "sample_market_launcher.h"
 #include "test_support.h"
 
 using namespace shopharvest;

@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "sample_market_fixture.h"
+#include "sample_market_launcher.h"
 #include "store/item_store.h"
 #include "test_support.h"
 

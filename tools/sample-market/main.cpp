@@ -13,7 +13,7 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: sample-market [--port N] [--root DIR] [--script FILE] [--log FILE] [--seed N]\n"
-    "                     [--fault LIST:PAGE:KIND]... [--expect]\n"
+    "                     [--fault LIST:PAGE:KIND]... [--expect] [--latency-ms MS]\n"
     "\n"
     "Serves marketplace addresses on 127.0.0.1 as an HTTP proxy: point the client's proxy at\n"
     "127.0.0.1:N and keep the real addresses. Prints \"listening on 127.0.0.1:N\" once ready.\n"
@@ -28,6 +28,7 @@ constexpr char kUsage[] =
     "                 it answers after the script and before the files (default seed 1)\n"
     "  --fault L:P:K  page P of the world's list L answers with a fault: K is error (a 500),\n"
     "                 notlist (a page without a list) or short (fewer items than a full page)\n"
+    "  --latency-ms MS  every marketplace answer waits MS milliseconds first (benchmarks)\n"
     "  --expect       print the world's lists and the items a correct reader finds on every\n"
     "                 page (JSON), then exit\n"
     "\n"
@@ -56,6 +57,7 @@ int main(int argc, char** argv)
     std::filesystem::path script;
     std::filesystem::path log;
     unsigned seed = 1;
+    int latencyMs = 0;
     bool expect = false;
     std::vector<TFaultSetting> faults;
     const std::vector<std::string> args(argv + 1, argv + argc);
@@ -93,6 +95,13 @@ int main(int argc, char** argv)
                 return 2;
             }
             faults.push_back(fault);
+        } else if (arg == "--latency-ms" && hasValue) {
+            try {
+                latencyMs = std::stoi(args[++i]);
+            } catch (const std::exception&) {
+                std::cerr << "sample-market: --latency-ms needs a number\n";
+                return 2;
+            }
         } else if (arg == "--expect") {
             expect = true;
         } else {
@@ -108,6 +117,7 @@ int main(int argc, char** argv)
     }
     TMarketServer server(root, log);
     server.SetWorld(world);
+    server.SetLatency(latencyMs);
     if (!script.empty()) {
         std::ifstream file(script, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(file)),

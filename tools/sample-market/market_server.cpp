@@ -304,7 +304,20 @@ void TMarketServer::Handle(const httplib::Request& request, httplib::Response& r
     const TMarketRequest market = ToMarketRequest(request);
     // Logged before anything is sent, so a client that has its answer finds its request here.
     Log(market);
+    int latency = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        latency = m_latencyMs;
+    }
+    if (latency > 0)
+        Hold(latency);
     Deliver(Answer(market), response);
+}
+
+void TMarketServer::SetLatency(int ms)
+{
+    std::lock_guard lock(m_mutex);
+    m_latencyMs = ms;
 }
 
 void TMarketServer::HandleControl(const httplib::Request& request, httplib::Response& response)

@@ -85,6 +85,8 @@ public:
 
     void AddRoutes(std::vector<TRoute> routes);
     void SetWorld(std::shared_ptr<TWorld> world);
+    // Every marketplace answer waits this long first, like a distant server (benchmarks).
+    void SetLatency(int ms);
 
     // Binds 127.0.0.1:port (0: any free port); the port, or -1.
     int Bind(int port);
@@ -113,6 +115,7 @@ private:
     std::vector<std::string> m_requestLog;
     std::ofstream m_logFile;
     int m_active = 0;
+    int m_latencyMs = 0;
 };
 
 } // namespace shopharvest::market

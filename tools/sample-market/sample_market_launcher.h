@@ -9,7 +9,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-// Runs the built sample-market on a free loopback port for the tests of one program and
+// Runs the built sample-market on a free loopback port for a test or a benchmark and
 // talks to its control requests. Route scripts are the server's JSON routes.
 class TSampleMarket final
 {

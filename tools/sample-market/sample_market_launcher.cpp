@@ -1,4 +1,4 @@
-#include "sample_market_fixture.h"
+#include "sample_market_launcher.h"
 
 #include <httplib.h>
 

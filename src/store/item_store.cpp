@@ -749,6 +749,55 @@ TStoreResult<QString> TItemStore::CopyRows(TCopyFields fields,
 
 // --- key pool ---
 
+namespace {
+
+QString KeySecretName(qint64 id)
+{
+    return u"SetApp/"_s + QString::number(id);
+}
+
+} // namespace
+
+TStoreStatus TItemStore::SetSecretStore(std::shared_ptr<TSecretStore> secrets)
+{
+    m_secrets = std::move(secrets);
+    if (!m_secrets)
+        return {};
+    QString error;
+    QSqlDatabase db = Connection(&error);
+    if (!db.isValid())
+        return TStoreStatus::Failure(error);
+    QSqlQuery query(db);
+    if (!Run(query, u"SELECT ID, AppSecret FROM SetApp WHERE COALESCE(AppSecret, '') <> ''"_s, {},
+             &error))
+        return TStoreStatus::Failure(error);
+    QList<std::pair<qint64, QString>> inClear;
+    while (query.next())
+        inClear.append({query.value(0).toLongLong(), query.value(1).toString()});
+    query.finish();
+    for (const auto& [id, secret] : std::as_const(inClear)) {
+        if (!m_secrets->Write(KeySecretName(id), secret, error))
+            return TStoreStatus::Failure(error);
+        const TStoreStatus cleared =
+            ToStatus(Change([this](QString* e) { return Connection(e); },
+                            u"UPDATE SetApp SET AppSecret = '' WHERE ID = ?"_s, {id}));
+        if (!cleared)
+            return cleared;
+    }
+    return {};
+}
+
+QString TItemStore::KeySecret(qint64 id, const QString& column, QString* error)
+{
+    if (!column.isEmpty() || !m_secrets)
+        return column;
+    QString secret;
+    QString readError;
+    if (!m_secrets->Read(KeySecretName(id), secret, readError) && error)
+        *error = readError;
+    return secret;
+}
+
 TStoreStatus TItemStore::ResetKeyPool()
 {
     return ToStatus(Change([this](QString* e) { return Connection(e); },
@@ -773,7 +822,7 @@ TKeyClaim TItemStore::TakeKey()
                 claim.result = TTakeResult::Taken;
                 claim.key.id = query.value(0).toLongLong();
                 claim.key.appKey = query.value(1).toString();
-                claim.key.appSecret = query.value(2).toString();
+                claim.key.appSecret = KeySecret(claim.key.id, query.value(2).toString(), &error);
                 claim.key.state = TAppKey::InUse;
             } else {
                 claim.result = TTakeResult::NoneLeft;
@@ -808,8 +857,9 @@ TStoreResult<QList<TAppKey>> TItemStore::ListKeys()
     TStoreResult<QList<TAppKey>> result;
     while (query.next()) {
         const int state = query.value(3).toInt();
-        result.value.append({query.value(0).toLongLong(), query.value(1).toString(),
-                             query.value(2).toString(),
+        const qint64 id = query.value(0).toLongLong();
+        result.value.append({id, query.value(1).toString(),
+                             KeySecret(id, query.value(2).toString(), nullptr),
                              state == 1   ? TAppKey::InUse
                              : state == 2 ? TAppKey::UsedUp
                                           : TAppKey::Free});
@@ -819,25 +869,35 @@ TStoreResult<QList<TAppKey>> TItemStore::ListKeys()
 
 TStoreResult<qint64> TItemStore::AddKey(const QString& appKey, const QString& appSecret)
 {
+    if (!m_secrets)
+        return {false, 0, u"没有可保存App Secret的安全存储"_s};
     QString error;
     QSqlDatabase db = Connection(&error);
     if (!db.isValid())
         return {false, 0, error};
     QSqlQuery query(db);
     if (!Run(query,
-             u"INSERT INTO SetApp (Appkey, AppSecret, IsUsed) VALUES (?, ?, 0) RETURNING ID"_s,
-             {appKey, appSecret}, &error) ||
+             u"INSERT INTO SetApp (Appkey, AppSecret, IsUsed) VALUES (?, '', 0) RETURNING ID"_s,
+             {appKey}, &error) ||
         !query.next())
         return {false, 0, error.isEmpty() ? ErrorText(query.lastError()) : error};
     const qint64 id = query.value(0).toLongLong();
     query.finish();
+    if (!m_secrets->Write(KeySecretName(id), appSecret, error)) {
+        RemoveKey(id);
+        return {false, 0, error};
+    }
     return {true, id, {}};
 }
 
 TStoreStatus TItemStore::RemoveKey(qint64 id)
 {
-    return ToStatus(Change([this](QString* e) { return Connection(e); },
-                           u"DELETE FROM SetApp WHERE ID = ?"_s, {id}));
+    const TStoreStatus removed = ToStatus(Change([this](QString* e) { return Connection(e); },
+                                                 u"DELETE FROM SetApp WHERE ID = ?"_s, {id}));
+    QString error;
+    if (removed && m_secrets && !m_secrets->Write(KeySecretName(id), {}, error))
+        return TStoreStatus::Failure(error);
+    return removed;
 }
 
 // --- images ---

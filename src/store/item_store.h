@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include "config/secret_store.h"
 #include "support/money.h"
 
 class QSqlDatabase;
@@ -217,6 +218,9 @@ public:
     TStoreResult<QString> CopyRows(TCopyFields fields, const std::optional<QList<qint64>>& ids);
 
     // --- open-platform key pool ---
+    // Where the App secrets of the pool are kept: never in the database file. Secrets an
+    // older file still holds in clear move there now. Without it AddKey refuses a secret.
+    TStoreStatus SetSecretStore(std::shared_ptr<TSecretStore> secrets);
     TStoreStatus ResetKeyPool();
     // The key in use, else the next free key, now in use.
     TKeyClaim TakeKey();
@@ -245,7 +249,11 @@ private:
     TStoreResult<QList<TItemRow>> SelectRows(const std::optional<QString>& saveFile,
                                              const QString& keywords);
 
+    // The secret of a pool key: from the secret store, or from an older file's column.
+    QString KeySecret(qint64 id, const QString& column, QString* error);
+
     const QString m_path;
+    std::shared_ptr<TSecretStore> m_secrets;
     const quint64 m_serial;
     QMutex m_namesMutex;
     QStringList m_connectionNames; // every thread's connection of this store

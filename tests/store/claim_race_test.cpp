@@ -29,6 +29,8 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_store = std::make_unique<TItemStore>(TItemStore::DatabasePathIn(m_dir.path()));
         ASSERT_TRUE(m_store->Open().ok);
+        ASSERT_TRUE(
+            m_store->SetSecretStore(MakeFileSecretStore(m_dir.filePath(u"secrets.json"_s))));
     }
 
     // Runs work(worker index) on kWorkers threads released at the same moment; each thread

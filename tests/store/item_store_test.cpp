@@ -27,6 +27,7 @@ protected:
         EnsureApplication();
         ASSERT_TRUE(m_dir.isValid());
         m_path = TItemStore::DatabasePathIn(m_dir.path());
+        m_secrets = MakeFileSecretStore(m_dir.filePath(u"secrets.json"_s));
     }
 
     // Opens the store, checking that start-up succeeds.
@@ -35,6 +36,7 @@ protected:
         m_store = std::make_unique<TItemStore>(m_path);
         const TOpenResult opened = m_store->Open();
         EXPECT_TRUE(opened.ok) << QString(opened.heading + opened.detail).toStdString();
+        EXPECT_TRUE(m_store->SetSecretStore(m_secrets));
         return *m_store;
     }
 
@@ -66,6 +68,7 @@ protected:
 
     QTemporaryDir m_dir;
     QString m_path;
+    std::shared_ptr<TSecretStore> m_secrets;
     std::unique_ptr<TItemStore> m_store;
 };
 
@@ -195,6 +198,7 @@ TEST_F(ItemStoreTest, LeftoverRowsAtStartUp)
         m_store = std::make_unique<TItemStore>(m_path);
         const TOpenResult opened = m_store->Open();
         ASSERT_TRUE(opened.ok);
+        ASSERT_TRUE(m_store->SetSecretStore(m_secrets));
         EXPECT_EQ(opened.leftoverRows, 2);
         ASSERT_TRUE(m_store->CompleteStartUp(u"/home/me/current.csv"_s, c.keep));
         const TStoreResult<QList<TItemRow>> rows = m_store->ListRows(u"current.csv"_s, {});
@@ -532,6 +536,38 @@ TEST_F(ItemStoreTest, KeyPool)
     EXPECT_EQ(claim.result, TTakeResult::Failed);
     EXPECT_TRUE(claim.error.startsWith(kTakeKeyFailed)) << claim.error.toStdString();
     EXPECT_TRUE(claim.key.appKey.isEmpty());
+}
+
+TEST_F(ItemStoreTest, AppSecretsNeverStayInTheDatabase)
+{
+    OpenStore();
+    const qint64 id = m_store->AddKey(u"key1"_s, u"secret1"_s).value;
+    {
+        TSideConnection side(m_path);
+        side.Exec(
+            u"INSERT INTO SetApp (Appkey, AppSecret, IsUsed) VALUES ('old', 'oldsecret', 0)"_s);
+        EXPECT_EQ(side.Column(u"SELECT AppSecret FROM SetApp ORDER BY ID"_s),
+                  (QVariantList{QString(), u"oldsecret"_s}));
+    }
+    // Opening the file again moves the secret an older file held in clear.
+    OpenStore();
+    {
+        TSideConnection side(m_path);
+        EXPECT_EQ(side.Column(u"SELECT AppSecret FROM SetApp ORDER BY ID"_s),
+                  (QVariantList{QString(), QString()}));
+    }
+    const TStoreResult<QList<TAppKey>> keys = m_store->ListKeys();
+    ASSERT_EQ(keys.value.size(), 2);
+    EXPECT_EQ(keys.value[0].appSecret, u"secret1"_s);
+    EXPECT_EQ(keys.value[1].appSecret, u"oldsecret"_s);
+    ASSERT_TRUE(m_store->RemoveKey(id));
+    QString secret;
+    QString error;
+    ASSERT_TRUE(m_secrets->Read(u"SetApp/"_s + QString::number(id), secret, error));
+    EXPECT_TRUE(secret.isEmpty());
+
+    TItemStore withoutSecrets(m_path);
+    EXPECT_FALSE(withoutSecrets.AddKey(u"k"_s, u"s"_s).ok);
 }
 
 TEST_F(ItemStoreTest, ImageClaimSettleAndReuse)

@@ -274,7 +274,7 @@ TConfigResult TSettingsFile::RestoreDefaults(TSettings& settings) const
         if (code) {
             return Failure(u"修改选项备份文件名失败，错误代码："_s + QString::number(code.value()) +
                            u" ("_s + QString::fromLocal8Bit(code.message()) + u")\r\n"_s +
-                           kRetryAdviceText);
+                           kRetryAdvice);
         }
     }
 

@@ -53,6 +53,16 @@ public:
     virtual bool WelcomeTips(bool& dontRemindAgain) = 0;
     // Opens a page of the maker's web site (help) in the browser.
     virtual void OpenPage(const QString& address) = 0;
+    // The data-format tips before an item job: false when the user cancelled; dataFormat is
+    // the chosen format (in and out).
+    virtual bool DataFormatTips(int& dataFormat, bool& dontRemindAgain)
+    {
+        Q_UNUSED(dataFormat);
+        dontRemindAgain = false;
+        return true;
+    }
+    // The save-file box shows a path the start has corrected.
+    virtual void SaveFileShown(const QString& path) { Q_UNUSED(path); }
 };
 
 } // namespace shopharvest

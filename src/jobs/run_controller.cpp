@@ -1,13 +1,19 @@
 #include "jobs/run_controller.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "config/settings_file.h"
+#include "config/settings_messages.h"
 #include "engine/fetch_settings.h"
 #include "engine/worker.h"
 #include "jobs/list_worker_io.h"
+#include "output/save_file.h"
 #include "sources/address_entry.h"
 #include "sources/list_job.h"
 #include "store/item_store.h"
 #include "store/store_messages.h"
+#include "support/messages.h"
 
 namespace shopharvest {
 
@@ -77,6 +83,8 @@ TRunController::~TRunController()
 {
     // Workers must not outlive the job objects they use.
     m_control.Stop();
+    if (m_itemJob)
+        m_itemJob->Stop();
     m_workers.clear();
 }
 
@@ -160,7 +168,7 @@ bool TRunController::StartListJob(const QString& addressText, const QString& sav
             [this](const QString& address) { m_frontend.AddressShown(address); });
 
     TListJob* job = m_listJob.get();
-    TMyThread* first = AddWorker(1, [this, job](TMyThread& worker) {
+    TMyThread* first = AddWorker(1, TWorkerRole::List, [this, job](TMyThread& worker) {
         TListWorkerIoImpl io(worker, m_store, m_saveFile, *m_listReports);
         job->RunFirstPage(io);
         m_store.CloseThreadConnection();
@@ -170,11 +178,12 @@ bool TRunController::StartListJob(const QString& addressText, const QString& sav
     return true;
 }
 
-TMyThread* TRunController::AddWorker(int number, std::function<void(TMyThread&)> body)
+TMyThread* TRunController::AddWorker(int number, TWorkerRole role,
+                                     std::function<void(TMyThread&)> body)
 {
     TListJob* job = m_listJob.get();
     auto worker = std::make_unique<TMyThread>(
-        number, TWorkerRole::List,
+        number, role,
         FetchSettingsFrom(m_runSettings, [job] { return job && NeedsLogin(job->Kind()); }),
         m_control, std::move(body));
     TMyThread* raw = worker.get();
@@ -202,7 +211,7 @@ void TRunController::OnFirstListWorkerEnded()
     TListJob* job = m_listJob.get();
     std::vector<TMyThread*> started;
     for (int number = 1; number <= plan->workers; ++number) {
-        TMyThread* worker = AddWorker(number, [this, job](TMyThread& self) {
+        TMyThread* worker = AddWorker(number, TWorkerRole::List, [this, job](TMyThread& self) {
             TListWorkerIoImpl io(self, m_store, m_saveFile, *m_listReports);
             job->RunPageWorker(io);
             m_store.CloseThreadConnection();
@@ -224,14 +233,19 @@ void TRunController::OnPageWorkerEnded()
 
 void TRunController::PauseOrContinue()
 {
-    if (m_state == TRunState::Listing) {
+    if (m_state == TRunState::Listing || m_state == TRunState::Downloading) {
         Log(u"  正在暂停程序..."_s);
         m_control.Pause();
-        SetRunState(TRunState::PausedListing);
+        SetRunState(m_state == TRunState::Listing ? TRunState::PausedListing
+                                                  : TRunState::PausedDownloading);
         Log(u" : 成功..."_s);
     } else if (m_state == TRunState::PausedListing) {
         Log(u"  正在恢复程序..."_s);
         SetRunState(TRunState::Listing);
+        m_control.Continue();
+    } else if (m_state == TRunState::PausedDownloading) {
+        Log(u" : 正在恢复程序..."_s);
+        SetRunState(TRunState::Downloading);
         m_control.Continue();
     }
 }
@@ -243,10 +257,17 @@ void TRunController::StopJob()
     Log(u"  正在终止程序..."_s);
     m_stopped = true;
     m_control.Stop();
+    if (m_itemJob)
+        m_itemJob->Stop();
     Log(u" : 成功..."_s);
-    // The end of the job runs once the last worker has left; Stop aborted their transfers.
-    if (m_runningWorkers == 0)
-        ListJobEnded();
+    // The end of the job runs once the last worker has left; Stop aborted their transfers and
+    // the writer drains what was handed over.
+    if (m_runningWorkers == 0) {
+        if (m_itemJob)
+            ItemJobEnded();
+        else
+            ListJobEnded();
+    }
 }
 
 void TRunController::StopOnce()
@@ -284,6 +305,193 @@ void TRunController::ListJobEnded()
     m_frontend.RunLog(QString());
     m_listJob.reset();
     m_listReports.reset();
+    SetRunState(TRunState::Idle);
+    emit JobEnded();
+}
+
+bool TRunController::StartItemJob(const QString& saveFileText, const QString& keywords)
+{
+    if (m_state != TRunState::Idle)
+        return false;
+    if (!m_itemRoutine) {
+        m_frontend.Inform(u"下载宝贝的功能尚未提供。"_s);
+        return false;
+    }
+    // No update service is configured, so the update gate stays open.
+    if (m_settings.Bool(TOption::WelcomeNotice2)) {
+        int dataFormat = m_settings.Int(TOption::SaveDataType);
+        bool dontRemindAgain = false;
+        const bool goOn = m_frontend.DataFormatTips(dataFormat, dontRemindAgain);
+        m_settings.SetInt(TOption::SaveDataType, dataFormat);
+        if (dontRemindAgain)
+            m_settings.SetBool(TOption::WelcomeNotice2, false);
+        if (m_settingsFile) {
+            const TSection sections[] = {OptionDef(TOption::SaveDataType).section,
+                                         OptionDef(TOption::WelcomeNotice2).section};
+            if (!m_settingsFile->Save(m_settings, sections).ok)
+                m_frontend.Inform(kSaveSettingsFailedText.toString() + kSupportContact);
+        }
+        if (!goOn)
+            return false;
+    }
+
+    const TSaveFileCheck check = CheckSaveFilePath(saveFileText);
+    for (const QString& notice : check.notices)
+        m_frontend.Inform(notice);
+    if (!check.ok) {
+        m_frontend.Inform(check.message);
+        return false;
+    }
+    const QString saveFile = check.path;
+    if (saveFile != saveFileText.trimmed())
+        m_frontend.SaveFileShown(saveFile);
+
+    qint64 rows = 0;
+    if (const TStoreStatus counted = m_store.CountRows(saveFile, keywords, rows); !counted) {
+        m_frontend.Inform(counted.error);
+        return false;
+    }
+    if (rows == 0) {
+        m_frontend.Inform(u"请先下载(或添加)宝贝列表再执行下载！"_s);
+        return false;
+    }
+    // The open-platform key test runs here once the open-platform client exists.
+
+    bool merge = false;
+    if (QFileInfo::exists(saveFile)) {
+        const TAnswer answer =
+            m_frontend.Ask(u"当前保存文件已经存在，继续下载将重写或者合并该文件！\r\n下载之前，建议"
+                           u"将该文件转移到其它位置或者重命名该名件。"
+                           u"\r\n\r\n选择“是”：将重写已有文件，该文件原有内容将丢失。\r\n选择“否”："
+                           u"将合并已有文件，数据将会追加到该文件末尾。"
+                           u"\r\n选择“取消”：暂时退出不下载。"_s,
+                           TQuestion::YesNoCancel);
+        if (answer == TAnswer::Cancel)
+            return false;
+        merge = answer == TAnswer::No;
+        QString inUse;
+        if (SaveFileInUse(saveFile, inUse)) {
+            m_frontend.Inform(inUse);
+            return false;
+        }
+    }
+    for (TImageTable table : {TImageTable::Description, TImageTable::Wireless}) {
+        if (const TStoreStatus cleared = m_store.ClearImages(table); !cleared) {
+            m_frontend.Inform(cleared.error);
+            return false;
+        }
+    }
+    m_runSettings = m_settings;
+    if (!merge) {
+        QString error;
+        const QString header = m_saveFileHeader ? m_saveFileHeader(m_runSettings) : QString();
+        if (!CreateSaveFile(saveFile, header, error)) {
+            m_frontend.Inform(error);
+            return false;
+        }
+    }
+    const QFileInfo saveInfo(saveFile);
+    m_imageFolder =
+        saveInfo.absolutePath() + u'/' +
+        (m_runSettings.Int(TOption::ImageDirName) != 0 ? u"images"_s : saveInfo.completeBaseName());
+    QDir().mkpath(m_imageFolder);
+
+    auto writer = std::make_unique<TSaveFileWriter>();
+    QString openError;
+    if (!writer->Open(saveFile, openError)) {
+        m_frontend.Inform(openError);
+        return false;
+    }
+    m_saveFileWriter = std::move(writer);
+    m_saveFile = saveFile;
+    m_stopped = false;
+    m_control.Reset();
+    m_itemsTaken = m_rowsWritten = m_itemsFailed = 0;
+    m_failedLinks.clear();
+    m_completedNormally = false;
+
+    TItemJobOptions options;
+    options.saveFile = saveFile;
+    options.keywords = keywords;
+    options.workers = int(std::min<qint64>(m_runSettings.Int(TOption::DBThreadNum), rows));
+    options.babyError = m_runSettings.Int(TOption::BabyError);
+    options.downIntervalSeconds = m_runSettings.Int(TOption::DownInterval);
+    options.rowsToDownload = rows;
+    m_itemReports = std::make_unique<TItemReports>();
+    connect(m_itemReports.get(), &TItemReports::LogLine, this, &TRunController::OnItemLog);
+    m_itemJob = std::make_unique<TItemJob>(m_store, options, m_itemRoutine, *m_itemReports);
+    SetRunState(TRunState::Downloading);
+
+    TItemJob* job = m_itemJob.get();
+    std::vector<TMyThread*> started;
+    for (int number = 1; number <= options.workers; ++number) {
+        started.push_back(AddWorker(number, TWorkerRole::Item,
+                                    [job](TMyThread& worker) { job->RunItemWorker(worker); }));
+    }
+    TSaveFileWriter* file = m_saveFileWriter.get();
+    started.push_back(AddWorker(options.workers + 1, TWorkerRole::Writer,
+                                [job, file](TMyThread& worker) { job->RunWriter(worker, *file); }));
+    for (TMyThread* worker : started) {
+        connect(worker, &QThread::finished, this, &TRunController::OnItemWorkerEnded);
+        worker->start();
+    }
+    return true;
+}
+
+void TRunController::OnItemLog(int worker, int code, const QString& text)
+{
+    const QString time = TimeStamp();
+    m_frontend.WorkerLog(worker, time + u" :" + text);
+    const bool runLog = (code >= 5 && code <= 8) || (code >= 35 && code <= 38);
+    if (runLog)
+        m_frontend.RunLog(time + (code == 6 ? u" : ..线程 "_s : u" : 线程 "_s) +
+                          QString::number(worker) + text);
+}
+
+void TRunController::OnItemWorkerEnded()
+{
+    // The job ends when every item worker and the writer have reported their end, however
+    // each of them ended.
+    if (--m_runningWorkers == 0)
+        ItemJobEnded();
+}
+
+void TRunController::ItemJobEnded()
+{
+    if (m_state == TRunState::Idle || !m_itemJob)
+        return;
+    m_workers.clear();
+    m_saveFileWriter.reset();
+    m_itemsTaken = m_itemJob->ItemsTaken();
+    m_rowsWritten = m_itemJob->RowsWritten();
+    m_itemsFailed = m_itemJob->ItemsFailed();
+    m_failedLinks = m_itemJob->FailedLinks();
+    m_completedNormally = m_itemJob->CompletedNormally() && !m_stopped;
+
+    // Failed and abandoned items wait again, so that a later run downloads them.
+    if (const TStoreResult<qint64> released = m_store.ReleaseTakenRows(); !released)
+        m_frontend.Inform(released.error);
+    m_store.ResetKeyPool();
+
+    QString summary = u" : 程序执行完毕，共下载 "_s + QString::number(m_itemsTaken) +
+                      u" 个宝贝, 成功 " + QString::number(m_rowsWritten) + u" 个，失败 " +
+                      QString::number(m_itemsFailed);
+    const int running = m_itemsTaken - m_rowsWritten - m_itemsFailed;
+    summary += running != 0 ? u" 个，正在下载 "_s + QString::number(running) + u" 个" : u" 个"_s;
+    Log(summary);
+    m_frontend.RunLog(u"程序起始于 "_s + DateTimeText(m_startTime));
+    m_frontend.RunLog(u"程序结束于 "_s + DateTimeText(QDateTime::currentDateTime()));
+    if (!m_failedLinks.isEmpty()) {
+        m_frontend.RunLog(u"读取失败的宝贝页面地址："_s);
+        for (const QString& link : std::as_const(m_failedLinks))
+            m_frontend.RunLog(link);
+    }
+    if (const QString writerError = m_itemJob->WriterError(); !writerError.isEmpty())
+        m_frontend.RunLog(writerError);
+    m_frontend.RunLog(QString());
+    QDir().rmdir(m_imageFolder); // only when it stayed empty
+    m_itemJob.reset();
+    m_itemReports.reset();
     SetRunState(TRunState::Idle);
     emit JobEnded();
 }

@@ -1,5 +1,6 @@
 #include "sources/address_entry.h"
 
+#include "config/settings_messages.h"
 #include "support/host_tokens.h"
 #include "support/messages.h"
 #include "support/text.h"
@@ -75,7 +76,7 @@ bool PutAddressFirst(QStringList& history, const QString& address)
 
 QString HistorySaveFailedMessage()
 {
-    return u"店铺地址保存失败，"_s + RetryAdviceWithContact();
+    return kAddressListSaveFailedText.toString() + kSupportContact;
 }
 
 QString ListStartLogText(TAddressKind kind)

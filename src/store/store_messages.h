@@ -39,7 +39,4 @@ inline constexpr QStringView kKeyPoolResetFailed = u"初始化备用参数失败
 inline constexpr QStringView kTakeKeyFailed = u"获取备用参数失败: ";
 inline constexpr QStringView kRetireKeyFailed = u"停用备用参数失败: ";
 
-inline constexpr QStringView kRetryAdvice =
-    u"请重试该功能，如果仍然出现该问题，请联系我们协助解决！";
-
 } // namespace shopharvest

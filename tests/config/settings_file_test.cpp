@@ -260,7 +260,7 @@ TEST_F(SettingsFileTest, RestoreThatCannotMoveTheFileFailsAndChangesNothing)
     EXPECT_FALSE(restored.ok);
     EXPECT_TRUE(restored.message.startsWith(u"修改选项备份文件名失败，错误代码："_s))
         << restored.message.toStdString();
-    EXPECT_TRUE(restored.message.endsWith(kRetryAdviceText));
+    EXPECT_TRUE(restored.message.endsWith(kRetryAdvice));
     EXPECT_EQ(settings.Int(TOption::DBThreadNum), 9);
     EXPECT_TRUE(ReadBytes(file.FilePath()).contains("DBThreadNum=9"));
     EXPECT_TRUE(QFileInfo::exists(file.BackupPath() + u"/in-the-way.txt"_s));

@@ -1,0 +1,309 @@
+// The item job with a stand-in for the per-item routine: claiming, retries, the download
+// interval, the writer, Stop, and the start checks.
+#include "jobs/run_controller.h"
+
+#include <condition_variable>
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "store/item_store.h"
+#include "test_support.h"
+
+using namespace shopharvest;
+
+namespace {
+
+class TFakeFrontend final : public TFrontend
+{
+public:
+    TAnswer Ask(const QString& text, TQuestion) override
+    {
+        questions.append(text);
+        return answer;
+    }
+    void Inform(const QString& text) override { messages.append(text); }
+    void RunLog(const QString& line) override { log.append(line); }
+    void WorkerLog(int worker, const QString& line) override { workerLog.append({worker, line}); }
+    void StateChanged(TRunState) override {}
+    void RowsAdded(int) override {}
+    void AddressShown(const QString&) override {}
+    void ClearRunLog() override {}
+    bool WelcomeTips(bool&) override { return true; }
+    void OpenPage(const QString&) override {}
+
+    bool Logged(QStringView text) const
+    {
+        return std::any_of(log.cbegin(), log.cend(),
+                           [text](const QString& line) { return line.contains(text); });
+    }
+
+    TAnswer answer = TAnswer::Yes;
+    QStringList questions;
+    QStringList messages;
+    QStringList log;
+    QList<std::pair<int, QString>> workerLog;
+};
+
+class ItemJobTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(m_store.Open().ok);
+        m_settings.SetBool(TOption::WelcomeNotice2, false);
+        m_settings.SetInt(TOption::DBThreadNum, 3);
+        m_settings.SetInt(TOption::BabyError, 2);
+        m_saveFile = m_dir.filePath(u"out/shop.csv"_s);
+    }
+
+    void AddRows(int count)
+    {
+        for (int i = 1; i <= count; ++i)
+            ASSERT_TRUE(m_store.InsertListRow(u"宝贝 "_s + QString::number(i), u"1", m_saveFile,
+                                              u"http://item.taobao.com/item.htm?id="_s +
+                                                  QString::number(i)));
+    }
+
+    // Runs an item job with routine to its end (bounded); gives how often the end came.
+    int Run(TItemRoutine routine, const std::function<void(TRunController&)>& whileRunning = {})
+    {
+        TRunController controller(m_frontend, m_store, m_settings, nullptr);
+        controller.SetItemRoutine(std::move(routine));
+        controller.SetSaveFileHeader([](const TSettings&) { return u"header\r\n"_s; });
+        int ended = 0;
+        QEventLoop loop;
+        QObject::connect(&controller, &TRunController::JobEnded, &loop, [&] {
+            ++ended;
+            loop.quit();
+        });
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        if (!controller.StartItemJob(m_saveFile, {}))
+            return -1;
+        if (whileRunning)
+            whileRunning(controller);
+        if (controller.State() != TRunState::Idle)
+            loop.exec();
+        QCoreApplication::processEvents();
+        m_taken = controller.ItemsTaken();
+        m_written = controller.RowsWritten();
+        m_failed = controller.ItemsFailed();
+        m_failedLinks = controller.FailedLinks();
+        return ended;
+    }
+
+    QString SaveFileText() const
+    {
+        QFile file(m_saveFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray bytes = file.readAll();
+        if (!bytes.startsWith("\xFF\xFE"))
+            return u"(no byte-order mark)"_s;
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
+                                  (bytes.size() - 2) / 2);
+    }
+
+    QTemporaryDir m_dir;
+    TItemStore m_store{m_dir.filePath(u"DB1.MDB"_s)};
+    TSettings m_settings;
+    TFakeFrontend m_frontend;
+    QString m_saveFile;
+    int m_taken = 0;
+    int m_written = 0;
+    int m_failed = 0;
+    QStringList m_failedLinks;
+};
+
+TEST_F(ItemJobTest, WritesEveryRowAndEmptiesTheList)
+{
+    AddRows(7);
+    QMutex mutex;
+    QSet<int> workers;
+    EXPECT_EQ(Run([&](TMyThread& worker, TItemAttempt& attempt) -> std::optional<QString> {
+                  QMutexLocker lock(&mutex);
+                  workers.insert(worker.Number());
+                  return attempt.link + u"\r\n";
+              }),
+              1);
+    EXPECT_EQ(m_taken, 7);
+    EXPECT_EQ(m_written, 7);
+    EXPECT_EQ(m_failed, 0);
+    const QString text = SaveFileText();
+    EXPECT_TRUE(text.startsWith(u"header\r\n"_s));
+    for (int i = 1; i <= 7; ++i)
+        EXPECT_TRUE(text.contains(u"id="_s + QString::number(i) + u"\r\n")) << i;
+    EXPECT_TRUE(m_store.ListRows(m_saveFile, {}).value.isEmpty());
+    EXPECT_TRUE(workers.size() <= 3 && !workers.isEmpty());
+    EXPECT_TRUE(m_frontend.Logged(u" : 程序执行完毕，共下载 7 个宝贝, 成功 7 个，失败 0 个"));
+}
+
+TEST_F(ItemJobTest, RetriesFollowBabyErrorAndTheRetryPermission)
+{
+    struct TCase
+    {
+        const char* name;
+        int babyError;
+        bool allowRetry;
+        bool throws;
+        int attemptsPerItem;
+    };
+    const TCase cases[] = {
+        {"NoRetries", 0, true, false, 1},
+        {"FiveRetries", 5, true, false, 6},
+        {"RetryForbidden", 5, false, false, 1},
+        {"ThrowingRoutine", 2, true, true, 3},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_store.ClearList());
+        AddRows(2);
+        m_settings.SetInt(TOption::BabyError, c.babyError);
+        std::atomic<int> attempts{0};
+        EXPECT_EQ(Run([&](TMyThread&, TItemAttempt& attempt) -> std::optional<QString> {
+                      ++attempts;
+                      if (c.throws)
+                          throw std::runtime_error("broken page");
+                      attempt.message = u"宝贝已下架"_s;
+                      attempt.retryAllowed = c.allowRetry;
+                      return std::nullopt;
+                  }),
+                  1);
+        EXPECT_EQ(attempts, 2 * c.attemptsPerItem);
+        EXPECT_EQ(m_taken, 2);
+        EXPECT_EQ(m_failed, 2);
+        EXPECT_EQ(m_failedLinks.size(), 2);
+        // Failed items stay in the list and wait again for a later run.
+        const auto rows = m_store.ListRows(m_saveFile, {}).value;
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_FALSE(rows[0].taken);
+        EXPECT_TRUE(m_frontend.Logged(u"读取失败的宝贝页面地址："));
+    }
+}
+
+TEST_F(ItemJobTest, WorkersAreCappedByTheRows)
+{
+    AddRows(10);
+    m_settings.SetInt(TOption::DBThreadNum, 20);
+    EXPECT_EQ(Run([](TMyThread&, TItemAttempt& attempt) -> std::optional<QString> {
+                  return attempt.link + u"\r\n";
+              }),
+              1);
+    QSet<int> ended;
+    for (const auto& [worker, line] : std::as_const(m_frontend.workerLog)) {
+        if (line.contains(u"执行完毕"))
+            ended.insert(worker);
+    }
+    QSet<int> expected;
+    for (int i = 1; i <= 10; ++i)
+        expected.insert(i);
+    EXPECT_EQ(ended, expected); // ten item workers; the writer is number 11 and logs no end
+    EXPECT_EQ(m_written, 10);
+}
+
+TEST_F(ItemJobTest, DownloadIntervalSeparatesEveryAttempt)
+{
+    AddRows(3);
+    m_settings.SetInt(TOption::DBThreadNum, 2);
+    m_settings.SetInt(TOption::DownInterval, 1);
+    QMutex mutex;
+    QList<std::pair<qint64, qint64>> spans; // start and end of every attempt
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(Run([&](TMyThread&, TItemAttempt& attempt) -> std::optional<QString> {
+                  const qint64 start = clock.elapsed();
+                  const qint64 end = clock.elapsed();
+                  QMutexLocker lock(&mutex);
+                  spans.append({start, end});
+                  return attempt.link + u"\r\n";
+              }),
+              1);
+    ASSERT_EQ(spans.size(), 3);
+    std::sort(spans.begin(), spans.end());
+    for (qsizetype i = 1; i < spans.size(); ++i)
+        EXPECT_GE(spans[i].first - spans[i - 1].second, 1000) << "attempt " << i;
+}
+
+TEST_F(ItemJobTest, StopKeepsWhatWasHandedOver)
+{
+    AddRows(3);
+    m_settings.SetInt(TOption::DBThreadNum, 1);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool secondStarted = false;
+    bool release = false;
+    EXPECT_EQ(Run(
+                  [&](TMyThread&, TItemAttempt& attempt) -> std::optional<QString> {
+                      if (attempt.ordinal == 1)
+                          return attempt.link + u"\r\n";
+                      std::unique_lock lock(mutex);
+                      secondStarted = true;
+                      changed.notify_all();
+                      changed.wait(lock, [&] { return release; });
+                      attempt.message = u"下载已被停止！"_s;
+                      return std::nullopt;
+                  },
+                  [&](TRunController& controller) {
+                      {
+                          std::unique_lock lock(mutex);
+                          ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30),
+                                                       [&] { return secondStarted; }));
+                      }
+                      controller.StopJob();
+                      std::lock_guard lock(mutex);
+                      release = true;
+                      changed.notify_all();
+                  }),
+              1);
+    EXPECT_EQ(m_taken, 2);
+    EXPECT_EQ(m_written, 1);
+    EXPECT_TRUE(SaveFileText().contains(u"id=1\r\n"_s));
+    const auto rows = m_store.ListRows(m_saveFile, {}).value;
+    ASSERT_EQ(rows.size(), 2); // the written item left the list, the others wait again
+    EXPECT_FALSE(rows[0].taken);
+    EXPECT_TRUE(m_frontend.Logged(u"正在下载 1 个"));
+}
+
+TEST_F(ItemJobTest, StartChecks)
+{
+    const auto routine = [](TMyThread&, TItemAttempt& attempt) -> std::optional<QString> {
+        return attempt.link;
+    };
+    TRunController controller(m_frontend, m_store, m_settings, nullptr);
+    controller.SetItemRoutine(routine);
+
+    EXPECT_FALSE(controller.StartItemJob(u" "_s, {}));
+    EXPECT_FALSE(controller.StartItemJob(u"relative/shop.csv"_s, {}));
+    EXPECT_FALSE(controller.StartItemJob(m_dir.filePath(u"bad. /shop.csv"_s), {}));
+    EXPECT_FALSE(controller.StartItemJob(m_saveFile, {})); // no rows yet
+    ASSERT_EQ(m_frontend.messages.size(), 4);
+    EXPECT_EQ(m_frontend.messages[0], u"请输入保存文件！"_s);
+    EXPECT_TRUE(m_frontend.messages[1].startsWith(u"保存文件路径不合法，请重新输入！"_s));
+    EXPECT_TRUE(m_frontend.messages[2].startsWith(u"保存文件路径不合法，请重新输入！"_s));
+    EXPECT_EQ(m_frontend.messages[3], u"请先下载(或添加)宝贝列表再执行下载！"_s);
+
+    // A name without ".csv" gets it, and an existing file is asked about; Cancel starts nothing.
+    AddRows(1);
+    m_frontend.messages.clear();
+    QFile existing(m_saveFile);
+    QDir().mkpath(QFileInfo(m_saveFile).absolutePath());
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    m_frontend.answer = TAnswer::Cancel;
+    EXPECT_FALSE(controller.StartItemJob(m_saveFile.chopped(4), {}));
+    EXPECT_TRUE(m_frontend.messages.contains(u"保存文件没有后缀名，程序将自动添加！"_s));
+    ASSERT_EQ(m_frontend.questions.size(), 1);
+    EXPECT_TRUE(m_frontend.questions.first().startsWith(u"当前保存文件已经存在"_s));
+    EXPECT_EQ(controller.State(), TRunState::Idle);
+}
+
+} // namespace

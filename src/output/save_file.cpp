@@ -181,11 +181,10 @@ bool TSaveFileWriter::Open(const QString& path, QString& error)
     };
     if (!file->exists())
         return fail(ENOENT);
-    if (!file->open(QIODevice::ReadWrite))
+    // Every write goes to the end of the file, whatever it holds already (merge mode).
+    if (!file->open(QIODevice::ReadWrite | QIODevice::Append))
         return fail(errno);
     if (flock(file->handle(), LOCK_EX | LOCK_NB) != 0)
-        return fail(errno);
-    if (!file->seek(file->size()))
         return fail(errno);
     m_file = std::move(file);
     return true;

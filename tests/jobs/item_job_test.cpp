@@ -273,6 +273,29 @@ TEST_F(ItemJobTest, StopKeepsWhatWasHandedOver)
     EXPECT_TRUE(m_frontend.Logged(u"正在下载 1 个"));
 }
 
+TEST_F(ItemJobTest, WriterFailureFailsTheRemainingItems)
+{
+    // The save file is a link to a device that refuses every write; merging keeps it.
+    QDir().mkpath(QFileInfo(m_saveFile).absolutePath());
+    ASSERT_TRUE(QFile::link(u"/dev/full"_s, m_saveFile));
+    AddRows(4);
+    m_settings.SetInt(TOption::DBThreadNum, 1);
+    m_frontend.answer = TAnswer::No;
+    EXPECT_EQ(Run([](TMyThread&, TItemAttempt& attempt) -> std::optional<QString> {
+                  return attempt.link + u"\r\n";
+              }),
+              1);
+    EXPECT_EQ(m_written, 0);
+    EXPECT_EQ(m_taken, 4);
+    EXPECT_EQ(m_failed, 4);
+    EXPECT_TRUE(m_frontend.Logged(u"写入“保存文件”失败！"));
+    // Nothing reached the file, so every item is still in the list, waiting.
+    const auto rows = m_store.ListRows(m_saveFile, {}).value;
+    EXPECT_EQ(rows.size(), 4);
+    EXPECT_TRUE(
+        std::none_of(rows.cbegin(), rows.cend(), [](const TItemRow& row) { return row.taken; }));
+}
+
 TEST_F(ItemJobTest, StartChecks)
 {
     const auto routine = [](TMyThread&, TItemAttempt& attempt) -> std::optional<QString> {

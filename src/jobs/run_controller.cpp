@@ -295,13 +295,7 @@ void TRunController::ListJobEnded()
             m_frontend.Inform(kOperationFailed.toString() + removed.error);
     }
     Log(u" : 程序执行完毕，共提取了 "_s + QString::number(m_listedTotal) + u" 个宝贝！");
-    m_frontend.RunLog(u"程序起始于 "_s + DateTimeText(m_startTime));
-    m_frontend.RunLog(u"程序结束于 "_s + DateTimeText(QDateTime::currentDateTime()));
-    if (!m_failedPages.isEmpty()) {
-        m_frontend.RunLog(u"读取失败的页面地址："_s);
-        for (const QString& page : std::as_const(m_failedPages))
-            m_frontend.RunLog(page);
-    }
+    LogRunEnd(u"读取失败的页面地址："_s, m_failedPages);
     m_frontend.RunLog(QString());
     m_listJob.reset();
     m_listReports.reset();
@@ -479,13 +473,7 @@ void TRunController::ItemJobEnded()
     const int running = m_itemsTaken - m_rowsWritten - m_itemsFailed;
     summary += running != 0 ? u" 个，正在下载 "_s + QString::number(running) + u" 个" : u" 个"_s;
     Log(summary);
-    m_frontend.RunLog(u"程序起始于 "_s + DateTimeText(m_startTime));
-    m_frontend.RunLog(u"程序结束于 "_s + DateTimeText(QDateTime::currentDateTime()));
-    if (!m_failedLinks.isEmpty()) {
-        m_frontend.RunLog(u"读取失败的宝贝页面地址："_s);
-        for (const QString& link : std::as_const(m_failedLinks))
-            m_frontend.RunLog(link);
-    }
+    LogRunEnd(u"读取失败的宝贝页面地址："_s, m_failedLinks);
     if (const QString writerError = m_itemJob->WriterError(); !writerError.isEmpty())
         m_frontend.RunLog(writerError);
     m_frontend.RunLog(QString());
@@ -494,6 +482,17 @@ void TRunController::ItemJobEnded()
     m_itemReports.reset();
     SetRunState(TRunState::Idle);
     emit JobEnded();
+}
+
+void TRunController::LogRunEnd(const QString& failuresHeading, const QStringList& failures)
+{
+    m_frontend.RunLog(u"程序起始于 "_s + DateTimeText(m_startTime));
+    m_frontend.RunLog(u"程序结束于 "_s + DateTimeText(QDateTime::currentDateTime()));
+    if (failures.isEmpty())
+        return;
+    m_frontend.RunLog(failuresHeading);
+    for (const QString& failure : failures)
+        m_frontend.RunLog(failure);
 }
 
 void TRunController::UpdateAddressHistory(const QString& address)

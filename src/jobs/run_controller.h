@@ -71,6 +71,8 @@ signals:
 private:
     void SetRunState(TRunState state);
     void Log(const QString& text);
+    // The run's start and end times and its failures under their heading.
+    void LogRunEnd(const QString& failuresHeading, const QStringList& failures);
     void OnListLog(int worker, int code, const QString& text);
     void OnFirstListWorkerEnded();
     void OnPageWorkerEnded();

@@ -23,12 +23,6 @@ constexpr TExtractOptions kJoin{.joinLines = true};
 constexpr QStringView kLinkTitle = u"href=\"$1\" title=\"$2\"";
 constexpr QStringView kPrice = u"price=\"$1\" ";
 
-QString Extract(QStringView text, QStringView pattern, QStringView tmpl = u"$1",
-                TExtractOptions options = {})
-{
-    return ExtractByPattern(text, pattern, tmpl, options);
-}
-
 // Text put into a template stands for itself: a "$1" or "\" in an item title is no group.
 QString LiteralTemplate(QStringView text)
 {
@@ -51,11 +45,6 @@ QString PriceTemplateWith(QStringView linkTitle)
 QString QuotedPrice(QStringView price)
 {
     return u"price=\""_s + price.trimmed() + u"\" ";
-}
-
-QStringList Lines(const QString& joined)
-{
-    return joined.isEmpty() ? QStringList() : joined.split(u"\r\n"_s);
 }
 
 QString WithMarkers(QString region, TMarkers markers)
@@ -94,12 +83,12 @@ QString Region(QStringView page, const TListLayout& layout)
     QString region;
     if (layout.kind == kCategoryList || layout.kind == kMarketSearch1 ||
         layout.kind == kDigitalMarket) {
-        region = Extract(page, page.contains(u"id=\"J_ListContent\"") ? layout.region
-                                                                      : layout.regionFallback);
+        region = ExtractByPattern(
+            page, page.contains(u"id=\"J_ListContent\"") ? layout.region : layout.regionFallback);
     } else {
-        region = Extract(page, layout.region);
+        region = ExtractByPattern(page, layout.region);
         if (region.isEmpty() && layout.regionFallback)
-            region = Extract(page, layout.regionFallback);
+            region = ExtractByPattern(page, layout.regionFallback);
     }
     return WithMarkers(region, layout.markers);
 }
@@ -116,12 +105,12 @@ QStringList BlockLoop(QStringView region, QStringView blockPattern, TBuild build
 QString AnchorOf(QStringView text, QStringView pattern, QStringView tmpl = kLinkTitle,
                  TExtractOptions options = kStrip)
 {
-    return Extract(text, pattern, tmpl, options);
+    return ExtractByPattern(text, pattern, tmpl, options);
 }
 
 QString LinkTitle(QStringView block, const TListLayout& layout)
 {
-    const QString piece = layout.inner ? Extract(block, layout.inner) : block.toString();
+    const QString piece = layout.inner ? ExtractByPattern(block, layout.inner) : block.toString();
     switch (layout.kind) {
     case kMall3cCategory:
     case kMall3cSearch:
@@ -142,31 +131,34 @@ QString PricePart(QStringView block, const TListLayout& layout)
     switch (layout.kind) {
     case kMall3cCategory:
     case kMall3cSearch:
-        return QuotedPrice(Extract(block, layout.price, u"$1", kStrip));
+        return QuotedPrice(ExtractByPattern(block, layout.price, u"$1", kStrip));
     case kMallSupermarket: {
-        const QString price = Extract(block, layout.price, kPrice);
-        return price.isEmpty() ? Extract(block, u"class=\"proSell-price\">&yen;(.*?)<", kPrice)
-                               : price;
+        const QString price = ExtractByPattern(block, layout.price, kPrice);
+        return price.isEmpty()
+                   ? ExtractByPattern(block, u"class=\"proSell-price\">&yen;(.*?)<", kPrice)
+                   : price;
     }
     default:
-        return Extract(block, layout.price, kPrice);
+        return ExtractByPattern(block, layout.price, kPrice);
     }
 }
 
 QString MallProductRecord(QStringView block)
 {
     const QString piece = block.contains(u"productTitle")
-                              ? Extract(block, u"class=\"productTitle(.*?)</a>")
-                              : Extract(block, u"class=\"producttitle(.*?)</a>");
-    const QString link = Extract(piece, u"href=\"(.*?)\"", u"$1", kJoin);
-    const QString title = Extract(piece, u"title=\"(.*?)\"");
-    QString price = block.contains(u"productPrice")
-                        ? Extract(block, u"\"productPrice\\s*\".*?</b>(\\d+(.\\d+)?)<", kPrice)
-                        : Extract(block, u"\"productprice\\s*\".*?</b>(\\d+(.\\d+)?)<", kPrice);
+                              ? ExtractByPattern(block, u"class=\"productTitle(.*?)</a>")
+                              : ExtractByPattern(block, u"class=\"producttitle(.*?)</a>");
+    const QString link = ExtractByPattern(piece, u"href=\"(.*?)\"", u"$1", kJoin);
+    const QString title = ExtractByPattern(piece, u"title=\"(.*?)\"");
+    QString price =
+        block.contains(u"productPrice")
+            ? ExtractByPattern(block, u"\"productPrice\\s*\".*?</b>(\\d+(.\\d+)?)<", kPrice)
+            : ExtractByPattern(block, u"\"productprice\\s*\".*?</b>(\\d+(.\\d+)?)<", kPrice);
     if (price.isEmpty()) {
-        price = block.contains(u"proSell-price")
-                    ? Extract(block, u"class=\"proSell-price\">&yen;(\\d+(.\\d+)?)<", kPrice)
-                    : Extract(block, u"class=\"prosell-price\">&yen;(\\d+(.\\d+)?)<", kPrice);
+        price =
+            block.contains(u"proSell-price")
+                ? ExtractByPattern(block, u"class=\"proSell-price\">&yen;(\\d+(.\\d+)?)<", kPrice)
+                : ExtractByPattern(block, u"class=\"prosell-price\">&yen;(\\d+(.\\d+)?)<", kPrice);
     }
     // The page gives its links without a scheme.
     return price + u"href=\"http:" + link + u"\" title=\"" + title + u'"';
@@ -174,35 +166,35 @@ QString MallProductRecord(QStringView block)
 
 QString SeparateFieldsRecord(QStringView block, const TListLayout& layout)
 {
-    const QString price = Extract(block, layout.price, kPrice);
+    const QString price = ExtractByPattern(block, layout.price, kPrice);
     QString link;
     QString title;
     switch (layout.kind) {
     case kMarketAuction: {
-        link = Extract(block, layout.link, u"href=\"$1\" ");
-        const QString quoted = Extract(block, layout.title, u"title=\"$1\"", kFirst);
+        link = ExtractByPattern(block, layout.link, u"href=\"$1\" ");
+        const QString quoted = ExtractByPattern(block, layout.title, u"title=\"$1\"", kFirst);
         title = QString::fromUtf8(QByteArray::fromPercentEncoding(quoted.toUtf8()));
         break;
     }
     case kLoveTag:
-        link = Extract(block, layout.link, u" href=\"$1\" ").remove(u'\\');
-        title = Extract(block, layout.title, u"title=\"$1\"");
+        link = ExtractByPattern(block, layout.link, u" href=\"$1\" ").remove(u'\\');
+        title = ExtractByPattern(block, layout.title, u"title=\"$1\"");
         break;
     case kCommentStyle:
     case kSportStyle:
-        link = Extract(block, layout.link, u"href=\"$1\" ", kFirst);
-        title = Extract(block, layout.title, u"title=\"$2\"");
+        link = ExtractByPattern(block, layout.link, u"href=\"$1\" ", kFirst);
+        title = ExtractByPattern(block, layout.title, u"title=\"$2\"");
         if (layout.kind == kSportStyle)
             return price + QString(link + title).remove(u"\r\n"_s);
         break;
     case kWeddingChannel:
         link = ExpandHosts(u"href=\"http://item.⟨market⟩.com/item.htm?id=") +
-               Extract(block, layout.link, u"$1", kFirst) + u"\" ";
-        title = Extract(block, layout.title, u"title=\"$1\"");
+               ExtractByPattern(block, layout.link, u"$1", kFirst) + u"\" ";
+        title = ExtractByPattern(block, layout.title, u"title=\"$1\"");
         break;
     default:
-        link = Extract(block, layout.link, u"href=\"$1\" ");
-        title = Extract(block, layout.title, u"title=\"$1\"");
+        link = ExtractByPattern(block, layout.link, u"href=\"$1\" ");
+        title = ExtractByPattern(block, layout.title, u"title=\"$1\"");
         break;
     }
     return price + link + title;
@@ -210,9 +202,10 @@ QString SeparateFieldsRecord(QStringView block, const TListLayout& layout)
 
 QString UnbrandedRecord(QStringView block, const TListLayout& layout)
 {
-    const QStringList links = Lines(Extract(block, u"(href=\".*?\")", u"$1", kJoin));
-    const QStringList texts = Lines(Extract(block, u"<a.*?>(.*?)</a>", u"$1", kStripJoin));
-    QString record = Extract(block, layout.price, kPrice);
+    const QStringList links = JoinedLines(ExtractByPattern(block, u"(href=\".*?\")", u"$1", kJoin));
+    const QStringList texts =
+        JoinedLines(ExtractByPattern(block, u"<a.*?>(.*?)</a>", u"$1", kStripJoin));
+    QString record = ExtractByPattern(block, layout.price, kPrice);
     if (!links.isEmpty())
         record += links.first();
     if (texts.size() >= 2)
@@ -226,35 +219,38 @@ QStringList SearchJsonRecords(QStringView page)
     return BlockLoop(
         region, u"(\"reserve_price\".*?)\"view_fee\"", [](const QString& block) -> QString {
             // The JSON escapes "=" and "&" of its links; undecoded they would break the address.
-            const QString link =
-                DecodeUnicodeEscapes(Extract(block, u"\"detail_url\":\"(.*?)\"", u" href=\"$1\""));
-            const QString title = DecodeUnicodeEscapes(Extract(block,
-                                                               block.contains(u"\"raw_title\"")
-                                                                   ? u"\"raw_title\":\"(.*?)\""
-                                                                   : u"\"title\":\"(.*?)\"",
-                                                               u" title=\"$1\""));
-            return Extract(block, u"\"view_price\":*\"(.*?)\"", u"price=\"$1\"") + link + title;
+            const QString link = DecodeUnicodeEscapes(
+                ExtractByPattern(block, u"\"detail_url\":\"(.*?)\"", u" href=\"$1\""));
+            const QString title = DecodeUnicodeEscapes(
+                ExtractByPattern(block,
+                                 block.contains(u"\"raw_title\"") ? u"\"raw_title\":\"(.*?)\""
+                                                                  : u"\"title\":\"(.*?)\"",
+                                 u" title=\"$1\""));
+            return ExtractByPattern(block, u"\"view_price\":*\"(.*?)\"", u"price=\"$1\"") + link +
+                   title;
         });
 }
 
 QStringList SearchHtmlRecords(QStringView page)
 {
-    QString region = Extract(page, u"class=\"tb-content\"(.*?)结果内容");
+    QString region = ExtractByPattern(page, u"class=\"tb-content\"(.*?)结果内容");
     if (region.isEmpty()) {
-        region = Extract(page, u"class=\"grid-t2p-view\">(.*?)</table>");
+        region = ExtractByPattern(page, u"class=\"grid-t2p-view\">(.*?)</table>");
         return BlockLoop(region, u"(<h5.*?>.*?class=\"col price\">.*?<em>)",
                          [](const QString& block) -> QString {
-                             return Extract(block, u"class=\"col price\">.*?(\\d+(.\\d+)?)<em>",
-                                            kPrice) +
-                                    AnchorOf(Extract(block, u"<h5.*?>(.*?)</h5>"),
+                             return ExtractByPattern(block,
+                                                     u"class=\"col price\">.*?(\\d+(.\\d+)?)<em>",
+                                                     kPrice) +
+                                    AnchorOf(ExtractByPattern(block, u"<h5.*?>(.*?)</h5>"),
                                              u"<a.*?href=\"(.+?)\".*?>(.*?)</a>");
                          });
     }
     const auto record = [](QStringView titlePattern) {
         return [titlePattern](const QString& block) -> QString {
-            return Extract(block, u"class=\"(col\\s*)?price.*?(\\d+(\\.\\d+)?).*?</div>",
-                           u"price=\"$2\" ") +
-                   AnchorOf(Extract(block, titlePattern), u"<a.*?href=\"(.*?)\".*?>(.*?)</a>");
+            return ExtractByPattern(block, u"class=\"(col\\s*)?price.*?(\\d+(\\.\\d+)?).*?</div>",
+                                    u"price=\"$2\" ") +
+                   AnchorOf(ExtractByPattern(block, titlePattern),
+                            u"<a.*?href=\"(.*?)\".*?>(.*?)</a>");
         };
     };
     const qsizetype firstH3 = region.indexOf(u"<h3");
@@ -266,12 +262,13 @@ QStringList SearchHtmlRecords(QStringView page)
                                     : u"(<h3.*?>.*?class=\"(col\\s*)?price.*?</div>)",
                          record(u"<h3.*?>(.*?)</h3>"));
     }
-    return BlockLoop(region, u"(<div class=\"title\">.*?class=\"price-num\">.*?<)",
-                     [](const QString& block) -> QString {
-                         return Extract(block, u"class=\"price-num\">(\\d+(\\.\\d+)?)<", kPrice) +
-                                AnchorOf(Extract(block, u"<div class=\"title\">(.*?)</div>"),
-                                         u"<a.*?href=\"(.*?)\".*?>(.*?)</a>");
-                     });
+    return BlockLoop(
+        region, u"(<div class=\"title\">.*?class=\"price-num\">.*?<)",
+        [](const QString& block) -> QString {
+            return ExtractByPattern(block, u"class=\"price-num\">(\\d+(\\.\\d+)?)<", kPrice) +
+                   AnchorOf(ExtractByPattern(block, u"<div class=\"title\">(.*?)</div>"),
+                            u"<a.*?href=\"(.*?)\".*?>(.*?)</a>");
+        });
 }
 
 QStringList AffiliateRecords(QStringView page, const TListLayout& layout)
@@ -283,10 +280,10 @@ QStringList AffiliateRecords(QStringView page, const TListLayout& layout)
                              : u"(<h3.*?>.*?class=\"price\">.*?</em>)",
                      [&layout, columns](const QString& block) -> QString {
                          const QString price =
-                             Extract(block,
-                                     columns ? u"class=\"col price\">(￥)?(.*?)<em>"
-                                             : u"class=\"price\"><em>(￥)?(.*?)</em>",
-                                     u"price=\"$2\" ");
+                             ExtractByPattern(block,
+                                              columns ? u"class=\"col price\">(￥)?(.*?)<em>"
+                                                      : u"class=\"price\"><em>(￥)?(.*?)</em>",
+                                              u"price=\"$2\" ");
                          return price + LinkTitle(block, layout);
                      });
 }
@@ -300,10 +297,10 @@ QStringList BoutiqueRecords(QStringView page)
         const QString linkTitle =
             tiles ? AnchorOf(block, u"class=\"title\" href=\"(.+?)\".*?>(.*?)</a>")
                   : AnchorOf(block, u"<div class=\"title\">.+?href=\"(.+?)\".*?>(.*?)</a>");
-        return Extract(block,
-                       tiles ? u"class=\"bilip-price\".*?<em>(.*?)</em>"
-                             : u"class=\"blim-price\".*?<em>(.*?)</em>",
-                       PriceTemplateWith(linkTitle));
+        return ExtractByPattern(block,
+                                tiles ? u"class=\"bilip-price\".*?<em>(.*?)</em>"
+                                      : u"class=\"blim-price\".*?<em>(.*?)</em>",
+                                PriceTemplateWith(linkTitle));
     });
 }
 
@@ -312,11 +309,12 @@ QStringList ShopRecords(QStringView page, bool singlePage)
     if (!page.contains(u"\"shop-list\"") || !page.contains(u"</strong>")) {
         // The classic shop list: items as <dl class="item"> blocks.
         constexpr QStringView kButton = u"<button type=\"submit\">确定</button>";
-        const QString start = singlePage || !page.contains(kButton)
-                                  ? page.toString()
-                                  : Extract(page, u"(.*?)<button type=\"submit\">确定</button>");
+        const QString start =
+            singlePage || !page.contains(kButton)
+                ? page.toString()
+                : ExtractByPattern(page, u"(.*?)<button type=\"submit\">确定</button>");
         const QString region =
-            Extract(start, u"<dl class=\"item\\s?(last)?\".*?>(.*?)</dl>", u"$2");
+            ExtractByPattern(start, u"<dl class=\"item\\s?(last)?\".*?>(.*?)</dl>", u"$2");
         QStringView blockPattern = u"<dd class=\"detail-info\">(.*?)</dd>";
         if (!region.contains(u"detail-info"))
             blockPattern = u"<dd class=\"detail\">(.*?)</dd>";
@@ -325,26 +323,29 @@ QStringList ShopRecords(QStringView page, bool singlePage)
         return BlockLoop(region, blockPattern, [](const QString& block) -> QString {
             const QString price =
                 block.contains(u"c-price")
-                    ? Extract(block, u"\"c-price\">(.*?)\\s?<")
-                    : Extract(block, u"<span class=\"value\">(.*?)\\s?<", u"$1", kFirst);
-            const QString links = Extract(block, u"(<a.*?</a>)", u"$1", kStripJoin);
+                    ? ExtractByPattern(block, u"\"c-price\">(.*?)\\s?<")
+                    : ExtractByPattern(block, u"<span class=\"value\">(.*?)\\s?<", u"$1", kFirst);
+            const QString links = ExtractByPattern(block, u"(<a.*?</a>)", u"$1", kStripJoin);
             return QuotedPrice(price) +
-                   Extract(links, u"<a.*?href=\"(.+?)\".*?>(.*?)\\s?</a>", kLinkTitle);
+                   ExtractByPattern(links, u"<a.*?href=\"(.+?)\".*?>(.*?)\\s?</a>", kLinkTitle);
         });
     }
     // The newer shop list: items in the "shop-list" after the page info.
     const QString region =
-        singlePage ? page.toString()
-                   : Extract(page, u"\"page-info\".*?\"shop-list\".*?>(.*?)</ul>", u"$1", kFirst);
+        singlePage
+            ? page.toString()
+            : ExtractByPattern(page, u"\"page-info\".*?\"shop-list\".*?>(.*?)</ul>", u"$1", kFirst);
     return BlockLoop(
         region, u"class=\"item\"(.*?</strong>)", [singlePage](const QString& block) -> QString {
-            QString record = QuotedPrice(Extract(block, u"<strong>(￥)?(.*?)\\s?(元)?<", u"$2"));
-            const QStringList links = Lines(Extract(block, u"(<a.*?</a>)", u"$1", kStripJoin));
+            QString record =
+                QuotedPrice(ExtractByPattern(block, u"<strong>(￥)?(.*?)\\s?(元)?<", u"$2"));
+            const QStringList links =
+                JoinedLines(ExtractByPattern(block, u"(<a.*?</a>)", u"$1", kStripJoin));
             if (links.size() >= 2) {
-                record += Extract(links[1],
-                                  singlePage ? u"<a.*?href=[\"'](.+?)[\"'].*?>(.*?)</a>"
-                                             : u"<a.*?href=\"(.+?)\".*?>(.*?)</a>",
-                                  kLinkTitle);
+                record += ExtractByPattern(links[1],
+                                           singlePage ? u"<a.*?href=[\"'](.+?)[\"'].*?>(.*?)</a>"
+                                                      : u"<a.*?href=\"(.+?)\".*?>(.*?)</a>",
+                                           kLinkTitle);
             }
             return record;
         });
@@ -389,7 +390,8 @@ QStringList ExtractListRecords(QStringView page, TAddressKind kind, bool singleP
         case TRecordShape::PriceAndLinkTitle:
             return PricePart(block, layout) + LinkTitle(block, layout);
         case TRecordShape::PriceTemplate:
-            return Extract(block, layout.price, PriceTemplateWith(LinkTitle(block, layout)));
+            return ExtractByPattern(block, layout.price,
+                                    PriceTemplateWith(LinkTitle(block, layout)));
         case TRecordShape::SeparateFields:
             return SeparateFieldsRecord(block, layout);
         case TRecordShape::MallProducts:
@@ -406,7 +408,7 @@ void KeepItemRecords(QStringList& records)
 {
     const QString itemHost = ExpandHosts(u"http://item.⟨market⟩.com/");
     for (qsizetype i = records.size() - 1; i >= 0; --i) {
-        const QString read = Extract(records[i], u"href=\"(.+?)\"");
+        const QString read = ExtractByPattern(records[i], u"href=\"(.+?)\"");
         QString link = read;
         // Tracking and redirect wrappers hold the item address further on.
         if (const qsizetype at = link.indexOf(itemHost); at > 0)
@@ -423,10 +425,10 @@ TListRecord ParseListRecord(QStringView record,
                             const std::function<QString(const QString&)>& titleRule)
 {
     TListRecord parsed;
-    parsed.link = Extract(record, u"href=\"(.+?)\"");
-    parsed.priceText = Extract(record, u"price=\"(.+?)\"");
+    parsed.link = ExtractByPattern(record, u"href=\"(.+?)\"");
+    parsed.priceText = ExtractByPattern(record, u"price=\"(.+?)\"");
     parsed.price = ParseMoney(parsed.priceText).value_or(TMoney{});
-    const QString title = Extract(record, u"title=\"(.+)\"");
+    const QString title = ExtractByPattern(record, u"title=\"(.+)\"");
     if (title.isEmpty()) {
         parsed.title = kPendingItemName.toString();
     } else {

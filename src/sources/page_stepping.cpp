@@ -22,17 +22,6 @@ constexpr TExtractOptions kFirst{.firstOnly = true};
 constexpr TExtractOptions kJoin{.joinLines = true};
 constexpr TExtractOptions kStripJoin{.joinLines = true, .stripBreaks = true};
 
-QString Extract(QStringView text, QStringView pattern, QStringView tmpl = u"$1",
-                TExtractOptions options = {})
-{
-    return ExtractByPattern(text, pattern, tmpl, options);
-}
-
-QStringList Lines(const QString& joined)
-{
-    return joined.isEmpty() ? QStringList() : joined.split(u"\r\n"_s);
-}
-
 // Numbers read from pages: text that is no number leaves the value as it was.
 void ReadLenient(int& target, QStringView text)
 {
@@ -57,7 +46,8 @@ bool ReadStrict(int& target, QStringView text, QString& error)
 // "3/10" gives the current page 3 and the total 10; anything else changes nothing.
 void ReadPair(TListPaging& paging, QStringView text)
 {
-    const QStringList lines = Lines(ReplaceByPattern(text, u"(\\d+)/(\\d+)", u"$1\r\n$2", true));
+    const QStringList lines =
+        JoinedLines(ReplaceByPattern(text, u"(\\d+)/(\\d+)", u"$1\r\n$2", true));
     if (lines.size() != 2)
         return;
     ReadLenient(paging.currentPage, lines[0]);
@@ -66,7 +56,7 @@ void ReadPair(TListPaging& paging, QStringView text)
 
 QString HostPart(QStringView address)
 {
-    return Extract(address, u"(.*?\\.com)");
+    return ExtractByPattern(address, u"(.*?\\.com)");
 }
 
 // Appends a query parameter after "?" or "&".
@@ -88,32 +78,34 @@ bool SearchCount(TAddressKind kind, QStringView page, TListPaging& paging, QStri
 {
     if (kind == kSearch && page.contains(u"totalPage")) {
         return ReadStrict(paging.currentPage,
-                          Extract(page, u"\"currentPage\":(\\d+)", u"$1", kFirst), error) &&
-               ReadStrict(paging.totalPages, Extract(page, u"\"totalPage\":(\\d+)", u"$1", kFirst),
-                          error);
+                          ExtractByPattern(page, u"\"currentPage\":(\\d+)", u"$1", kFirst),
+                          error) &&
+               ReadStrict(paging.totalPages,
+                          ExtractByPattern(page, u"\"totalPage\":(\\d+)", u"$1", kFirst), error);
     }
-    const QString current = Extract(page, u"class=\"page-cur\">(\\d+)<");
+    const QString current = ExtractByPattern(page, u"class=\"page-cur\">(\\d+)<");
     if (!current.isEmpty()) {
         ReadLenient(paging.currentPage, current);
-        QString total = Extract(page, u"共(\\d+)页");
+        QString total = ExtractByPattern(page, u"共(\\d+)页");
         if (total.isEmpty())
-            total = Extract(page, u"共.*?class=\"b\">(\\d+)<");
+            total = ExtractByPattern(page, u"共.*?class=\"b\">(\\d+)<");
         ReadLenient(paging.totalPages, total);
         return true;
     }
-    const QString info = Extract(page, u"page-info\">(.*?)<", u"$1", kFirst);
+    const QString info = ExtractByPattern(page, u"page-info\">(.*?)<", u"$1", kFirst);
     if (!info.isEmpty()) {
         ReadPair(paging, info);
         return true;
     }
-    const QString config =
-        Extract(Extract(page, u"bx-name=\"pagination\"(.*?)</div>"), u"bx-config=\"(.*?)\"");
+    const QString config = ExtractByPattern(
+        ExtractByPattern(page, u"bx-name=\"pagination\"(.*?)</div>"), u"bx-config=\"(.*?)\"");
     int count = 0;
     int offset = 0;
     int size = 0;
-    ReadLenient(count, Extract(config, u"count:'(\\d+)'"));
-    ReadLenient(offset, Extract(Extract(config, u"goToUrl: '(.*?)'"), u"&s=(\\d+)"));
-    ReadLenient(size, Extract(config, u"size:(\\d+),"));
+    ReadLenient(count, ExtractByPattern(config, u"count:'(\\d+)'"));
+    ReadLenient(offset,
+                ExtractByPattern(ExtractByPattern(config, u"goToUrl: '(.*?)'"), u"&s=(\\d+)"));
+    ReadLenient(size, ExtractByPattern(config, u"size:(\\d+),"));
     if (size <= 0) {
         error = u"读取页码失败：页面的每页数量为0"_s;
         return false;
@@ -136,7 +128,7 @@ QString WithPrefix(QStringView prefix, const QString& link)
 void PageSizeFromOffset(TListPaging& paging, QStringView link)
 {
     int offset = 0;
-    ReadLenient(offset, Extract(link, u"[\\?&](amp;)?s=(\\d+)", u"$2"));
+    ReadLenient(offset, ExtractByPattern(link, u"[\\?&](amp;)?s=(\\d+)", u"$2"));
     if (paging.currentPage > 0)
         paging.pageSize = offset / paging.currentPage;
 }
@@ -164,8 +156,8 @@ QString FinishTemplate(TAddressKind kind, const TListLayout& layout, bool fromPa
         return WithPrefix(HostPart(address), link);
     case TFinish::Mall3c: {
         const QString number = MatchesPattern(link, u"s/\\d+---[^-]*?-")
-                                   ? Extract(link, u"s/\\d+---[^-]*?-(\\d+)")
-                                   : Extract(link, u"[l,s]/\\D*?(\\d+)");
+                                   ? ExtractByPattern(link, u"s/\\d+---[^-]*?-(\\d+)")
+                                   : ExtractByPattern(link, u"[l,s]/\\D*?(\\d+)");
         int count = 0;
         ReadLenient(count, number);
         if (paging.currentPage > 0)
@@ -174,13 +166,13 @@ QString FinishTemplate(TAddressKind kind, const TListLayout& layout, bool fromPa
     }
     case TFinish::PathFromOffset:
         PageSizeFromOffset(paging, link);
-        return WithPrefix(Extract(address, u"(.*?)\\?"), link);
+        return WithPrefix(ExtractByPattern(address, u"(.*?)\\?"), link);
     case TFinish::DotComSlash:
-        return WithPrefix(Extract(address, u"(.*?\\.com/)"), link);
+        return WithPrefix(ExtractByPattern(address, u"(.*?\\.com/)"), link);
     case TFinish::DotHtml:
-        return WithPrefix(Extract(address, u"(.*?\\.html)"), link);
+        return WithPrefix(ExtractByPattern(address, u"(.*?\\.html)"), link);
     case TFinish::JsonPageSize:
-        ReadLenient(paging.pageSize, Extract(page, u"\"pageSize\":\"(\\d+)\""));
+        ReadLenient(paging.pageSize, ExtractByPattern(page, u"\"pageSize\":\"(\\d+)\""));
         return link;
     case TFinish::Plain:
         break;
@@ -189,7 +181,7 @@ QString FinishTemplate(TAddressKind kind, const TListLayout& layout, bool fromPa
         link = ReplaceText(link, u"/search.htm", u"/tycategory.htm");
         link = ReplaceText(link, u"/shop/view_shop.htm", u"/tycategory.htm");
     }
-    if (Extract(link, u"&keyword=(.*?)&").contains(u' '))
+    if (ExtractByPattern(link, u"&keyword=(.*?)&").contains(u' '))
         link.replace(u' ', u'+');
     // A link relative to the page (no host of its own) is resolved against the page's address.
     if (!link.isEmpty() && !link.startsWith(u"http://") && !link.startsWith(u"https://") &&
@@ -204,19 +196,20 @@ QString PagerPiece(TAddressKind kind, const TListLayout& layout, QStringView pag
         constexpr QStringView kAnchor = u"<div class=\"pagination-page\">";
         if (page.contains(kAnchor))
             return ExtractBalanced(page, kAnchor, u"<div", u"</div>", 1, false);
-        return Extract(page, u"<div class=\"(tb-)?pagination\"(.*?)</div>", u"$2");
+        return ExtractByPattern(page, u"<div class=\"(tb-)?pagination\"(.*?)</div>", u"$2");
     }
     if (!layout.pager)
         return {};
-    QString piece = Extract(page, layout.pager);
+    QString piece = ExtractByPattern(page, layout.pager);
     if (piece.isEmpty() && kind == kAffiliateSearch)
-        piece = Extract(page, u"<li class=\"pagination\">(.*?)</div>");
+        piece = ExtractByPattern(page, u"<li class=\"pagination\">(.*?)</div>");
     return piece;
 }
 
 QString NextLinkOfPager(QString piece)
 {
-    const QStringList links = Lines(Extract(piece, u"(<a\\s.*?>.*?</a>)", u"$1", kStripJoin));
+    const QStringList links =
+        JoinedLines(ExtractByPattern(piece, u"(<a\\s.*?>.*?</a>)", u"$1", kStripJoin));
     if (links.size() > 1)
         piece = links.last();
     constexpr QStringView kNextMarks[] = {u"J_SearchAsync next", u"page-next", u"class=\"next\"",
@@ -224,9 +217,9 @@ QString NextLinkOfPager(QString piece)
     if (std::none_of(std::begin(kNextMarks), std::end(kNextMarks),
                      [&piece](QStringView mark) { return piece.contains(mark); }))
         return {};
-    QString link = Extract(piece, u"href=\"(.*?)\"");
+    QString link = ExtractByPattern(piece, u"href=\"(.*?)\"");
     if (link.isEmpty())
-        link = Extract(piece, u"href='(.*?)'");
+        link = ExtractByPattern(piece, u"href='(.*?)'");
     return link;
 }
 
@@ -248,7 +241,7 @@ QString FirstPageRequestAddress(TAddressKind kind, QStringView address)
     out = ListPageRequestAddress(out);
     if (kind == kCategoryJson) {
         if (!out.contains(u"_input_charset")) {
-            const QString query = Extract(out, u"(&|/?)q=(.*?)($|&)", u"$2", kFirst);
+            const QString query = ExtractByPattern(out, u"(&|/?)q=(.*?)($|&)", u"$2", kFirst);
             if (query.isEmpty() || DecodesToText(query))
                 AppendParameter(out, u"_input_charset=utf-8");
         }
@@ -301,9 +294,11 @@ std::optional<QString> FollowUpListAddress(TAddressKind kind, QStringView addres
     switch (kind) {
     case kWeddingChannel: {
         // The channel page names the search keyword next to its own address.
-        const QString prefix = EscapePatternText(Extract(address, u"(.*?)\\?", u"$1", kFirst));
-        const QString keyword = Extract(page, QString(prefix + u".*?>(.*?)<"), u"$1", kFirst);
-        QString pageParameter = Extract(address, u"(page=\\d+)");
+        const QString prefix =
+            EscapePatternText(ExtractByPattern(address, u"(.*?)\\?", u"$1", kFirst));
+        const QString keyword =
+            ExtractByPattern(page, QString(prefix + u".*?>(.*?)<"), u"$1", kFirst);
+        QString pageParameter = ExtractByPattern(address, u"(page=\\d+)");
         if (pageParameter.isEmpty())
             pageParameter = u"page=1"_s;
         return ExpandHosts(u"http://wow.⟨market⟩.com/ajax/get_search_list.do?k=") +
@@ -311,14 +306,16 @@ std::optional<QString> FollowUpListAddress(TAddressKind kind, QStringView addres
                pageParameter;
     }
     case kKoubeiDetail:
-        return Extract(page, ExpandHostsInPattern(
-                                 u"(http://koubei.mei.⟨market⟩.com/json/good_list.htm.*?)\""));
+        return ExtractByPattern(
+            page,
+            ExpandHostsInPattern(u"(http://koubei.mei.⟨market⟩.com/json/good_list.htm.*?)\""));
     case kLoveTag: {
-        const QString parameters = Extract(page, u"搜索参数(.*?page:\"\\d+\")", u"$1", kFirst);
+        const QString parameters =
+            ExtractByPattern(page, u"搜索参数(.*?page:\"\\d+\")", u"$1", kFirst);
         QString out = ExpandHosts(u"http://love.⟨market⟩.com/guang/async_search.htm?") +
-                      Extract(address, u"(market_id=\\d+)");
+                      ExtractByPattern(address, u"(market_id=\\d+)");
         for (const QString& line :
-             Lines(Extract(parameters, u"(\\S+):\\s*\"(.*?)\"", u"$1=$2", kJoin))) {
+             JoinedLines(ExtractByPattern(parameters, u"(\\S+):\\s*\"(.*?)\"", u"$1=$2", kJoin))) {
             if (!line.contains(u"conditionParams=") && !line.contains(u"sp="))
                 out += u'&' + line;
         }
@@ -335,28 +332,29 @@ bool ReadPageCount(TAddressKind kind, QStringView page, QStringView address, TLi
     const TListLayout& layout = ListLayout(kind);
     switch (layout.count) {
     case TCountRule::ShopPair: {
-        QString pair = Extract(page, u"page-info\">(.*?)<", u"$1", kFirst);
+        QString pair = ExtractByPattern(page, u"page-info\">(.*?)<", u"$1", kFirst);
         if (pair.isEmpty())
-            pair = Extract(page, u"ui-page-s-len\">(.*?)<", u"$1", kFirst);
+            pair = ExtractByPattern(page, u"ui-page-s-len\">(.*?)<", u"$1", kFirst);
         ReadPair(paging, pair);
         return true;
     }
     case TCountRule::Pair:
-        ReadPair(paging, Extract(page, layout.currentPage));
+        ReadPair(paging, ExtractByPattern(page, layout.currentPage));
         return true;
     case TCountRule::Separate:
-        ReadLenient(paging.currentPage, Extract(page, layout.currentPage));
-        ReadLenient(paging.totalPages, Extract(page, layout.totalPages));
+        ReadLenient(paging.currentPage, ExtractByPattern(page, layout.currentPage));
+        ReadLenient(paging.totalPages, ExtractByPattern(page, layout.totalPages));
         return true;
     case TCountRule::JumpBox:
     case TCountRule::JumpBoxMax: {
-        const QString jumpBox = Extract(page, u"到第(.*?)>");
-        ReadLenient(paging.currentPage, Extract(jumpBox, layout.currentPage));
+        const QString jumpBox = ExtractByPattern(page, u"到第(.*?)>");
+        ReadLenient(paging.currentPage, ExtractByPattern(jumpBox, layout.currentPage));
         if (address.contains(ExpandHosts(u"http://list.⟨market⟩.com/market/default.htm")))
             paging.currentPage -= 1;
-        ReadLenient(paging.totalPages,
-                    Extract(layout.count == TCountRule::JumpBoxMax ? QStringView(jumpBox) : page,
-                            layout.totalPages));
+        ReadLenient(
+            paging.totalPages,
+            ExtractByPattern(layout.count == TCountRule::JumpBoxMax ? QStringView(jumpBox) : page,
+                             layout.totalPages));
         return true;
     }
     case TCountRule::Search:
@@ -364,9 +362,9 @@ bool ReadPageCount(TAddressKind kind, QStringView page, QStringView address, TLi
     case TCountRule::Womenswear:
     case TCountRule::LoveTag:
     case TCountRule::CommentStyle: {
-        ReadLenient(paging.currentPage, Extract(page, layout.currentPage));
+        ReadLenient(paging.currentPage, ExtractByPattern(page, layout.currentPage));
         int items = -1;
-        ReadLenient(items, Extract(page, layout.totalPages));
+        ReadLenient(items, ExtractByPattern(page, layout.totalPages));
         if (items >= 0) {
             const int perPage = layout.count == TCountRule::Womenswear ? 40 : 20;
             paging.totalPages = items / perPage + 1;
@@ -376,30 +374,32 @@ bool ReadPageCount(TAddressKind kind, QStringView page, QStringView address, TLi
         return true;
     }
     case TCountRule::Pyjamas: {
-        ReadLenient(paging.currentPage, Extract(page, layout.currentPage));
+        ReadLenient(paging.currentPage, ExtractByPattern(page, layout.currentPage));
         if (paging.currentPage == 0)
             paging.currentPage = 1;
-        const QStringList numbers = Lines(Extract(page, layout.totalPages, u"$1", kStripJoin));
+        const QStringList numbers =
+            JoinedLines(ExtractByPattern(page, layout.totalPages, u"$1", kStripJoin));
         ReadLenient(paging.totalPages, numbers.isEmpty() ? u"1"_s : numbers.last());
         paging.totalPages = std::max(paging.totalPages, paging.currentPage);
         return true;
     }
     case TCountRule::Wedding:
-        ReadLenient(paging.currentPage, Extract(address, layout.currentPage));
-        ReadLenient(paging.totalPages, Extract(page, layout.totalPages));
+        ReadLenient(paging.currentPage, ExtractByPattern(address, layout.currentPage));
+        ReadLenient(paging.totalPages, ExtractByPattern(page, layout.totalPages));
         return true;
     case TCountRule::HotSale: {
-        const QString current = Extract(page, layout.currentPage);
+        const QString current = ExtractByPattern(page, layout.currentPage);
         if (!current.isEmpty())
             ReadLenient(paging.currentPage, current);
         paging.totalPages = 100;
         return true;
     }
     case TCountRule::Bargain: {
-        ReadLenient(paging.currentPage, Extract(page, layout.currentPage));
-        const QString paginator = Extract(page, layout.totalPages);
+        ReadLenient(paging.currentPage, ExtractByPattern(page, layout.currentPage));
+        const QString paginator = ExtractByPattern(page, layout.totalPages);
         if (!paginator.isEmpty()) {
-            const QStringList numbers = Lines(Extract(paginator, u">(\\d+)<", u"$1", kJoin));
+            const QStringList numbers =
+                JoinedLines(ExtractByPattern(paginator, u">(\\d+)<", u"$1", kJoin));
             if (!numbers.isEmpty())
                 ReadLenient(paging.totalPages, numbers.last());
         }
@@ -438,19 +438,20 @@ bool DeriveNextPageTemplate(TAddressKind kind, QStringView address, QString& pag
     bool fromPager = false;
     switch (kind) {
     case kGlobalBrand: {
-        link = Extract(page, u"paginator-next.*?data-url=\"(.*?)\"", u"$1", kFirst);
+        link = ExtractByPattern(page, u"paginator-next.*?data-url=\"(.*?)\"", u"$1", kFirst);
         if (link.isEmpty())
             break;
         link = HostPart(address) + link;
         if (!address.contains(u"list=1")) {
-            QString status = Extract(page, u"GmallAjaxPageStatus = \\{(.*?)\\}");
+            QString status = ExtractByPattern(page, u"GmallAjaxPageStatus = \\{(.*?)\\}");
             status = ReplaceByPattern(status, u"\"page\":(\\d+),", u"\"page\":\"$1\",", true);
-            const QStringList values = Lines(Extract(status, u"\"(.*?)\"", u"$1", kStripJoin));
+            const QStringList values =
+                JoinedLines(ExtractByPattern(status, u"\"(.*?)\"", u"$1", kStripJoin));
             for (qsizetype i = 0; i + 1 < values.size(); i += 2)
                 link += (i == 0 ? u'?' : u'&') + values[i] + u'=' + values[i + 1];
             link = UrlEncodeIfWide(QString(link + u"&_input_charset=utf-8"));
         } else {
-            link += Extract(address, u"(\\?.+)");
+            link += ExtractByPattern(address, u"(\\?.+)");
         }
         link = ReplaceByPattern(link, u"page=(\\d+)",
                                 QString(u"page=" + QString::number(paging.currentPage)), false);
@@ -477,23 +478,24 @@ bool DeriveNextPageTemplate(TAddressKind kind, QStringView address, QString& pag
         link = WithParameter(address, u"&page=\\d+", u"&page=0");
         break;
     case kKoubeiDetail:
-        link = Extract(page, u"<li class=\"next\">.*?href=\"(.*?)\"");
+        link = ExtractByPattern(page, u"<li class=\"next\">.*?href=\"(.*?)\"");
         if (!link.isEmpty())
             link = WithPrefix(ExpandHosts(u"http://koubei.mei.⟨market⟩.com"), link);
         break;
     default:
         if (kind == kSearch && page.contains(u"totalPage")) {
-            if (!ReadStrict(paging.pageSize, Extract(page, u"\"pageSize\":(\\d+)", u"$1", kFirst),
-                            error))
+            if (!ReadStrict(paging.pageSize,
+                            ExtractByPattern(page, u"\"pageSize\":(\\d+)", u"$1", kFirst), error))
                 return false;
             link = ReplaceByPattern(WithParameter(address, u"&s=\\d+", u"&s=0"), u"data-value=\\d+",
                                     u"", false);
         } else if (kind == kSearch && page.contains(u"goToUrl")) {
-            const QString pagination = Extract(page, u"<div class=\"pagination\"(.*?)</div>");
-            link = Extract(pagination, u"goToUrl: '(.*?)'");
+            const QString pagination =
+                ExtractByPattern(page, u"<div class=\"pagination\"(.*?)</div>");
+            link = ExtractByPattern(pagination, u"goToUrl: '(.*?)'");
             if (!link.isEmpty())
                 link = WithPrefix(ExpandHosts(u"http://s.⟨market⟩.com"), link);
-            ReadLenient(paging.pageSize, Extract(pagination, u"size:(\\d+),"));
+            ReadLenient(paging.pageSize, ExtractByPattern(pagination, u"size:(\\d+),"));
         } else {
             link = NextLinkOfPager(PagerPiece(kind, layout, page));
             fromPager = true;

@@ -15,27 +15,22 @@ namespace {
 
 using namespace AddressKind;
 
-QString Extract(QStringView text, QStringView pattern, TExtractOptions options = {})
-{
-    return ExtractByPattern(text, pattern, u"$1", options);
-}
-
 QString AllItemsFromShopAddress(QStringView page, QStringView old)
 {
     if (MatchesPattern(old,
                        ExpandHostsInPattern(u"^http://store\\.⟨market⟩.com/shop/view_shop.+"))) {
-        const QString shopId = Extract(page, u"shopId=(\\d+)", {.firstOnly = true});
+        const QString shopId = ExtractByPattern(page, u"shopId=(\\d+)", u"$1", {.firstOnly = true});
         if (!shopId.isEmpty())
             return u"http://shop"_s + shopId +
                    ExpandHosts(u".⟨market⟩.com/tycategory.htm?search=y");
     }
     if (MatchesPattern(old, ExpandHostsInPattern(u"^http://.*?\\.⟨market⟩\\.com/.+")))
-        return Extract(old, ExpandHostsInPattern(u"(http://.*?\\.⟨market⟩\\.com/)")) +
+        return ExtractByPattern(old, ExpandHostsInPattern(u"(http://.*?\\.⟨market⟩\\.com/)")) +
                u"tycategory.htm?search=y";
     if (MatchesPattern(old, ExpandHostsInPattern(
                                 u"^http://.*?\\.⟨mall⟩\\.(com|hk)/shop/view(_)?[sS]hop\\.htm.*")) ||
         MatchesPattern(old, ExpandHostsInPattern(u"^http://.*?\\.⟨mall⟩\\.(com|hk)/.+")))
-        return Extract(old, ExpandHostsInPattern(u"(http://.*?\\.⟨mall⟩\\.(com|hk)/)")) +
+        return ExtractByPattern(old, ExpandHostsInPattern(u"(http://.*?\\.⟨mall⟩\\.(com|hk)/)")) +
                u"tycategory.htm?search=y";
     if (MatchesPattern(old, ExpandHostsInPattern(u"^http://.*?\\.⟨market⟩\\.com(/)?$")) ||
         MatchesPattern(old, ExpandHostsInPattern(u"^http://.*?\\.⟨mall⟩\\.(com|hk)(/)?$")))
@@ -73,16 +68,17 @@ TRedirect RedirectToAllItems(QStringView page, QStringView oldAddress)
         ExtractByPattern(page, u"J_Cats.*?<h4>(.*?)</h4>", u"$1", {.joinLines = true});
     if (!menu.isEmpty()) {
         const QString firstLine = menu.section(u"\r\n"_s, 0, 0);
-        address = Extract(firstLine, u"href=\"(.*?)\"");
+        address = ExtractByPattern(firstLine, u"href=\"(.*?)\"");
         if (address.isEmpty()) {
-            address = Extract(firstLine, u"href='(.*?)'");
+            address = ExtractByPattern(firstLine, u"href='(.*?)'");
             const qsizetype question = address.indexOf(u'?');
             if (question > 0 && address[question - 1] != u'/')
                 address = ReplaceText(address, u"?", u"/?");
         }
     }
     if (address.isEmpty())
-        address = Extract(page, u"<div class=\"cat-all\".*?href=\"(.*?)\"", {.firstOnly = true});
+        address = ExtractByPattern(page, u"<div class=\"cat-all\".*?href=\"(.*?)\"", u"$1",
+                                   {.firstOnly = true});
     if (address.isEmpty())
         address = AllItemsFromShopAddress(page, oldAddress);
     address = ReplaceText(address, ExpandHosts(u"⟨mall⟩.com?search"),
@@ -104,7 +100,8 @@ TRedirect RedirectToAllItems(QStringView page, QStringView oldAddress)
 
 TRedirect RedirectByNick(QStringView page)
 {
-    const QString nick = Extract(page, u"\"user_nick\"\\s*:\\s*\"(.*?)\"", {.firstOnly = true});
+    const QString nick =
+        ExtractByPattern(page, u"\"user_nick\"\\s*:\\s*\"(.*?)\"", u"$1", {.firstOnly = true});
     if (nick.isEmpty()) {
         return {{},
                 ExpandHosts(u"将“所有宝贝”页面跳转到“淘宝分类列表地址”失败，请在浏览器打开“所有宝贝"

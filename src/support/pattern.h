@@ -39,7 +39,7 @@ struct TMatchSpan
 // Every pattern is compiled once per thread with dot-matches-all, "$" only at the very end,
 // case-sensitive matching and a match limit. Templates use "$0" to "$14" (or "${n}") for
 // the groups of the current match and "\" to make the next character literal.
-QString ExtractByPattern(QStringView subject, QStringView pattern, QStringView tmpl,
+QString ExtractByPattern(QStringView subject, QStringView pattern, QStringView tmpl = u"$1",
                          TExtractOptions options = {});
 QString ExtractElementBodies(QStringView subject, QStringView openToken, QStringView closeToken,
                              QStringView tagEnd, QStringView tagStart, QStringView tmpl,

@@ -130,6 +130,11 @@ void SplitToList(QStringView text, QStringView separator, QStringList& list, boo
         list.removeLast();
 }
 
+QStringList JoinedLines(const QString& joined)
+{
+    return joined.isEmpty() ? QStringList() : joined.split(QStringLiteral("\r\n"));
+}
+
 QString JoinList(QStringList& list, QStringView separator)
 {
     if (list.isEmpty())

@@ -26,6 +26,9 @@ qsizetype CountOccurrences(QStringView text, QStringView find);
 // inside pieces give further lines; a final empty line is dropped.
 void SplitToList(QStringView text, QStringView separator, QStringList& list,
                  bool keepSeparator = false);
+// The lines of a text joined with CR LF (as ExtractByPattern's JoinLines gives it); no lines
+// for empty text.
+QStringList JoinedLines(const QString& joined);
 // The lines each followed by separator (so the text ends with one); empties the list.
 QString JoinList(QStringList& list, QStringView separator);
 

@@ -4,33 +4,21 @@
 
 #include <QDir>
 
+#include "cli_run.h"
 #include "test_support.h"
 
 using namespace shopharvest;
 
 namespace {
 
-struct TRun
+TCliRun RunCommand(const QStringList& arguments)
 {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-TRun RunCommand(const QStringList& arguments)
-{
-    TRun run;
-    QTextStream out(&run.out);
-    QTextStream err(&run.err);
-    run.status = RunCli(arguments, out, err);
-    out.flush();
-    err.flush();
-    return run;
+    return RunCliCaptured(arguments);
 }
 
 TEST(CliTest, HelpListsCommands)
 {
-    const TRun run = RunCommand({u"--help"_s});
+    const TCliRun run = RunCommand({u"--help"_s});
     EXPECT_EQ(run.status, kExitDone);
     for (const TCliCommand& command : CliCommands())
         EXPECT_TRUE(run.out.contains(u"  "_s + command.name)) << command.name.toStdString();
@@ -40,7 +28,7 @@ TEST(CliTest, HelpListsCommands)
 TEST(CliTest, EveryCommandHasItsOwnHelp)
 {
     for (const TCliCommand& command : CliCommands()) {
-        const TRun run = RunCommand({command.name, u"--help"_s});
+        const TCliRun run = RunCommand({command.name, u"--help"_s});
         EXPECT_EQ(run.status, kExitDone);
         EXPECT_EQ(run.out, command.usage);
         EXPECT_EQ(RunCommand({u"help"_s, command.name}).out, command.usage);
@@ -62,7 +50,7 @@ TEST(CliTest, UsageErrorsExitWithTwo)
         {{u"version"_s, u"extra"_s}, u"version takes no arguments"},
     };
     for (const TCase& c : cases) {
-        const TRun run = RunCommand(c.args);
+        const TCliRun run = RunCommand(c.args);
         EXPECT_EQ(run.status, kExitUsage) << c.args.join(u' ').toStdString();
         EXPECT_TRUE(run.err.contains(QStringView(c.message))) << run.err.toStdString();
     }
@@ -70,11 +58,11 @@ TEST(CliTest, UsageErrorsExitWithTwo)
 
 TEST(CliTest, VersionTextAndJson)
 {
-    const TRun text = RunCommand({u"version"_s});
+    const TCliRun text = RunCommand({u"version"_s});
     EXPECT_EQ(text.status, kExitDone);
     EXPECT_TRUE(text.out.startsWith(u"shopharvest-cli "_s + QStringLiteral(SHOPHARVEST_VERSION)));
 
-    const TRun json = RunCommand({u"--json"_s, u"--home"_s, QDir::tempPath(), u"version"_s});
+    const TCliRun json = RunCommand({u"--json"_s, u"--home"_s, QDir::tempPath(), u"version"_s});
     EXPECT_EQ(json.status, kExitDone);
     const auto object = nlohmann::ordered_json::parse(json.out.toStdString());
     EXPECT_EQ(object.at("version"), SHOPHARVEST_VERSION);

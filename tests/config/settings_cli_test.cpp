@@ -8,18 +8,12 @@
 
 #include "config/ini_file.h"
 #include "config/option_registry.h"
+#include "cli_run.h"
 #include "test_support.h"
 
 using namespace shopharvest;
 
 namespace {
-
-struct TRun
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
 
 class SettingsCliTest : public ::testing::Test
 {
@@ -31,18 +25,11 @@ protected:
         qputenv("SHOPHARVEST_SECRET_STORE", "file");
     }
 
-    TRun Run(QStringList arguments, bool json = false)
+    TCliRun Run(QStringList arguments, bool json = false)
     {
         if (json)
             arguments.prepend(u"--json"_s);
-        arguments = QStringList{u"--home"_s, m_home.path()} + arguments;
-        TRun run;
-        QTextStream out(&run.out);
-        QTextStream err(&run.err);
-        run.status = RunCli(arguments, out, err);
-        out.flush();
-        err.flush();
-        return run;
+        return RunCliCaptured(QStringList{u"--home"_s, m_home.path()} + arguments);
     }
     QString IniPath() const { return QDir(m_home.path()).filePath(u"settings/settings_tb.ini"_s); }
     QByteArray Ini() const
@@ -56,7 +43,7 @@ protected:
 
 TEST_F(SettingsCliTest, FirstSetWritesEveryDefault)
 {
-    const TRun set = Run({u"settings"_s, u"set"_s, u"updateinfo"_s, u"pagetimeout"_s, u"30"_s});
+    const TCliRun set = Run({u"settings"_s, u"set"_s, u"updateinfo"_s, u"pagetimeout"_s, u"30"_s});
     ASSERT_EQ(set.status, kExitDone) << set.err.toStdString();
     EXPECT_EQ(set.out, u"UPDATEINFO/PageTimeout=30\n"_s);
 
@@ -100,7 +87,7 @@ TEST_F(SettingsCliTest, BadKeysAndValuesAreUsageErrors)
         {{}, u"settings needs one of"},
     };
     for (const TCase& c : cases) {
-        const TRun run = Run(QStringList{u"settings"_s} + c.args);
+        const TCliRun run = Run(QStringList{u"settings"_s} + c.args);
         EXPECT_EQ(run.status, kExitUsage) << c.args.join(u' ').toStdString();
         EXPECT_TRUE(run.err.contains(QStringView(c.message))) << run.err.toStdString();
     }
@@ -110,17 +97,17 @@ TEST_F(SettingsCliTest, BadKeysAndValuesAreUsageErrors)
 TEST_F(SettingsCliTest, SecretsShowOnlyWhetherTheyAreSet)
 {
     EXPECT_EQ(Run({u"settings"_s, u"get"_s, u"ProxyOption"_s, u"PPassW"_s}).out, u"(not set)\n"_s);
-    const TRun set = Run({u"settings"_s, u"set"_s, u"ProxyOption"_s, u"PPassW"_s, u"hunter2"_s});
+    const TCliRun set = Run({u"settings"_s, u"set"_s, u"ProxyOption"_s, u"PPassW"_s, u"hunter2"_s});
     ASSERT_EQ(set.status, kExitDone) << set.err.toStdString();
 
-    const TRun runs[] = {
+    const TCliRun runs[] = {
         set,
         Run({u"settings"_s, u"get"_s, u"ProxyOption"_s, u"PPassW"_s}),
         Run({u"settings"_s, u"get"_s, u"ProxyOption"_s, u"PPassW"_s}, true),
         Run({u"settings"_s, u"list"_s}),
         Run({u"settings"_s, u"list"_s, u"proxyoption"_s}, true),
     };
-    for (const TRun& run : runs) {
+    for (const TCliRun& run : runs) {
         EXPECT_FALSE(run.out.contains(u"hunter2"_s)) << run.out.toStdString();
         EXPECT_FALSE(run.err.contains(u"hunter2"_s)) << run.err.toStdString();
     }
@@ -137,13 +124,13 @@ TEST_F(SettingsCliTest, RestoreAndJsonList)
               kExitDone);
     EXPECT_EQ(Run({u"settings"_s, u"get"_s, u"PRICE"_s, u"NormalPrice"_s}).out, u"1.5\n"_s);
 
-    const TRun restore = Run({u"settings"_s, u"restore"_s});
+    const TCliRun restore = Run({u"settings"_s, u"restore"_s});
     ASSERT_EQ(restore.status, kExitDone) << restore.err.toStdString();
     EXPECT_TRUE(restore.out.contains(u"settings_bak_tb.ini"_s));
     EXPECT_FALSE(QFile::exists(IniPath()));
     EXPECT_EQ(Run({u"settings"_s, u"get"_s, u"PRICE"_s, u"NormalPrice"_s}).out, u"0\n"_s);
 
-    const TRun list = Run({u"settings"_s, u"list"_s, u"PRICE"_s}, true);
+    const TCliRun list = Run({u"settings"_s, u"list"_s, u"PRICE"_s}, true);
     ASSERT_EQ(list.status, kExitDone);
     const QStringList lines = list.out.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 4);

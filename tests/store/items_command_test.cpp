@@ -12,18 +12,12 @@
 #include <QTemporaryDir>
 
 #include "store/item_store.h"
+#include "cli_run.h"
 #include "store_test_support.h"
 
 using namespace shopharvest;
 
 namespace {
-
-struct TRun
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
 
 // Keeps standard input away from a terminal, so that no question is asked on it.
 class TNoTerminalInput final
@@ -56,16 +50,10 @@ protected:
         ASSERT_TRUE(m_home.isValid());
     }
 
-    TRun Run(const QStringList& arguments)
+    TCliRun Run(const QStringList& arguments)
     {
         const TNoTerminalInput noTerminal;
-        TRun run;
-        QTextStream out(&run.out);
-        QTextStream err(&run.err);
-        run.status = RunCli(QStringList{u"--home"_s, m_home.path()} + arguments, out, err);
-        out.flush();
-        err.flush();
-        return run;
+        return RunCliCaptured(QStringList{u"--home"_s, m_home.path()} + arguments);
     }
 
     // Adds rows through the store, as a list job would.
@@ -79,7 +67,7 @@ protected:
 
     QStringList ListedIds(const QStringList& extra = {})
     {
-        const TRun run = Run(QStringList{u"--json"_s, u"items"_s, u"--yes"_s} + extra);
+        const TCliRun run = Run(QStringList{u"--json"_s, u"items"_s, u"--yes"_s} + extra);
         EXPECT_EQ(run.status, kExitDone) << run.err.toStdString();
         QStringList ids;
         for (const QString& line : run.out.split(u'\n', Qt::SkipEmptyParts))
@@ -93,7 +81,7 @@ protected:
 
 TEST_F(ItemsCommandTest, FreshDataFolderGetsTheDatabase)
 {
-    const TRun run = Run({u"items"_s});
+    const TCliRun run = Run({u"items"_s});
     EXPECT_EQ(run.status, kExitDone) << run.err.toStdString();
     EXPECT_TRUE(QFile::exists(m_home.filePath(u"DB1.MDB"_s)));
     EXPECT_EQ(run.out, u"ID\tname\tprice\tlink\ttaken\n宝贝总数：0\n"_s);
@@ -104,14 +92,14 @@ TEST_F(ItemsCommandTest, ListsRowsAsTheGridShowsThem)
 {
     AddRows({{u"red\tdress"_s, u"http://a"_s}, {u"it's \"blue\""_s, u"http://b"_s}}, u"old.csv"_s);
 
-    const TRun text = Run({u"items"_s, u"--yes"_s, u"--save"_s, u"/tmp/new.csv"_s});
+    const TCliRun text = Run({u"items"_s, u"--yes"_s, u"--save"_s, u"/tmp/new.csv"_s});
     EXPECT_EQ(text.status, kExitDone) << text.err.toStdString();
     EXPECT_EQ(text.out, u"ID\tname\tprice\tlink\ttaken\n"
                         u"1\tred dress\t12.50\thttp://a\tno\n"
                         u"2\tit's \"blue\"\t12.50\thttp://b\tno\n"
                         u"宝贝总数：2\n"_s);
 
-    const TRun json = Run({u"--json"_s, u"items"_s, u"--yes"_s, u"--keywords"_s, u"blue"_s});
+    const TCliRun json = Run({u"--json"_s, u"items"_s, u"--yes"_s, u"--keywords"_s, u"blue"_s});
     ASSERT_EQ(json.status, kExitDone) << json.err.toStdString();
     const auto row = nlohmann::ordered_json::parse(json.out.trimmed().toStdString());
     EXPECT_EQ(row.at("id"), 2);
@@ -140,7 +128,7 @@ TEST_F(ItemsCommandTest, LeftoverRowsQuestion)
         SCOPED_TRACE(c.name);
         Run({u"items"_s, u"--no"_s});
         AddRows({{u"a"_s, u"l1"_s}, {u"b"_s, u"l2"_s}}, u"s.csv"_s);
-        const TRun run = Run(QStringList{u"items"_s} + c.answer);
+        const TCliRun run = Run(QStringList{u"items"_s} + c.answer);
         EXPECT_EQ(run.status, kExitDone) << run.err.toStdString();
         EXPECT_TRUE(run.out.endsWith(u"宝贝总数：%1\n"_s.arg(c.rowsAfter)))
             << run.out.toStdString();
@@ -154,7 +142,7 @@ TEST_F(ItemsCommandTest, EditingActions)
     AddRows({{u"a"_s, u"L1"_s}, {u"b"_s, u"L1"_s}, {u"a"_s, u"L3"_s}, {u"d"_s, u"L4"_s}},
             u"s.csv"_s);
 
-    TRun run = Run({u"items"_s, u"dedupe"_s, u"--by"_s, u"link"_s, u"--yes"_s});
+    TCliRun run = Run({u"items"_s, u"dedupe"_s, u"--by"_s, u"link"_s, u"--yes"_s});
     EXPECT_EQ(run.status, kExitDone) << run.err.toStdString();
     EXPECT_EQ(run.out, u"操作成功，已将重复宝贝删除 (1)\n"_s);
     EXPECT_EQ(ListedIds(), (QStringList{u"1"_s, u"3"_s, u"4"_s}));
@@ -181,7 +169,7 @@ TEST_F(ItemsCommandTest, EditingActions)
 
 TEST_F(ItemsCommandTest, AddItemsByAddress)
 {
-    TRun run =
+    TCliRun run =
         Run({u"items"_s, u"add"_s, u"--save"_s, u"/tmp/shop.csv"_s, u"--yes"_s,
              u"//item.taobao.com/item.htm?id=1"_s, u"detail.tmall.com/item.htm?id=2#desc"_s});
     EXPECT_EQ(run.status, kExitDone) << run.err.toStdString();
@@ -228,7 +216,7 @@ TEST_F(ItemsCommandTest, UsageErrors)
          u"add needs --save FILE"_s},
     };
     for (const auto& c : cases) {
-        const TRun run = Run(c.args);
+        const TCliRun run = Run(c.args);
         EXPECT_EQ(run.status, kExitUsage) << c.args.join(u' ').toStdString();
         EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
     }
@@ -242,7 +230,7 @@ TEST_F(ItemsCommandTest, UnreadableDatabaseFails)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(4096, 'x'));
     file.close();
-    const TRun run = Run({u"items"_s});
+    const TCliRun run = Run({u"items"_s});
     EXPECT_EQ(run.status, kExitFailed);
     EXPECT_TRUE(run.err.contains(u"打开数据库失败，错误信息："_s)) << run.err.toStdString();
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSocketNotifier>
 
@@ -43,7 +44,11 @@ const QString kUsage = QStringLiteral(
 class TCliFrontend final : public TFrontend
 {
 public:
-    explicit TCliFrontend(TCliContext& context) : m_context(context) {}
+    explicit TCliFrontend(TCliContext& context)
+        : m_context(context), m_progressShown(!context.json && isatty(STDERR_FILENO))
+    {
+        m_clock.start();
+    }
 
     TAnswer Ask(const QString& text, TQuestion) override
     {
@@ -66,6 +71,28 @@ public:
         return true;
     }
     void OpenPage(const QString&) override {}
+    void ListProgress(int pagesDone, int pagesToRead, int itemsListed) override
+    {
+        if (!m_progressShown)
+            return;
+        const double seconds = std::max(m_clock.elapsed(), qint64(1)) / 1000.0;
+        m_progress = QStringLiteral("[%1/%2 页, %3 个宝贝, %4 页/秒]")
+                         .arg(pagesDone)
+                         .arg(pagesToRead)
+                         .arg(itemsListed)
+                         .arg(pagesDone / seconds, 0, 'f', 1);
+        m_context.err << "\r\033[K" << m_progress;
+        m_context.err.flush();
+    }
+
+    // Ends the progress line before the summary.
+    void FinishProgress()
+    {
+        if (m_progressShown && !m_progress.isEmpty()) {
+            m_context.err << '\n';
+            m_context.err.flush();
+        }
+    }
 
     int rowsAdded = 0;
 
@@ -77,12 +104,20 @@ private:
         } else {
             QString shown = text;
             shown.replace(u"\r\n"_s, u"\n"_s);
+            // On a terminal the progress line stays below the log.
+            if (m_progressShown)
+                m_context.err << "\r\033[K";
             m_context.err << shown << '\n';
+            if (m_progressShown && !m_progress.isEmpty())
+                m_context.err << m_progress;
             m_context.err.flush();
         }
     }
 
     TCliContext& m_context;
+    const bool m_progressShown;
+    QElapsedTimer m_clock;
+    QString m_progress;
 };
 
 // Turns Ctrl-C into a Stop on the main thread; a second one ends the program at once.
@@ -205,6 +240,7 @@ int RunList(TCliContext& context)
         return kExitFailed;
     if (controller.State() != TRunState::Idle)
         loop.exec();
+    frontend.FinishProgress();
     store.CloseThreadConnection();
 
     const QString database = QDir::toNativeSeparators(store.DatabasePath());

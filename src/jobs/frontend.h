@@ -63,6 +63,13 @@ public:
     }
     // The save-file box shows a path the start has corrected.
     virtual void SaveFileShown(const QString& path) { Q_UNUSED(path); }
+    // A list job's progress after every stored page: pages stored of the range, items listed.
+    virtual void ListProgress(int pagesDone, int pagesToRead, int itemsListed)
+    {
+        Q_UNUSED(pagesDone);
+        Q_UNUSED(pagesToRead);
+        Q_UNUSED(itemsListed);
+    }
 };
 
 } // namespace shopharvest

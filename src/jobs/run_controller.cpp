@@ -150,6 +150,7 @@ bool TRunController::StartListJob(const QString& addressText, const QString& sav
     m_runSettings = m_settings;
     m_stopped = false;
     m_listedTotal = 0;
+    m_pagesStored = 0;
     m_failedPages.clear();
     m_control.Reset();
     SetRunState(TRunState::Listing);
@@ -195,6 +196,12 @@ TMyThread* TRunController::AddWorker(int number, TWorkerRole role,
 void TRunController::OnListLog(int worker, int code, const QString& text)
 {
     m_frontend.RunLog(TimeStamp() + WorkerPrefix(code) + QString::number(worker) + text);
+    if (code == 2 && m_listJob) {
+        const TListPaging& paging = m_listJob->Paging();
+        m_frontend.ListProgress(++m_pagesStored,
+                                std::max(paging.lastPage - paging.firstPage + 1, 1),
+                                m_listJob->ListedTotal());
+    }
 }
 
 void TRunController::OnFirstListWorkerEnded()
@@ -349,7 +356,8 @@ bool TRunController::StartItemJob(const QString& saveFileText, const QString& ke
         m_frontend.Inform(u"请先下载(或添加)宝贝列表再执行下载！"_s);
         return false;
     }
-    // The open-platform key test runs here once the open-platform client exists.
+    if (m_openPlatformCheck && !m_openPlatformCheck())
+        return false;
 
     bool merge = false;
     if (QFileInfo::exists(saveFile)) {

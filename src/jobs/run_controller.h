@@ -104,6 +104,8 @@ private:
 
     TItemRoutine m_itemRoutine;
     std::function<QString(const TSettings&)> m_saveFileHeader;
+    std::function<bool()> m_openPlatformCheck;
+    int m_pagesStored = 0;
     std::unique_ptr<TItemJob> m_itemJob;
     std::unique_ptr<TItemReports> m_itemReports;
     std::unique_ptr<TSaveFileWriter> m_saveFileWriter;

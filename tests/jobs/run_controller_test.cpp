@@ -166,6 +166,37 @@ TEST_F(RunControllerTest, ListsEveryPageOnceWithSeveralWorkers)
     EXPECT_EQ(m_settings.List(TWordList::AddressList), QStringList{kShop});
 }
 
+TEST_F(RunControllerTest, SinglePageModeAndPageRange)
+{
+    WriteShop(m_root, 7, 5);
+    StartMarket();
+    m_settings.SetBool(TOption::DownLoadMode, true);
+    {
+        TRunController controller(m_frontend, m_store, m_settings, nullptr);
+        ASSERT_TRUE(controller.StartListJob(PageAddress(4), u"/tmp/shop.csv"_s));
+        EXPECT_EQ(WaitForEnd(controller), 1);
+    }
+    QList<TItemRow> rows = Rows();
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_EQ(rows.first().link, u"http://item.taobao.com/item.htm?id=401"_s);
+
+    ASSERT_TRUE(m_store.ClearList());
+    m_settings.SetBool(TOption::DownLoadMode, false);
+    m_settings.SetInt(TOption::StartPage, 3);
+    m_settings.SetInt(TOption::EndPage, 5);
+    {
+        TRunController controller(m_frontend, m_store, m_settings, nullptr);
+        ASSERT_TRUE(controller.StartListJob(kShop, u"/tmp/shop.csv"_s));
+        EXPECT_EQ(WaitForEnd(controller), 1);
+    }
+    rows = Rows();
+    ASSERT_EQ(rows.size(), 15);
+    QSet<QString> pages;
+    for (const TItemRow& row : rows)
+        pages.insert(row.link.right(3).left(1)); // the page digit of the id
+    EXPECT_EQ(pages, (QSet<QString>{u"3"_s, u"4"_s, u"5"_s}));
+}
+
 TEST_F(RunControllerTest, UnreadablePagesEndInTheSummary)
 {
     WriteShop(m_root, 5, 4, {4});

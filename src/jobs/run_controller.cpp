@@ -188,6 +188,11 @@ TMyThread* TRunController::AddWorker(int number, TWorkerRole role,
         FetchSettingsFrom(m_runSettings, [job] { return job && NeedsLogin(job->Kind()); }),
         m_control, std::move(body));
     TMyThread* raw = worker.get();
+    // An error that escaped a worker's loop is shown once the worker has ended.
+    connect(raw, &QThread::finished, this, [this, raw] {
+        if (!raw->MessageText().isEmpty())
+            m_frontend.Inform(raw->MessageText());
+    });
     m_workers.push_back(std::move(worker));
     ++m_runningWorkers;
     return raw;

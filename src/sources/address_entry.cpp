@@ -59,7 +59,7 @@ TAddressEntry ReadAddressEntry(QStringView boxText)
 
 QString AddressFormatHelpAddress()
 {
-    return u"https://shopharvest.github.io/help/#AddressFormat"_s;
+    return u"https://shopharvest.example.com/help/#AddressFormat"_s;
 }
 
 bool PutAddressFirst(QStringList& history, const QString& address)

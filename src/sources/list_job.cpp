@@ -39,8 +39,8 @@ QString PageLine(int page, int lastPage, int retry)
 } // namespace
 
 TListJob::TListJob(QString address, TAddressKind kind, TPageOptions options, int listErrors)
-    : m_userAddress(address), m_options(options), m_listErrors(std::max(listErrors, 0)),
-      m_address(std::move(address)), m_kind(kind)
+    : m_userAddress(address), m_userKind(kind), m_options(options),
+      m_listErrors(std::max(listErrors, 0)), m_address(std::move(address)), m_kind(kind)
 {}
 
 void TListJob::SetPageCounter(int value)
@@ -90,9 +90,7 @@ bool TListJob::FirstPageAttempt(TListWorkerIo& io, bool& final, QString& error)
 {
     // Every attempt starts again from the user's address: a redirection that failed half-way
     // must not leave the next attempt without one.
-    TAddressKind kind = ClassifyAddress(m_userAddress);
-    if (kind != m_kind && !StartsListJob(kind))
-        kind = m_kind;
+    TAddressKind kind = m_userKind;
     TRead read = ReadFirstListPage(io, m_userAddress, kind);
     if (!read.ok) {
         final = read.final;

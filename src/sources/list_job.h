@@ -91,6 +91,7 @@ private:
     void AddFailedPage(const QString& address);
 
     const QString m_userAddress;
+    const TAddressKind m_userKind;
     const TPageOptions m_options;
     const int m_listErrors;
     std::function<QString(const QString&)> m_titleRule;

@@ -61,7 +61,8 @@ protected:
     }
 
     // Lists one entry address and gives the rows and the failed pages.
-    QStringList ListRows(const QString& entry, QStringList& failedPages)
+    QStringList ListRows(const QString& entry, QStringList& failedPages,
+                         TSampleMarket* market = s_market, QStringList* log = nullptr)
     {
         QTemporaryDir dir;
         TItemStore store(dir.filePath(u"DB1.MDB"_s));
@@ -69,7 +70,7 @@ protected:
         TSettings settings;
         settings.SetInt(TOption::UseProxy, 2);
         settings.SetText(TOption::PServer, u"127.0.0.1"_s);
-        settings.SetText(TOption::PPort, QString::number(s_market->Port()));
+        settings.SetText(TOption::PPort, QString::number(market->Port()));
         settings.SetInt(TOption::DBListThreadNum, 3);
         settings.SetInt(TOption::ListError, 1);
         settings.SetBool(TOption::AutoDetectMul, false); // duplicates must show
@@ -84,6 +85,8 @@ protected:
             loop.exec();
         EXPECT_EQ(controller.State(), TRunState::Idle) << "the job did not end";
         failedPages = controller.FailedPages();
+        if (log)
+            *log = frontend.log;
         QStringList rows;
         for (const TItemRow& row : store.ListRows(u"world"_s, {}).value)
             rows.append(RowText(row.link, row.name, FormatMoney(row.price.value_or(TMoney{}))));
@@ -94,6 +97,28 @@ protected:
     static inline TSampleMarket* s_market = nullptr;
 };
 
+QStringList ExpectedRows(const nlohmann::ordered_json& list)
+{
+    QStringList wanted;
+    for (const auto& page : list.at("page_items"))
+        for (const auto& item : page.at("items"))
+            wanted.append(RowText(QString::fromStdString(item.at("link").get<std::string>()),
+                                  QString::fromStdString(item.at("title").get<std::string>()),
+                                  QString::fromStdString(item.at("price").get<std::string>())));
+    wanted.sort();
+    return wanted;
+}
+
+const nlohmann::ordered_json& ListById(const nlohmann::ordered_json& expected,
+                                       const std::string& id)
+{
+    for (const auto& list : expected.at("lists"))
+        if (list.at("id") == id)
+            return list;
+    static const nlohmann::ordered_json none;
+    return none;
+}
+
 TEST_F(WorldListsTest, EveryListGivesExactlyItsItems)
 {
     const market::TMarketWorld world(1);
@@ -102,20 +127,50 @@ TEST_F(WorldListsTest, EveryListGivesExactlyItsItems)
     for (const auto& list : expected.at("lists")) {
         const QString id = QString::fromStdString(list.at("id").get<std::string>());
         SCOPED_TRACE(id.toStdString());
-        QStringList wanted;
-        for (const auto& page : list.at("page_items"))
-            for (const auto& item : page.at("items"))
-                wanted.append(RowText(QString::fromStdString(item.at("link").get<std::string>()),
-                                      QString::fromStdString(item.at("title").get<std::string>()),
-                                      QString::fromStdString(item.at("price").get<std::string>())));
+        const QStringList wanted = ExpectedRows(list);
         QStringList failedPages;
         QStringList rows =
             ListRows(QString::fromStdString(list.at("entry").get<std::string>()), failedPages);
         EXPECT_TRUE(failedPages.isEmpty()) << failedPages.join(u'\n').toStdString();
         EXPECT_EQ(QSet<QString>(rows.cbegin(), rows.cend()).size(), rows.size()) << "duplicates";
         rows.sort();
-        wanted.sort();
         EXPECT_EQ(rows, wanted);
+    }
+}
+
+// A page answering with an error status is retried and ends in the failed pages; a later shop
+// page that is no list fails at once. Everything else of both lists is listed.
+TEST_F(WorldListsTest, FaultyPagesEndInTheFailedPages)
+{
+    const std::vector<market::TFaultSetting> faults{
+        {"search-json", 3, market::TPageFault::ErrorStatus},
+        {"shop-yaya-search", 2, market::TPageFault::NotAList}};
+    const market::TMarketWorld world(1, faults);
+    const nlohmann::ordered_json expected = world.Expected();
+    TSampleMarket faulty;
+    QString error;
+    ASSERT_TRUE(faulty.Start(QDir::tempPath(), error,
+                             {u"--seed"_s, u"1"_s, u"--fault"_s, u"search-json:3:error"_s,
+                              u"--fault"_s, u"shop-yaya-search:2:notlist"_s}))
+        << error.toStdString();
+    for (const std::string id : {"search-json", "shop-yaya-search"}) {
+        SCOPED_TRACE(id);
+        const auto& list = ListById(expected, id);
+        ASSERT_FALSE(list.is_null());
+        QStringList failedPages;
+        QStringList log;
+        QStringList rows = ListRows(QString::fromStdString(list.at("entry").get<std::string>()),
+                                    failedPages, &faulty, &log);
+        EXPECT_EQ(failedPages.size(), 1) << failedPages.join(u'\n').toStdString();
+        rows.sort();
+        EXPECT_EQ(rows, ExpectedRows(list));
+        if (id == "shop-yaya-search") {
+            const qsizetype notAList =
+                std::count_if(log.cbegin(), log.cend(), [](const QString& line) {
+                    return line.contains(u"该页面自动跳转到其它页面");
+                });
+            EXPECT_EQ(notAList, 1) << "a page that is no list is not read again";
+        }
     }
 }
 

@@ -16,10 +16,6 @@ namespace {
 
 using namespace AddressKind;
 
-constexpr TExtractOptions kStrip{.stripBreaks = true};
-constexpr TExtractOptions kFirst{.firstOnly = true};
-constexpr TExtractOptions kStripJoin{.joinLines = true, .stripBreaks = true};
-constexpr TExtractOptions kJoin{.joinLines = true};
 constexpr QStringView kLinkTitle = u"href=\"$1\" title=\"$2\"";
 constexpr QStringView kPrice = u"price=\"$1\" ";
 
@@ -103,7 +99,7 @@ QStringList BlockLoop(QStringView region, QStringView blockPattern, TBuild build
 }
 
 QString AnchorOf(QStringView text, QStringView pattern, QStringView tmpl = kLinkTitle,
-                 TExtractOptions options = kStrip)
+                 TExtractOptions options = kStripBreaks)
 {
     return ExtractByPattern(text, pattern, tmpl, options);
 }
@@ -118,7 +114,7 @@ QString LinkTitle(QStringView block, const TListLayout& layout)
                         ExpandHosts(u"href=\"http://list.3c.⟨mall⟩.com$1\" title=\"$2\""));
     case kPhoneHall:
         return AnchorOf(piece, layout.linkTitle,
-                        ExpandHosts(u"href=\"http://wt.⟨market⟩.com$1\" title=\"$2\""), kFirst);
+                        ExpandHosts(u"href=\"http://wt.⟨market⟩.com$1\" title=\"$2\""), kFirstOnly);
     case kDailyBargain:
         return AnchorOf(piece, layout.linkTitle, kLinkTitle, {});
     default:
@@ -131,7 +127,7 @@ QString PricePart(QStringView block, const TListLayout& layout)
     switch (layout.kind) {
     case kMall3cCategory:
     case kMall3cSearch:
-        return QuotedPrice(ExtractByPattern(block, layout.price, u"$1", kStrip));
+        return QuotedPrice(ExtractByPattern(block, layout.price, u"$1", kStripBreaks));
     case kMallSupermarket: {
         const QString price = ExtractByPattern(block, layout.price, kPrice);
         return price.isEmpty()
@@ -148,7 +144,7 @@ QString MallProductRecord(QStringView block)
     const QString piece = block.contains(u"productTitle")
                               ? ExtractByPattern(block, u"class=\"productTitle(.*?)</a>")
                               : ExtractByPattern(block, u"class=\"producttitle(.*?)</a>");
-    const QString link = ExtractByPattern(piece, u"href=\"(.*?)\"", u"$1", kJoin);
+    const QString link = ExtractByPattern(piece, u"href=\"(.*?)\"", u"$1", kJoinLines);
     const QString title = ExtractByPattern(piece, u"title=\"(.*?)\"");
     QString price =
         block.contains(u"productPrice")
@@ -172,7 +168,7 @@ QString SeparateFieldsRecord(QStringView block, const TListLayout& layout)
     switch (layout.kind) {
     case kMarketAuction: {
         link = ExtractByPattern(block, layout.link, u"href=\"$1\" ");
-        const QString quoted = ExtractByPattern(block, layout.title, u"title=\"$1\"", kFirst);
+        const QString quoted = ExtractByPattern(block, layout.title, u"title=\"$1\"", kFirstOnly);
         title = QString::fromUtf8(QByteArray::fromPercentEncoding(quoted.toUtf8()));
         break;
     }
@@ -182,14 +178,14 @@ QString SeparateFieldsRecord(QStringView block, const TListLayout& layout)
         break;
     case kCommentStyle:
     case kSportStyle:
-        link = ExtractByPattern(block, layout.link, u"href=\"$1\" ", kFirst);
+        link = ExtractByPattern(block, layout.link, u"href=\"$1\" ", kFirstOnly);
         title = ExtractByPattern(block, layout.title, u"title=\"$2\"");
         if (layout.kind == kSportStyle)
             return price + QString(link + title).remove(u"\r\n"_s);
         break;
     case kWeddingChannel:
         link = ExpandHosts(u"href=\"http://item.⟨market⟩.com/item.htm?id=") +
-               ExtractByPattern(block, layout.link, u"$1", kFirst) + u"\" ";
+               ExtractByPattern(block, layout.link, u"$1", kFirstOnly) + u"\" ";
         title = ExtractByPattern(block, layout.title, u"title=\"$1\"");
         break;
     default:
@@ -202,9 +198,10 @@ QString SeparateFieldsRecord(QStringView block, const TListLayout& layout)
 
 QString UnbrandedRecord(QStringView block, const TListLayout& layout)
 {
-    const QStringList links = JoinedLines(ExtractByPattern(block, u"(href=\".*?\")", u"$1", kJoin));
+    const QStringList links =
+        JoinedLines(ExtractByPattern(block, u"(href=\".*?\")", u"$1", kJoinLines));
     const QStringList texts =
-        JoinedLines(ExtractByPattern(block, u"<a.*?>(.*?)</a>", u"$1", kStripJoin));
+        JoinedLines(ExtractByPattern(block, u"<a.*?>(.*?)</a>", u"$1", kStripAndJoin));
     QString record = ExtractByPattern(block, layout.price, kPrice);
     if (!links.isEmpty())
         record += links.first();
@@ -321,26 +318,26 @@ QStringList ShopRecords(QStringView page, bool singlePage)
         else if (region.contains(u"class=\"collect\""))
             blockPattern = u"<dd class=\"detail-info\">(.*?)<p class=\"collect\">";
         return BlockLoop(region, blockPattern, [](const QString& block) -> QString {
-            const QString price =
-                block.contains(u"c-price")
-                    ? ExtractByPattern(block, u"\"c-price\">(.*?)\\s?<")
-                    : ExtractByPattern(block, u"<span class=\"value\">(.*?)\\s?<", u"$1", kFirst);
-            const QString links = ExtractByPattern(block, u"(<a.*?</a>)", u"$1", kStripJoin);
+            const QString price = block.contains(u"c-price")
+                                      ? ExtractByPattern(block, u"\"c-price\">(.*?)\\s?<")
+                                      : ExtractByPattern(block, u"<span class=\"value\">(.*?)\\s?<",
+                                                         u"$1", kFirstOnly);
+            const QString links = ExtractByPattern(block, u"(<a.*?</a>)", u"$1", kStripAndJoin);
             return QuotedPrice(price) +
                    ExtractByPattern(links, u"<a.*?href=\"(.+?)\".*?>(.*?)\\s?</a>", kLinkTitle);
         });
     }
     // The newer shop list: items in the "shop-list" after the page info.
     const QString region =
-        singlePage
-            ? page.toString()
-            : ExtractByPattern(page, u"\"page-info\".*?\"shop-list\".*?>(.*?)</ul>", u"$1", kFirst);
+        singlePage ? page.toString()
+                   : ExtractByPattern(page, u"\"page-info\".*?\"shop-list\".*?>(.*?)</ul>", u"$1",
+                                      kFirstOnly);
     return BlockLoop(
         region, u"class=\"item\"(.*?</strong>)", [singlePage](const QString& block) -> QString {
             QString record =
                 QuotedPrice(ExtractByPattern(block, u"<strong>(￥)?(.*?)\\s?(元)?<", u"$2"));
             const QStringList links =
-                JoinedLines(ExtractByPattern(block, u"(<a.*?</a>)", u"$1", kStripJoin));
+                JoinedLines(ExtractByPattern(block, u"(<a.*?</a>)", u"$1", kStripAndJoin));
             if (links.size() >= 2) {
                 record += ExtractByPattern(links[1],
                                            singlePage ? u"<a.*?href=[\"'](.+?)[\"'].*?>(.*?)</a>"

@@ -18,10 +18,6 @@ namespace {
 
 using namespace AddressKind;
 
-constexpr TExtractOptions kFirst{.firstOnly = true};
-constexpr TExtractOptions kJoin{.joinLines = true};
-constexpr TExtractOptions kStripJoin{.joinLines = true, .stripBreaks = true};
-
 // Numbers read from pages: text that is no number leaves the value as it was.
 void ReadLenient(int& target, QStringView text)
 {
@@ -78,10 +74,11 @@ bool SearchCount(TAddressKind kind, QStringView page, TListPaging& paging, QStri
 {
     if (kind == kSearch && page.contains(u"totalPage")) {
         return ReadStrict(paging.currentPage,
-                          ExtractByPattern(page, u"\"currentPage\":(\\d+)", u"$1", kFirst),
+                          ExtractByPattern(page, u"\"currentPage\":(\\d+)", u"$1", kFirstOnly),
                           error) &&
                ReadStrict(paging.totalPages,
-                          ExtractByPattern(page, u"\"totalPage\":(\\d+)", u"$1", kFirst), error);
+                          ExtractByPattern(page, u"\"totalPage\":(\\d+)", u"$1", kFirstOnly),
+                          error);
     }
     const QString current = ExtractByPattern(page, u"class=\"page-cur\">(\\d+)<");
     if (!current.isEmpty()) {
@@ -92,7 +89,7 @@ bool SearchCount(TAddressKind kind, QStringView page, TListPaging& paging, QStri
         ReadLenient(paging.totalPages, total);
         return true;
     }
-    const QString info = ExtractByPattern(page, u"page-info\">(.*?)<", u"$1", kFirst);
+    const QString info = ExtractByPattern(page, u"page-info\">(.*?)<", u"$1", kFirstOnly);
     if (!info.isEmpty()) {
         ReadPair(paging, info);
         return true;
@@ -209,7 +206,7 @@ QString PagerPiece(TAddressKind kind, const TListLayout& layout, QStringView pag
 QString NextLinkOfPager(QString piece)
 {
     const QStringList links =
-        JoinedLines(ExtractByPattern(piece, u"(<a\\s.*?>.*?</a>)", u"$1", kStripJoin));
+        JoinedLines(ExtractByPattern(piece, u"(<a\\s.*?>.*?</a>)", u"$1", kStripAndJoin));
     if (links.size() > 1)
         piece = links.last();
     constexpr QStringView kNextMarks[] = {u"J_SearchAsync next", u"page-next", u"class=\"next\"",
@@ -241,7 +238,7 @@ QString FirstPageRequestAddress(TAddressKind kind, QStringView address)
     out = ListPageRequestAddress(out);
     if (kind == kCategoryJson) {
         if (!out.contains(u"_input_charset")) {
-            const QString query = ExtractByPattern(out, u"(&|/?)q=(.*?)($|&)", u"$2", kFirst);
+            const QString query = ExtractByPattern(out, u"(&|/?)q=(.*?)($|&)", u"$2", kFirstOnly);
             if (query.isEmpty() || DecodesToText(query))
                 AppendParameter(out, u"_input_charset=utf-8");
         }
@@ -295,9 +292,9 @@ std::optional<QString> FollowUpListAddress(TAddressKind kind, QStringView addres
     case kWeddingChannel: {
         // The channel page names the search keyword next to its own address.
         const QString prefix =
-            EscapePatternText(ExtractByPattern(address, u"(.*?)\\?", u"$1", kFirst));
+            EscapePatternText(ExtractByPattern(address, u"(.*?)\\?", u"$1", kFirstOnly));
         const QString keyword =
-            ExtractByPattern(page, QString(prefix + u".*?>(.*?)<"), u"$1", kFirst);
+            ExtractByPattern(page, QString(prefix + u".*?>(.*?)<"), u"$1", kFirstOnly);
         QString pageParameter = ExtractByPattern(address, u"(page=\\d+)");
         if (pageParameter.isEmpty())
             pageParameter = u"page=1"_s;
@@ -311,11 +308,11 @@ std::optional<QString> FollowUpListAddress(TAddressKind kind, QStringView addres
             ExpandHostsInPattern(u"(http://koubei.mei.⟨market⟩.com/json/good_list.htm.*?)\""));
     case kLoveTag: {
         const QString parameters =
-            ExtractByPattern(page, u"搜索参数(.*?page:\"\\d+\")", u"$1", kFirst);
+            ExtractByPattern(page, u"搜索参数(.*?page:\"\\d+\")", u"$1", kFirstOnly);
         QString out = ExpandHosts(u"http://love.⟨market⟩.com/guang/async_search.htm?") +
                       ExtractByPattern(address, u"(market_id=\\d+)");
-        for (const QString& line :
-             JoinedLines(ExtractByPattern(parameters, u"(\\S+):\\s*\"(.*?)\"", u"$1=$2", kJoin))) {
+        for (const QString& line : JoinedLines(
+                 ExtractByPattern(parameters, u"(\\S+):\\s*\"(.*?)\"", u"$1=$2", kJoinLines))) {
             if (!line.contains(u"conditionParams=") && !line.contains(u"sp="))
                 out += u'&' + line;
         }
@@ -332,9 +329,9 @@ bool ReadPageCount(TAddressKind kind, QStringView page, QStringView address, TLi
     const TListLayout& layout = ListLayout(kind);
     switch (layout.count) {
     case TCountRule::ShopPair: {
-        QString pair = ExtractByPattern(page, u"page-info\">(.*?)<", u"$1", kFirst);
+        QString pair = ExtractByPattern(page, u"page-info\">(.*?)<", u"$1", kFirstOnly);
         if (pair.isEmpty())
-            pair = ExtractByPattern(page, u"ui-page-s-len\">(.*?)<", u"$1", kFirst);
+            pair = ExtractByPattern(page, u"ui-page-s-len\">(.*?)<", u"$1", kFirstOnly);
         ReadPair(paging, pair);
         return true;
     }
@@ -378,7 +375,7 @@ bool ReadPageCount(TAddressKind kind, QStringView page, QStringView address, TLi
         if (paging.currentPage == 0)
             paging.currentPage = 1;
         const QStringList numbers =
-            JoinedLines(ExtractByPattern(page, layout.totalPages, u"$1", kStripJoin));
+            JoinedLines(ExtractByPattern(page, layout.totalPages, u"$1", kStripAndJoin));
         ReadLenient(paging.totalPages, numbers.isEmpty() ? u"1"_s : numbers.last());
         paging.totalPages = std::max(paging.totalPages, paging.currentPage);
         return true;
@@ -399,7 +396,7 @@ bool ReadPageCount(TAddressKind kind, QStringView page, QStringView address, TLi
         const QString paginator = ExtractByPattern(page, layout.totalPages);
         if (!paginator.isEmpty()) {
             const QStringList numbers =
-                JoinedLines(ExtractByPattern(paginator, u">(\\d+)<", u"$1", kJoin));
+                JoinedLines(ExtractByPattern(paginator, u">(\\d+)<", u"$1", kJoinLines));
             if (!numbers.isEmpty())
                 ReadLenient(paging.totalPages, numbers.last());
         }
@@ -438,7 +435,7 @@ bool DeriveNextPageTemplate(TAddressKind kind, QStringView address, QString& pag
     bool fromPager = false;
     switch (kind) {
     case kGlobalBrand: {
-        link = ExtractByPattern(page, u"paginator-next.*?data-url=\"(.*?)\"", u"$1", kFirst);
+        link = ExtractByPattern(page, u"paginator-next.*?data-url=\"(.*?)\"", u"$1", kFirstOnly);
         if (link.isEmpty())
             break;
         link = HostPart(address) + link;
@@ -446,7 +443,7 @@ bool DeriveNextPageTemplate(TAddressKind kind, QStringView address, QString& pag
             QString status = ExtractByPattern(page, u"GmallAjaxPageStatus = \\{(.*?)\\}");
             status = ReplaceByPattern(status, u"\"page\":(\\d+),", u"\"page\":\"$1\",", true);
             const QStringList values =
-                JoinedLines(ExtractByPattern(status, u"\"(.*?)\"", u"$1", kStripJoin));
+                JoinedLines(ExtractByPattern(status, u"\"(.*?)\"", u"$1", kStripAndJoin));
             for (qsizetype i = 0; i + 1 < values.size(); i += 2)
                 link += (i == 0 ? u'?' : u'&') + values[i] + u'=' + values[i + 1];
             link = UrlEncodeIfWide(QString(link + u"&_input_charset=utf-8"));
@@ -485,7 +482,8 @@ bool DeriveNextPageTemplate(TAddressKind kind, QStringView address, QString& pag
     default:
         if (kind == kSearch && page.contains(u"totalPage")) {
             if (!ReadStrict(paging.pageSize,
-                            ExtractByPattern(page, u"\"pageSize\":(\\d+)", u"$1", kFirst), error))
+                            ExtractByPattern(page, u"\"pageSize\":(\\d+)", u"$1", kFirstOnly),
+                            error))
                 return false;
             link = ReplaceByPattern(WithParameter(address, u"&s=\\d+", u"&s=0"), u"data-value=\\d+",
                                     u"", false);

@@ -107,15 +107,14 @@ QString FormatDateTimeWithSeparator(QStringView format, const QDateTime& dateTim
 
 QString ExtractImageSource(QStringView fragment)
 {
-    constexpr TExtractOptions kFirst{.firstOnly = true};
     if (fragment.toString().toLower().contains(u"<img"))
-        return ExtractByPattern(fragment, uR"re( src="(.*?)")re", u"$1", kFirst).trimmed();
+        return ExtractByPattern(fragment, uR"re( src="(.*?)")re", u"$1", kFirstOnly).trimmed();
     const QString background =
-        ExtractByPattern(fragment, uR"re(background="(.*?)")re", u"$1", kFirst).trimmed();
+        ExtractByPattern(fragment, uR"re(background="(.*?)")re", u"$1", kFirstOnly).trimmed();
     if (!background.isEmpty())
         return background;
     return ExtractByPattern(fragment, uR"re(background(-image)?:\s*url\(['"]?(.*?)['"]?\))re",
-                            u"$2", kFirst)
+                            u"$2", kFirstOnly)
         .trimmed();
 }
 

@@ -29,6 +29,12 @@ struct TExtractOptions
     bool secondOnly = false;  // the second piece alone, when there is one
 };
 
+// The option sets the readers use most.
+inline constexpr TExtractOptions kFirstOnly{.firstOnly = true};
+inline constexpr TExtractOptions kJoinLines{.joinLines = true};
+inline constexpr TExtractOptions kStripBreaks{.stripBreaks = true};
+inline constexpr TExtractOptions kStripAndJoin{.joinLines = true, .stripBreaks = true};
+
 struct TMatchSpan
 {
     qsizetype pos = 0; // 1-based

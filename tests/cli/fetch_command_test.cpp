@@ -25,12 +25,7 @@ protected:
         QString error;
         ASSERT_TRUE(m_market.Start(QStringLiteral(SHOPHARVEST_TEST_DATA "/engine/market"), error))
             << error.toStdString();
-        for (const auto& [key, value] :
-             {std::pair{u"UseProxy"_s, u"2"_s}, std::pair{u"PServer"_s, u"127.0.0.1"_s},
-              std::pair{u"PPort"_s, QString::number(m_market.Port())}}) {
-            const TCliRun set = Run({u"settings"_s, u"set"_s, u"ProxyOption"_s, key, value});
-            ASSERT_EQ(set.status, kExitDone) << set.err.toStdString();
-        }
+        ASSERT_TRUE(PointAtMarket(m_home.path(), m_market.Port()));
     }
 
     TCliRun Run(const QStringList& arguments)

@@ -23,13 +23,7 @@ TEST(ListCommandTest, ListsAShopAndSummarises)
     ASSERT_TRUE(market.Start(QDir::tempPath(), error, {u"--seed"_s, u"1"_s}))
         << error.toStdString();
     const QStringList base{u"--home"_s, home.path()};
-    for (const auto& [key, value] :
-         {std::pair{u"UseProxy"_s, u"2"_s}, std::pair{u"PServer"_s, u"127.0.0.1"_s},
-          std::pair{u"PPort"_s, QString::number(market.Port())}})
-        ASSERT_EQ(RunCliCaptured(base +
-                                 QStringList{u"settings"_s, u"set"_s, u"ProxyOption"_s, key, value})
-                      .status,
-                  kExitDone);
+    ASSERT_TRUE(PointAtMarket(home.path(), market.Port()));
 
     const QString saveFile = home.filePath(u"yaya.csv"_s);
     const TCliRun run = RunCliCaptured(

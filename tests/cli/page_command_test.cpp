@@ -22,13 +22,7 @@ TEST(PageCommandTest, ReadsNumbersTemplateAndItems)
     ASSERT_TRUE(market.Start(QStringLiteral(SHOPHARVEST_TEST_DATA "/cli/market"), error))
         << error.toStdString();
     const QStringList base{u"--home"_s, home.path()};
-    for (const auto& [key, value] :
-         {std::pair{u"UseProxy"_s, u"2"_s}, std::pair{u"PServer"_s, u"127.0.0.1"_s},
-          std::pair{u"PPort"_s, QString::number(market.Port())}})
-        ASSERT_EQ(RunCliCaptured(base +
-                                 QStringList{u"settings"_s, u"set"_s, u"ProxyOption"_s, key, value})
-                      .status,
-                  kExitDone);
+    ASSERT_TRUE(PointAtMarket(home.path(), market.Port()));
 
     const TCliRun run =
         RunCliCaptured(base + QStringList{u"page"_s, u"shop1.taobao.com/search.htm?q=a"_s});

@@ -157,25 +157,32 @@ QStringList TIniDocument::KeyNames(QStringView section) const
     return names;
 }
 
-bool ReadIniFile(const QString& path, TIniDocument& document, bool& exists, QString& error)
+bool ReadWholeFile(const QString& path, QByteArray& bytes, bool& exists, QString& error,
+                   QStringView what)
 {
-    document = TIniDocument();
+    bytes.clear();
     exists = QFileInfo::exists(path);
     if (!exists)
         return true;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("cannot read %1: %2")
-                    .arg(QDir::toNativeSeparators(path), file.errorString());
-        return false;
+    if (file.open(QIODevice::ReadOnly)) {
+        bytes = file.readAll();
+        if (file.error() == QFileDevice::NoError)
+            return true;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        error = QStringLiteral("cannot read %1: %2")
-                    .arg(QDir::toNativeSeparators(path), file.errorString());
+    error = QStringLiteral("cannot read %1%2: %3")
+                .arg(what, QDir::toNativeSeparators(path), file.errorString());
+    return false;
+}
+
+bool ReadIniFile(const QString& path, TIniDocument& document, bool& exists, QString& error)
+{
+    document = TIniDocument();
+    QByteArray bytes;
+    if (!ReadWholeFile(path, bytes, exists, error))
         return false;
-    }
-    document = TIniDocument::Parse(DecodeSettingsText(bytes));
+    if (exists)
+        document = TIniDocument::Parse(DecodeSettingsText(bytes));
     return true;
 }
 

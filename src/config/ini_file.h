@@ -59,6 +59,10 @@ bool WriteIniFile(const QString& path, const TIniDocument& document, QString& er
 
 // Writes bytes to path whole or not at all, creating the folder; ownerOnly leaves the file
 // readable and writable by its owner alone. Shares the writers' lock with WriteIniFile.
+// Reads a whole file; a missing file is no failure (exists tells). what names the file in the
+// error text ("the word list ").
+bool ReadWholeFile(const QString& path, QByteArray& bytes, bool& exists, QString& error,
+                   QStringView what = {});
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, bool ownerOnly,
                          QString& error);
 

@@ -63,15 +63,13 @@ public:
 private:
     bool Load(QJsonObject& entries, QString& error) const
     {
-        QFile file(m_path);
-        if (!file.exists())
-            return true;
-        if (!file.open(QIODevice::ReadOnly)) {
-            error = QStringLiteral("cannot read the secrets file %1: %2")
-                        .arg(QDir::toNativeSeparators(m_path), file.errorString());
+        QByteArray bytes;
+        bool exists = false;
+        if (!ReadWholeFile(m_path, bytes, exists, error, u"the secrets file "))
             return false;
-        }
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+        if (!exists)
+            return true;
+        const QJsonDocument document = QJsonDocument::fromJson(bytes);
         if (!document.isObject()) {
             error = QStringLiteral("the secrets file %1 is damaged; delete it and enter the "
                                    "passwords again")

@@ -83,20 +83,10 @@ const TPairListDef& PairListDef(TPairList list)
 bool LoadWordList(const QString& path, QStringList& list, QString& error)
 {
     list.clear();
-    QFile file(path);
-    if (!file.exists())
-        return true;
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("cannot read the word list %1: %2")
-                    .arg(QDir::toNativeSeparators(path), file.errorString());
+    QByteArray bytes;
+    bool exists = false;
+    if (!ReadWholeFile(path, bytes, exists, error, u"the word list "))
         return false;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        error = QStringLiteral("cannot read the word list %1: %2")
-                    .arg(QDir::toNativeSeparators(path), file.errorString());
-        return false;
-    }
     const QString text = DecodeSettingsText(bytes);
     qsizetype start = 0;
     while (start < text.size()) {

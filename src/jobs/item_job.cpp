@@ -31,7 +31,7 @@ QString WorkerSummary(int tried, int succeeded, int failed)
 } // namespace
 
 TItemJob::TItemJob(TItemStore& store, TItemJobOptions options, TItemRoutine routine,
-                   TItemReports& reports)
+                   TWorkerReports& reports)
     : m_store(store), m_options(std::move(options)), m_routine(std::move(routine)),
       m_reports(reports)
 {}

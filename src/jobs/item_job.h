@@ -6,10 +6,11 @@
 #include <QDeadlineTimer>
 #include <QList>
 #include <QMutex>
-#include <QObject>
 #include <QReadWriteLock>
 #include <QStringList>
 #include <QWaitCondition>
+
+#include "jobs/worker_reports.h"
 
 namespace shopharvest {
 
@@ -45,19 +46,6 @@ struct TItemJobOptions
     qint64 rowsToDownload = 0;
 };
 
-// Receives what the item workers and the writer report, on the main thread.
-class TItemReports : public QObject
-{
-    Q_OBJECT
-
-public:
-    using QObject::QObject;
-
-signals:
-    // A line of the worker's own log and, for the codes the run log shows, of the run log.
-    void LogLine(int worker, int code, const QString& text);
-};
-
 // The shared state of one item job: the claiming of rows, the attempts with their retries and
 // download interval, the hand-over of finished rows to the writer, and the writer. Every value
 // below is guarded by the engine lock; the gates are held across a claim or an attempt only.
@@ -65,7 +53,7 @@ class TItemJob final
 {
 public:
     TItemJob(TItemStore& store, TItemJobOptions options, TItemRoutine routine,
-             TItemReports& reports);
+             TWorkerReports& reports);
 
     // An item worker's whole run.
     void RunItemWorker(TMyThread& worker);
@@ -92,7 +80,7 @@ private:
     TItemStore& m_store;
     const TItemJobOptions m_options;
     const TItemRoutine m_routine;
-    TItemReports& m_reports;
+    TWorkerReports& m_reports;
 
     mutable QReadWriteLock m_engineLock; // workers take it for writing only
     QWaitCondition m_bufferChanged;      // waited on with the engine lock

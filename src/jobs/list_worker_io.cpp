@@ -7,7 +7,7 @@
 namespace shopharvest {
 
 TListWorkerIoImpl::TListWorkerIoImpl(TMyThread& worker, TItemStore& store, QString saveFile,
-                                     TListReports& reports)
+                                     TWorkerReports& reports)
     : m_worker(worker), m_store(store), m_saveFile(std::move(saveFile)), m_reports(reports)
 {}
 

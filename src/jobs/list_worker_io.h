@@ -1,28 +1,12 @@
 #pragma once
 
-#include <QObject>
-#include <QPointer>
-
+#include "jobs/worker_reports.h"
 #include "sources/list_job.h"
 
 namespace shopharvest {
 
 class TItemStore;
 class TMyThread;
-
-// Receives what list workers report, on the main thread.
-class TListReports : public QObject
-{
-    Q_OBJECT
-
-public:
-    using QObject::QObject;
-
-signals:
-    void LogLine(int worker, int code, const QString& text);
-    void RowsStored(int count);
-    void AddressChanged(const QString& address);
-};
 
 // A list worker's I/O: fetches through the worker's own client, stores rows with the worker's
 // own database connection, and reports to the main thread by queued signals (it never waits on
@@ -31,7 +15,7 @@ class TListWorkerIoImpl final : public TListWorkerIo
 {
 public:
     TListWorkerIoImpl(TMyThread& worker, TItemStore& store, QString saveFile,
-                      TListReports& reports);
+                      TWorkerReports& reports);
 
     TPageResult Fetch(const QString& address, TPageEncoding encoding) override;
     void SetCookie(const QString& cookie) override;
@@ -47,7 +31,7 @@ private:
     TMyThread& m_worker;
     TItemStore& m_store;
     const QString m_saveFile;
-    TListReports& m_reports;
+    TWorkerReports& m_reports;
 };
 
 } // namespace shopharvest

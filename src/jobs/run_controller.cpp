@@ -161,11 +161,11 @@ bool TRunController::StartListJob(const QString& addressText, const QString& sav
                                m_runSettings.Bool(TOption::DownLoadMode)};
     m_listJob = std::make_unique<TListJob>(entry.address, entry.kind, options,
                                            m_runSettings.Int(TOption::ListError));
-    m_listReports = std::make_unique<TListReports>();
-    connect(m_listReports.get(), &TListReports::LogLine, this, &TRunController::OnListLog);
-    connect(m_listReports.get(), &TListReports::RowsStored, this,
+    m_listReports = std::make_unique<TWorkerReports>();
+    connect(m_listReports.get(), &TWorkerReports::LogLine, this, &TRunController::OnListLog);
+    connect(m_listReports.get(), &TWorkerReports::RowsStored, this,
             [this](int count) { m_frontend.RowsAdded(count); });
-    connect(m_listReports.get(), &TListReports::AddressChanged, this,
+    connect(m_listReports.get(), &TWorkerReports::AddressChanged, this,
             [this](const QString& address) { m_frontend.AddressShown(address); });
 
     TListJob* job = m_listJob.get();
@@ -424,8 +424,8 @@ bool TRunController::StartItemJob(const QString& saveFileText, const QString& ke
     options.babyError = m_runSettings.Int(TOption::BabyError);
     options.downIntervalSeconds = m_runSettings.Int(TOption::DownInterval);
     options.rowsToDownload = rows;
-    m_itemReports = std::make_unique<TItemReports>();
-    connect(m_itemReports.get(), &TItemReports::LogLine, this, &TRunController::OnItemLog);
+    m_itemReports = std::make_unique<TWorkerReports>();
+    connect(m_itemReports.get(), &TWorkerReports::LogLine, this, &TRunController::OnItemLog);
     m_itemJob = std::make_unique<TItemJob>(m_store, options, m_itemRoutine, *m_itemReports);
     SetRunState(TRunState::Downloading);
 

@@ -18,7 +18,7 @@ namespace shopharvest {
 
 class TItemStore;
 class TListJob;
-class TListReports;
+class TWorkerReports;
 class TSaveFileWriter;
 class TSettingsFile;
 
@@ -94,7 +94,7 @@ private:
     QString m_saveFile;
     TSettings m_runSettings; // the snapshot the running job's workers use
     std::unique_ptr<TListJob> m_listJob;
-    std::unique_ptr<TListReports> m_listReports;
+    std::unique_ptr<TWorkerReports> m_listReports;
     std::vector<std::unique_ptr<TMyThread>> m_workers;
     int m_runningWorkers = 0;
     bool m_stopped = false;
@@ -107,7 +107,7 @@ private:
     std::function<bool()> m_openPlatformCheck;
     int m_pagesStored = 0;
     std::unique_ptr<TItemJob> m_itemJob;
-    std::unique_ptr<TItemReports> m_itemReports;
+    std::unique_ptr<TWorkerReports> m_itemReports;
     std::unique_ptr<TSaveFileWriter> m_saveFileWriter;
     QString m_imageFolder;
     int m_itemsTaken = 0;

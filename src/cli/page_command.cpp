@@ -3,7 +3,7 @@
 #include "cli/cli_settings.h"
 #include "engine/fetch_settings.h"
 #include "sources/address_kind.h"
-#include "sources/list_job.h"
+#include "jobs/list_job.h"
 
 namespace shopharvest {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "jobs/worker_reports.h"
-#include "sources/list_job.h"
+#include "jobs/list_job.h"
 
 namespace shopharvest {
 

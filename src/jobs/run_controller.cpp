@@ -10,7 +10,7 @@
 #include "jobs/list_worker_io.h"
 #include "output/save_file.h"
 #include "sources/address_entry.h"
-#include "sources/list_job.h"
+#include "jobs/list_job.h"
 #include "store/item_store.h"
 #include "store/store_messages.h"
 #include "support/messages.h"

@@ -1,4 +1,4 @@
-#include "sources/list_job.h"
+#include "jobs/list_job.h"
 
 #include <gtest/gtest.h>
 

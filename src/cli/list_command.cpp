@@ -56,22 +56,32 @@ public:
         return TAnswer::No;
     }
     void Inform(const QString& text) override { Say(u"message"_s, text); }
-    void RunLog(const QString& line) override { Say(u"log"_s, line); }
-    void WorkerLog(int worker, const QString& line) override
-    {
-        Say(u"worker"_s, u"[线程 "_s + QString::number(worker) + u"] " + line);
-    }
-    void StateChanged(TRunState) override {}
-    void RowsAdded(int count) override { rowsAdded += count; }
-    void AddressShown(const QString& address) override { Say(u"address"_s, address); }
-    void ClearRunLog() override {}
     bool WelcomeTips(bool& dontRemindAgain) override
     {
         dontRemindAgain = false;
         return true;
     }
     void OpenPage(const QString&) override {}
-    void ListProgress(int pagesDone, int pagesToRead, int itemsListed) override
+
+    // Shows what the controller tells: its logs, the address it moved to, the progress.
+    void Watch(TRunController& controller)
+    {
+        QObject::connect(&controller, &TRunController::RunLogLine, &controller,
+                         [this](const QString& line) { Say(u"log"_s, line); });
+        QObject::connect(&controller, &TRunController::WorkerLogLine, &controller,
+                         [this](int worker, const QString& line) {
+                             Say(u"worker"_s, u"[线程 "_s + QString::number(worker) + u"] " + line);
+                         });
+        QObject::connect(&controller, &TRunController::RowsAdded, &controller,
+                         [this](int count) { rowsAdded += count; });
+        QObject::connect(&controller, &TRunController::AddressShown, &controller,
+                         [this](const QString& address) { Say(u"address"_s, address); });
+        QObject::connect(
+            &controller, &TRunController::ListProgress, &controller,
+            [this](int done, int toRead, int listed) { ShowProgress(done, toRead, listed); });
+    }
+
+    void ShowProgress(int pagesDone, int pagesToRead, int itemsListed)
     {
         if (!m_progressShown)
             return;
@@ -233,6 +243,7 @@ int RunList(TCliContext& context)
 
     TCliFrontend frontend(context);
     TRunController controller(frontend, store, settings, &file);
+    frontend.Watch(controller);
     QEventLoop loop;
     QObject::connect(&controller, &TRunController::JobEnded, &loop, &QEventLoop::quit);
     const TInterruptWatcher interrupts([&controller] { controller.StopJob(); });
@@ -246,7 +257,7 @@ int RunList(TCliContext& context)
     const QString database = QDir::toNativeSeparators(store.DatabasePath());
     if (context.json) {
         nlohmann::ordered_json failed = nlohmann::ordered_json::array();
-        for (const QString& page : controller.FailedPages())
+        for (const QString& page : controller.LastSummary().failedPages)
             failed.push_back(page.toStdString());
         context.PrintJson(
             {{"event", "summary"},
@@ -257,8 +268,9 @@ int RunList(TCliContext& context)
     } else {
         context.out << "listed " << frontend.rowsAdded << " items into " << database
                     << " (save file " << TItemStore::SaveFileBaseName(arguments.saveFile) << ")\n";
-        if (!controller.FailedPages().isEmpty())
-            context.out << controller.FailedPages().size() << " pages could not be read\n";
+        if (!controller.LastSummary().failedPages.isEmpty())
+            context.out << controller.LastSummary().failedPages.size()
+                        << " pages could not be read\n";
     }
     return kExitDone;
 }

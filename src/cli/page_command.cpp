@@ -36,7 +36,7 @@ public:
     bool AccessBlocked(const TPageResult&, QString&) override { return false; }
     void ReportIpLimit() override {}
     bool Stopped() override { return false; }
-    void Log(int, const QString& text) override { log.append(text.trimmed()); }
+    void Log(const TWorkerLog& line) override { log.append(WorkerLogText(line).trimmed()); }
     void ShowAddress(const QString&) override {}
     bool StoreRows(const QList<TListRecord>& page, QString&) override
     {

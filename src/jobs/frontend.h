@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
 namespace shopharvest {
@@ -28,8 +30,30 @@ enum class TRunState
 };
 int RunningValue(TRunState state);
 
-// How the run controller talks to the user: the window, the command line and the tests each
-// implement it. Every call comes on the main thread.
+// An access block of the marketplace that a worker met and the user has to resolve (a login
+// redirect, a check-code page). The detection fills it in.
+struct TAccessBlock
+{
+    enum TKind
+    {
+        Login,
+        CheckCode,
+    };
+    TKind kind = Login;
+    QString address; // the page that asked for it
+    QString message; // what the user is told
+};
+
+// What the user did about an access block.
+enum class TBlockResolution
+{
+    Resolved, // logged in or solved: the run goes on
+    Cancelled // the run is stopped
+};
+
+// What the run controller asks of the user: the window, the command line and the tests each
+// implement it. Every call comes on the main thread. What the controller only tells (log
+// lines, the run state, progress, rows added) goes out as its signals instead.
 class TFrontend
 {
 public:
@@ -37,17 +61,6 @@ public:
 
     virtual TAnswer Ask(const QString& text, TQuestion buttons) = 0;
     virtual void Inform(const QString& text) = 0;
-    // One line of the run log; the time is already in front.
-    virtual void RunLog(const QString& line) = 0;
-    // One line of an item worker's own log.
-    virtual void WorkerLog(int worker, const QString& line) = 0;
-    virtual void StateChanged(TRunState state) = 0;
-    // Rows were added to the item list (the grid refreshes).
-    virtual void RowsAdded(int count) = 0;
-    // The job's address changed (shop redirection): the address box shows it.
-    virtual void AddressShown(const QString& address) = 0;
-    // The run log is emptied at the start of a list job.
-    virtual void ClearRunLog() = 0;
     // The start tips: false when the user cancelled; dontRemindAgain when the user asked not
     // to see them again.
     virtual bool WelcomeTips(bool& dontRemindAgain) = 0;
@@ -61,14 +74,14 @@ public:
         dontRemindAgain = false;
         return true;
     }
-    // The save-file box shows a path the start has corrected.
-    virtual void SaveFileShown(const QString& path) { Q_UNUSED(path); }
-    // A list job's progress after every stored page: pages stored of the range, items listed.
-    virtual void ListProgress(int pagesDone, int pagesToRead, int itemsListed)
+    // Asks the user to resolve an access block and returns at once; done is called on the
+    // main thread once the user has finished, possibly much later (a login window). A front
+    // end that cannot show one cancels.
+    virtual void ResolveAccessBlock(const TAccessBlock& block,
+                                    std::function<void(TBlockResolution)> done)
     {
-        Q_UNUSED(pagesDone);
-        Q_UNUSED(pagesToRead);
-        Q_UNUSED(itemsListed);
+        Q_UNUSED(block);
+        done(TBlockResolution::Cancelled);
     }
 };
 

@@ -13,32 +13,21 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kLogWorkerEnded = 8;
-constexpr int kLogAttemptFailed = 36;
-constexpr int kLogClaimFailed = 37;
 // A claim that keeps failing (the database is gone) ends the worker instead of spinning.
 constexpr int kClaimFailuresInARow = 3;
-
-QString WorkerSummary(int tried, int succeeded, int failed)
-{
-    QString text = u" 执行完毕，共下载 "_s + QString::number(tried) + u" 个宝贝, 成功 " +
-                   QString::number(succeeded) + u" 个，失败 " + QString::number(failed);
-    if (tried - succeeded != failed)
-        return text + u" 个，正在下载 " + QString::number(tried - succeeded - failed) + u" 个";
-    return text + u" 个";
-}
 
 } // namespace
 
 TItemJob::TItemJob(TItemStore& store, TItemJobOptions options, TItemRoutine routine,
-                   TWorkerReports& reports)
+                   std::shared_ptr<const TCsvLayout> layout, const TSettings& settings,
+                   TWorkerReports& reports, TClock& clock)
     : m_store(store), m_options(std::move(options)), m_routine(std::move(routine)),
-      m_reports(reports)
+      m_layout(std::move(layout)), m_settings(settings), m_reports(reports), m_clock(clock)
 {}
 
-void TItemJob::Log(TMyThread& worker, int code, const QString& text)
+void TItemJob::Log(TMyThread& worker, const TWorkerLog& line)
 {
-    emit m_reports.LogLine(worker.Number(), code, text);
+    emit m_reports.LogLine(worker.Number(), line);
 }
 
 void TItemJob::RunItemWorker(TMyThread& worker)
@@ -57,7 +46,7 @@ void TItemJob::RunItemWorker(TMyThread& worker)
         if (row.result == TTakeResult::NoneLeft)
             break;
         if (row.result == TTakeResult::Failed) {
-            Log(worker, kLogClaimFailed, u" ...失败: "_s + row.error);
+            Log(worker, TWorkerLog::ClaimFailed(row.error));
             if (++claimFailures >= kClaimFailuresInARow)
                 break;
             continue;
@@ -79,24 +68,11 @@ void TItemJob::RunItemWorker(TMyThread& worker)
                 stopped = true;
                 break;
             }
-            attempt.message.clear();
-            std::optional<QString> saveRow;
-            // The routine's own errors fail the attempt; they never end the worker.
-            try {
-                saveRow = m_routine(worker, attempt);
-            } catch (const std::exception& error) {
-                attempt.message = QString::fromUtf8(error.what());
-            } catch (...) {
-                attempt.message = u"unknown error"_s;
-            }
-            QString handOverError;
-            done = saveRow && HandOver(row.id, *saveRow, handOverError);
-            if (saveRow && !done)
-                attempt.message = handOverError;
+            done = Attempt(worker, attempt);
             ReleaseDownloadGate();
             if (done)
                 break;
-            Log(worker, kLogAttemptFailed, u' ' + attempt.message);
+            Log(worker, TWorkerLog::ItemAttemptFailed(attempt.message));
             if (!attempt.retryAllowed)
                 break;
         }
@@ -110,7 +86,7 @@ void TItemJob::RunItemWorker(TMyThread& worker)
             m_failedLinks.append(attempt.link);
         }
     }
-    Log(worker, kLogWorkerEnded, WorkerSummary(tried, succeeded, failed));
+    Log(worker, TWorkerLog::ItemWorkerEnded(tried, succeeded, failed));
     m_store.CloseThreadConnection();
 
     QWriteLocker lock(&m_engineLock);
@@ -122,14 +98,43 @@ void TItemJob::RunItemWorker(TMyThread& worker)
     m_bufferChanged.wakeAll();
 }
 
+bool TItemJob::Attempt(TMyThread& worker, TItemAttempt& attempt)
+{
+    attempt.message.clear();
+    TItemRecord record;
+    TItemContext item(
+        worker.Client(), worker.Control(),
+        [this, &worker](const TWorkerLog& line) { Log(worker, line); }, m_store, m_settings,
+        attempt, record);
+    QString row;
+    // Errors raised inside the item's steps fail the attempt; they never end the worker.
+    try {
+        if (!m_routine(item))
+            return false;
+        row = m_layout->Row(record);
+    } catch (const std::exception& error) {
+        attempt.message = QString::fromUtf8(error.what());
+        return false;
+    } catch (...) {
+        attempt.message = u"unknown error"_s;
+        return false;
+    }
+    QString handOverError;
+    if (!HandOver(attempt.rowId, row, handOverError)) {
+        attempt.message = handOverError;
+        return false;
+    }
+    return true;
+}
+
 bool TItemJob::TakeDownloadGate(TMyThread& worker)
 {
     if (m_options.downIntervalSeconds <= 0)
         return true;
     m_downloadGate.lock();
     QMutexLocker lock(&m_intervalMutex);
-    while (!m_nextAttempt.hasExpired() && !worker.Control().IsStopped())
-        m_intervalChanged.wait(&m_intervalMutex, m_nextAttempt);
+    while (m_clock.Now() < m_nextAttempt && !worker.Control().IsStopped())
+        m_clock.WaitUntil(m_intervalChanged, m_intervalMutex, m_nextAttempt);
     if (worker.Control().IsStopped()) {
         m_downloadGate.unlock();
         return false;
@@ -144,7 +149,7 @@ void TItemJob::ReleaseDownloadGate()
     {
         // No other attempt starts until the interval after this one has passed.
         QMutexLocker lock(&m_intervalMutex);
-        m_nextAttempt = QDeadlineTimer(qint64(m_options.downIntervalSeconds) * 1000);
+        m_nextAttempt = m_clock.Now() + std::chrono::seconds(m_options.downIntervalSeconds);
     }
     m_downloadGate.unlock();
 }
@@ -179,8 +184,8 @@ void TItemJob::RunWriter(TMyThread& worker, TSaveFileWriter& file)
         rows.reserve(batch.size());
         for (const auto& [rowId, row] : std::as_const(batch))
             rows.append(row);
-        QString error;
-        if (!file.Append(rows, error)) {
+        if (const auto appended = file.Append(rows); !appended) {
+            const QString error = appended.ErrorText();
             // The rows stay in the item list (still taken); the job's end gives them back.
             QWriteLocker lock(&m_engineLock);
             m_writerAlive = false;

@@ -1,40 +1,24 @@
 #pragma once
 
-#include <functional>
-#include <optional>
+#include <memory>
 
-#include <QDeadlineTimer>
 #include <QList>
 #include <QMutex>
 #include <QReadWriteLock>
 #include <QStringList>
 #include <QWaitCondition>
 
+#include "items/item_context.h"
 #include "jobs/worker_reports.h"
+#include "output/csv_layout.h"
+#include "support/clock.h"
 
 namespace shopharvest {
 
 class TItemStore;
 class TMyThread;
 class TSaveFileWriter;
-
-// One attempt at one item of the item list.
-struct TItemAttempt
-{
-    qint64 rowId = 0;
-    QString link;
-    QString title;
-    int ordinal = 0; // the item's number in the run, in claiming order
-    int retry = 0;   // 0 on the first attempt
-    QString message; // the reason of a failure
-    bool retryAllowed = true;
-};
-
-// The per-item routine: downloads the item and gives its save-file row (with its line end),
-// or nothing with the reason in the attempt (clearing retryAllowed when a retry cannot help).
-// Runs on an item worker's thread; an exception counts as a failed attempt.
-using TItemRoutine =
-    std::function<std::optional<QString>(TMyThread& worker, TItemAttempt& attempt)>;
+class TSettings;
 
 struct TItemJobOptions
 {
@@ -52,8 +36,11 @@ struct TItemJobOptions
 class TItemJob final
 {
 public:
+    // settings is the run's snapshot; layout turns each record into its row. clock times the
+    // download interval.
     TItemJob(TItemStore& store, TItemJobOptions options, TItemRoutine routine,
-             TWorkerReports& reports);
+             std::shared_ptr<const TCsvLayout> layout, const TSettings& settings,
+             TWorkerReports& reports, TClock& clock = SystemClock());
 
     // An item worker's whole run.
     void RunItemWorker(TMyThread& worker);
@@ -72,15 +59,20 @@ public:
     QString WriterError() const;
 
 private:
+    // One attempt at the item: the routine, then the layout's row handed to the writer.
+    bool Attempt(TMyThread& worker, TItemAttempt& attempt);
     bool TakeDownloadGate(TMyThread& worker);
     void ReleaseDownloadGate();
     bool HandOver(qint64 rowId, const QString& row, QString& error);
-    void Log(TMyThread& worker, int code, const QString& text);
+    void Log(TMyThread& worker, const TWorkerLog& line);
 
     TItemStore& m_store;
     const TItemJobOptions m_options;
     const TItemRoutine m_routine;
+    const std::shared_ptr<const TCsvLayout> m_layout;
+    const TSettings& m_settings;
     TWorkerReports& m_reports;
+    TClock& m_clock;
 
     mutable QReadWriteLock m_engineLock; // workers take it for writing only
     QWaitCondition m_bufferChanged;      // waited on with the engine lock
@@ -100,7 +92,7 @@ private:
     QMutex m_downloadGate;  // held across one attempt
     QMutex m_intervalMutex; // guards m_nextAttempt
     QWaitCondition m_intervalChanged;
-    QDeadlineTimer m_nextAttempt{0}; // no attempt starts before this
+    TClock::TTime m_nextAttempt{}; // no attempt starts before this
 };
 
 } // namespace shopharvest

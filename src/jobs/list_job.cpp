@@ -1,5 +1,7 @@
 #include "jobs/list_job.h"
 
+#include <exception>
+
 #include "sources/shop_redirect.h"
 
 namespace shopharvest {
@@ -10,30 +12,17 @@ namespace {
 
 using namespace AddressKind;
 
-// Log codes of the list workers.
-constexpr int kLogPage = 1;
-constexpr int kLogPageStored = 2;
-constexpr int kLogFirstPage = 3;
-constexpr int kLogRange = 4;
-constexpr int kLogAttemptFailed = 42;
-constexpr int kLogToAllItems = -1;
-constexpr int kLogAllItemsDone = -2;
-constexpr int kLogToNickList = -3;
-constexpr int kLogNickListDone = -4;
-
-QString FirstPageLine(int retry)
+// An error raised while reading a page (a pattern that ran into its limits on an odd page)
+// fails that attempt with its text; it never ends the worker.
+template <typename TAttempt> bool GuardedAttempt(TAttempt&& attempt, bool& final, QString& error)
 {
-    if (retry == 0)
-        return u" 正在读取宝贝列表的页码和分页链接..."_s;
-    return u" 正在重新读取宝贝列表的页码和分页链接(重试次数："_s + QString::number(retry) + u")...";
-}
-
-QString PageLine(int page, int lastPage, int retry)
-{
-    const QString of = QString::number(page) + u'/' + QString::number(lastPage);
-    if (retry == 0)
-        return u" 正在读取宝贝列表的第 "_s + of + u" 页...";
-    return u" 重新读取宝贝列表的第 "_s + of + u" 页(重试次数：" + QString::number(retry) + u")...";
+    try {
+        return attempt();
+    } catch (const std::exception& raised) {
+        final = false;
+        error = QString::fromUtf8(raised.what());
+        return false;
+    }
 }
 
 } // namespace
@@ -72,12 +61,12 @@ bool TListJob::RunFirstPage(TListWorkerIo& io)
     for (int attempt = 0; attempt <= m_listErrors; ++attempt) {
         if (io.Stopped())
             return false;
-        io.Log(kLogFirstPage, FirstPageLine(attempt));
+        io.Log(TWorkerLog::FirstPageAttempt(attempt));
         bool final = false;
         QString error;
-        if (FirstPageAttempt(io, final, error))
+        if (GuardedAttempt([&] { return FirstPageAttempt(io, final, error); }, final, error))
             return true;
-        io.Log(kLogAttemptFailed, u' ' + error);
+        io.Log(TWorkerLog::PageAttemptFailed(error));
         if (final)
             break;
     }
@@ -111,12 +100,10 @@ bool TListJob::FirstPageAttempt(TListWorkerIo& io, bool& final, QString& error)
     TShopListStart start{read.address, kind, read.text};
     const bool redirected = RedirectShopAddress(
         start, m_options.singlePage, reader,
-        [&io](const QString& log, const QString& address) {
-            io.Log(log.contains(u"淘宝分类列表地址") ? kLogNickListDone : kLogAllItemsDone, log);
-            io.ShowAddress(address);
-        },
-        [&io](const QString& log) {
-            io.Log(log.contains(u"淘宝分类列表地址") ? kLogToNickList : kLogToAllItems, log);
+        [&io](TRedirectStep step, const QString& address) {
+            io.Log(TWorkerLog::Redirect(step, address));
+            if (!address.isEmpty())
+                io.ShowAddress(address);
         },
         error);
     if (!redirected)
@@ -136,14 +123,11 @@ bool TListJob::FirstPageAttempt(TListWorkerIo& io, bool& final, QString& error)
     m_address = start.address;
     m_kind = start.kind;
     m_paging = paging;
-    const int pages = std::max(paging.lastPage - paging.firstPage + 1, 0);
-    io.Log(kLogRange, u" 读取成功，宝贝页码从第 "_s + QString::number(paging.firstPage) +
-                          u" 页到第 " + QString::number(paging.lastPage) + u" 页下载，总页码数是 " +
-                          QString::number(pages) + u" 页！");
+    io.Log(TWorkerLog::PageRange(paging.firstPage, paging.lastPage));
     if (!StoresFirstPage(paging, m_options))
         return true;
 
-    io.Log(kLogPage, PageLine(paging.firstPage, paging.lastPage, 0));
+    io.Log(TWorkerLog::PageAttempt(paging.firstPage, paging.lastPage, 0));
     QStringList records = ExtractListRecords(start.page, m_kind, m_options.singlePage);
     KeepItemRecords(records);
     if (records.isEmpty()) {
@@ -174,12 +158,13 @@ void TListJob::RunPageWorker(TListWorkerIo& io)
         for (int attempt = 0; attempt <= m_listErrors && !done; ++attempt) {
             if (io.Stopped())
                 return;
-            io.Log(kLogPage, PageLine(page, m_paging.lastPage, attempt));
+            io.Log(TWorkerLog::PageAttempt(page, m_paging.lastPage, attempt));
             bool final = false;
             QString error;
-            done = PageAttempt(io, page, address, final, error);
+            done = GuardedAttempt([&] { return PageAttempt(io, page, address, final, error); },
+                                  final, error);
             if (!done) {
-                io.Log(kLogAttemptFailed, u' ' + error);
+                io.Log(TWorkerLog::PageAttemptFailed(error));
                 if (final)
                     break;
             }
@@ -227,7 +212,7 @@ bool TListJob::StoreRecords(TListWorkerIo& io, const QStringList& records, QStri
         m_listedTotal += int(rows.size());
         total = m_listedTotal;
     }
-    io.Log(kLogPageStored, u" 读取成功， 共提取了 "_s + QString::number(total) + u" 个宝贝！");
+    io.Log(TWorkerLog::PageStored(total));
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "engine/page_fetcher.h"
+#include "items/worker_log.h"
 #include "sources/address_kind.h"
 #include "sources/list_extraction.h"
 #include "sources/page_stepping.h"
@@ -32,8 +33,8 @@ public:
     virtual void ReportIpLimit() = 0;
     // True once the job is being stopped: the worker ends at its next safe point.
     virtual bool Stopped() = 0;
-    // One progress line of the given log code; the time and worker prefix are added.
-    virtual void Log(int code, const QString& text) = 0;
+    // One progress line; the time and worker prefix are added.
+    virtual void Log(const TWorkerLog& line) = 0;
     // The job's address changed (shop redirection): the address box shows it.
     virtual void ShowAddress(const QString& address) = 0;
     // Stores the rows of one page, all or none.

@@ -44,9 +44,9 @@ bool TListWorkerIoImpl::Stopped()
     return !m_worker.Control().SafePoint();
 }
 
-void TListWorkerIoImpl::Log(int code, const QString& text)
+void TListWorkerIoImpl::Log(const TWorkerLog& line)
 {
-    emit m_reports.LogLine(m_worker.Number(), code, text);
+    emit m_reports.LogLine(m_worker.Number(), line);
 }
 
 void TListWorkerIoImpl::ShowAddress(const QString& address)

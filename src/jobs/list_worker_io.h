@@ -23,7 +23,7 @@ public:
     bool AccessBlocked(const TPageResult& answer, QString& message) override;
     void ReportIpLimit() override;
     bool Stopped() override;
-    void Log(int code, const QString& text) override;
+    void Log(const TWorkerLog& line) override;
     void ShowAddress(const QString& address) override;
     bool StoreRows(const QList<TListRecord>& rows, QString& error) override;
 

@@ -1,16 +1,12 @@
 #include "jobs/run_controller.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 #include "config/settings_file.h"
 #include "config/settings_messages.h"
 #include "engine/fetch_settings.h"
-#include "engine/worker.h"
-#include "jobs/list_worker_io.h"
-#include "output/save_file.h"
+#include "jobs/item_preflight.h"
+#include "jobs/item_run.h"
+#include "jobs/list_run.h"
 #include "sources/address_entry.h"
-#include "jobs/list_job.h"
 #include "store/item_store.h"
 #include "store/store_messages.h"
 #include "support/messages.h"
@@ -29,31 +25,6 @@ QString TimeStamp()
 QString DateTimeText(const QDateTime& when)
 {
     return when.toString(u"yyyy-MM-dd HH:mm:ss"_s);
-}
-
-// Log codes 2 and 4 (a page stored, the range read) are marked with two dots.
-QString WorkerPrefix(int code)
-{
-    return code == 2 || code == 4 ? u" : ..线程 "_s : u" : 线程 "_s;
-}
-
-// Kinds whose pages the marketplace shows only to a logged-in user.
-bool NeedsLogin(TAddressKind kind)
-{
-    switch (kind) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 8:
-    case 10:
-    case 24:
-        return true;
-    default:
-        return false;
-    }
 }
 
 } // namespace
@@ -81,11 +52,17 @@ TRunController::TRunController(TFrontend& frontend, TItemStore& store, TSettings
 
 TRunController::~TRunController()
 {
-    // Workers must not outlive the job objects they use.
+    // Workers must not outlive the job they work for.
     m_control.Stop();
-    if (m_itemJob)
-        m_itemJob->Stop();
+    if (m_job)
+        m_job->Stop();
     m_workers.clear();
+}
+
+void TRunController::SetItemPipeline(TItemRoutine routine, TCsvLayoutFactory layouts)
+{
+    m_itemRoutine = std::move(routine);
+    m_layouts = std::move(layouts);
 }
 
 void TRunController::SetRunState(TRunState state)
@@ -96,12 +73,60 @@ void TRunController::SetRunState(TRunState state)
     if (starting)
         m_startTime = QDateTime::currentDateTime();
     m_state = state;
-    m_frontend.StateChanged(state);
+    emit StateChanged(state);
 }
 
 void TRunController::Log(const QString& text)
 {
-    m_frontend.RunLog(TimeStamp() + text);
+    emit RunLogLine(TimeStamp() + text);
+}
+
+void TRunController::LogRaw(const QString& line)
+{
+    emit RunLogLine(line);
+}
+
+void TRunController::Inform(const QString& text)
+{
+    m_frontend.Inform(text);
+}
+
+void TRunController::ReportRowsAdded(int count)
+{
+    emit RowsAdded(count);
+}
+
+void TRunController::ReportAddress(const QString& address)
+{
+    emit AddressShown(address);
+}
+
+void TRunController::ReportListProgress(int pagesDone, int pagesToRead, int itemsListed)
+{
+    emit ListProgress(pagesDone, pagesToRead, itemsListed);
+}
+
+void TRunController::WorkerLog(int worker, const TWorkerLog& line)
+{
+    const QString time = TimeStamp();
+    const QString text = WorkerLogText(line);
+    const QString prefix = MarkedWithDots(line.event) ? u" : ..线程 "_s : u" : 线程 "_s;
+    const TLogTarget target = LogTarget(line.event);
+    if (target != TLogTarget::RunLog)
+        emit WorkerLogLine(worker, time + u" :" + text);
+    if (target != TLogTarget::WorkerLog)
+        emit RunLogLine(time + prefix + QString::number(worker) + text);
+}
+
+void TRunController::LogRunEnd(const QString& failuresHeading, const QStringList& failures)
+{
+    emit RunLogLine(u"程序起始于 "_s + DateTimeText(m_startTime));
+    emit RunLogLine(u"程序结束于 "_s + DateTimeText(QDateTime::currentDateTime()));
+    if (failures.isEmpty())
+        return;
+    emit RunLogLine(failuresHeading);
+    for (const QString& failure : failures)
+        emit RunLogLine(failure);
 }
 
 bool TRunController::StartListJob(const QString& addressText, const QString& saveFile)
@@ -116,7 +141,8 @@ bool TRunController::StartListJob(const QString& addressText, const QString& sav
             m_settings.SetBool(TOption::WelcomeNotice, false);
             if (m_settingsFile) {
                 const TSection section = OptionDef(TOption::WelcomeNotice).section;
-                m_settingsFile->Save(m_settings, std::span(&section, 1));
+                if (!m_settingsFile->Save(m_settings, std::span(&section, 1)).ok)
+                    m_frontend.Inform(kSaveSettingsFailedText.toString() + kSupportContact);
             }
         }
         if (!goOn)
@@ -141,106 +167,76 @@ bool TRunController::StartListJob(const QString& addressText, const QString& sav
             m_frontend.Inform(added.error);
             return false;
         }
-        m_frontend.RowsAdded(1);
+        emit RowsAdded(1);
         return true;
     }
 
-    m_frontend.ClearRunLog();
-    m_saveFile = saveFile;
+    emit RunLogCleared();
     m_runSettings = m_settings;
-    m_stopped = false;
-    m_listedTotal = 0;
-    m_pagesStored = 0;
-    m_failedPages.clear();
-    m_control.Reset();
-    SetRunState(TRunState::Listing);
-    Log(u" : "_s + ListStartLogText(entry.kind));
-
-    const TPageOptions options{m_runSettings.Int(TOption::StartPage),
-                               m_runSettings.Int(TOption::EndPage),
-                               m_runSettings.Bool(TOption::DownLoadMode)};
-    m_listJob = std::make_unique<TListJob>(entry.address, entry.kind, options,
-                                           m_runSettings.Int(TOption::ListError));
-    m_listReports = std::make_unique<TWorkerReports>();
-    connect(m_listReports.get(), &TWorkerReports::LogLine, this, &TRunController::OnListLog);
-    connect(m_listReports.get(), &TWorkerReports::RowsStored, this,
-            [this](int count) { m_frontend.RowsAdded(count); });
-    connect(m_listReports.get(), &TWorkerReports::AddressChanged, this,
-            [this](const QString& address) { m_frontend.AddressShown(address); });
-
-    TListJob* job = m_listJob.get();
-    TMyThread* first = AddWorker(1, TWorkerRole::List, [this, job](TMyThread& worker) {
-        TListWorkerIoImpl io(worker, m_store, m_saveFile, *m_listReports);
-        job->RunFirstPage(io);
-        m_store.CloseThreadConnection();
-    });
-    connect(first, &QThread::finished, this, &TRunController::OnFirstListWorkerEnded);
-    first->start();
+    StartJob(
+        std::make_unique<TListRun>(m_store, entry.address, entry.kind, saveFile, m_runSettings),
+        TRunState::Listing);
     return true;
 }
 
-TMyThread* TRunController::AddWorker(int number, TWorkerRole role,
-                                     std::function<void(TMyThread&)> body)
+bool TRunController::StartItemJob(const QString& saveFileText, const QString& keywords)
 {
-    TListJob* job = m_listJob.get();
+    if (m_state != TRunState::Idle)
+        return false;
+    if (!m_itemRoutine) {
+        m_frontend.Inform(u"下载宝贝的功能尚未提供。"_s);
+        return false;
+    }
+    TItemJobPreflight preflight(m_frontend, m_store, m_settings, m_settingsFile);
+    preflight.SetOpenPlatformCheck(m_openPlatformCheck);
+    preflight.SetLayoutFactory(m_layouts);
+    preflight.SetSaveFileCorrected([this](const QString& path) { emit SaveFileShown(path); });
+    std::optional<TItemJobPlan> plan = preflight.Run(saveFileText, keywords, m_runSettings);
+    if (!plan)
+        return false;
+    StartJob(std::make_unique<TItemRun>(m_store, std::move(*plan), m_itemRoutine, m_runSettings,
+                                        *m_clock),
+             TRunState::Downloading);
+    return true;
+}
+
+void TRunController::StartJob(std::unique_ptr<TJob> job, TRunState state)
+{
+    m_stopped = false;
+    m_summary = {};
+    m_control.Reset();
+    m_job = std::move(job);
+    SetRunState(state);
+    m_job->Start(*this);
+}
+
+TMyThread& TRunController::StartWorker(int number, TWorkerRole role, TMyThread::TBody body)
+{
+    // The login cookie is decided per request from the address kind of the current list,
+    // which item jobs share with the list job that filled the item list.
     auto worker = std::make_unique<TMyThread>(
         number, role,
-        FetchSettingsFrom(m_runSettings, [job] { return job && NeedsLogin(job->Kind()); }),
+        FetchSettingsFrom(m_runSettings, [this] { return NeedsLoginCookie(m_currentKind.load()); }),
         m_control, std::move(body));
     TMyThread* raw = worker.get();
-    // An error that escaped a worker's loop is shown once the worker has ended.
-    connect(raw, &QThread::finished, this, [this, raw] {
-        if (!raw->MessageText().isEmpty())
-            m_frontend.Inform(raw->MessageText());
-    });
+    connect(raw, &QThread::finished, this, [this, raw] { OnWorkerEnded(raw); });
     m_workers.push_back(std::move(worker));
     ++m_runningWorkers;
-    return raw;
+    raw->start();
+    return *raw;
 }
 
-void TRunController::OnListLog(int worker, int code, const QString& text)
+void TRunController::OnWorkerEnded(TMyThread* worker)
 {
-    m_frontend.RunLog(TimeStamp() + WorkerPrefix(code) + QString::number(worker) + text);
-    if (code == 2 && m_listJob) {
-        const TListPaging& paging = m_listJob->Paging();
-        m_frontend.ListProgress(++m_pagesStored,
-                                std::max(paging.lastPage - paging.firstPage + 1, 1),
-                                m_listJob->ListedTotal());
-    }
-}
-
-void TRunController::OnFirstListWorkerEnded()
-{
-    --m_runningWorkers;
-    const auto plan = m_stopped ? std::nullopt
-                                : PlanPageWorkers(m_listJob->Paging(), m_listJob->Options(),
-                                                  m_runSettings.Int(TOption::DBListThreadNum));
-    if (!plan) {
-        ListJobEnded();
+    // An error that escaped a worker's loop is shown once the worker has ended.
+    if (!worker->MessageText().isEmpty())
+        m_frontend.Inform(worker->MessageText());
+    if (!m_job)
         return;
-    }
-    m_listJob->SetPageCounter(plan->counterStart);
-    TListJob* job = m_listJob.get();
-    std::vector<TMyThread*> started;
-    for (int number = 1; number <= plan->workers; ++number) {
-        TMyThread* worker = AddWorker(number, TWorkerRole::List, [this, job](TMyThread& self) {
-            TListWorkerIoImpl io(self, m_store, m_saveFile, *m_listReports);
-            job->RunPageWorker(io);
-            m_store.CloseThreadConnection();
-        });
-        connect(worker, &QThread::finished, this, &TRunController::OnPageWorkerEnded);
-        started.push_back(worker);
-    }
-    for (TMyThread* worker : started)
-        worker->start();
-}
-
-void TRunController::OnPageWorkerEnded()
-{
-    // Every page worker reports its end; the job ends when the last one has, however the
-    // others ended.
+    // The job may start further workers before the count is looked at.
+    m_job->WorkerEnded(*this, *worker);
     if (--m_runningWorkers == 0)
-        ListJobEnded();
+        EndJob();
 }
 
 void TRunController::PauseOrContinue()
@@ -269,17 +265,12 @@ void TRunController::StopJob()
     Log(u"  正在终止程序..."_s);
     m_stopped = true;
     m_control.Stop();
-    if (m_itemJob)
-        m_itemJob->Stop();
+    m_job->Stop();
     Log(u" : 成功..."_s);
     // The end of the job runs once the last worker has left; Stop aborted their transfers and
     // the writer drains what was handed over.
-    if (m_runningWorkers == 0) {
-        if (m_itemJob)
-            ItemJobEnded();
-        else
-            ListJobEnded();
-    }
+    if (m_runningWorkers == 0)
+        EndJob();
 }
 
 void TRunController::StopOnce()
@@ -290,222 +281,16 @@ void TRunController::StopOnce()
     StopJob();
 }
 
-void TRunController::ListJobEnded()
+void TRunController::EndJob()
 {
-    if (m_state == TRunState::Idle)
+    if (m_state == TRunState::Idle || !m_job)
         return;
     m_workers.clear(); // every worker has finished
-    m_listedTotal = m_listJob->ListedTotal();
-    m_failedPages = m_listJob->FailedPages();
-
-    if (m_runSettings.Bool(TOption::AutoDetectMul) && m_store.HasDuplicateLinks()) {
-        m_frontend.Inform(
-            u"程序检测到下载的“宝贝列表”中有重复的宝贝，如果一起下载再上传可能会被判为“重复铺货”，"
-            u"程序将自动去除重复的宝贝，请稍候一段时间..."_s);
-        const TStoreResult<qint64> removed = m_store.RemoveDuplicates(TDuplicateKey::Link);
-        if (!removed)
-            m_frontend.Inform(kOperationFailed.toString() + removed.error);
-    }
-    Log(u" : 程序执行完毕，共提取了 "_s + QString::number(m_listedTotal) + u" 个宝贝！");
-    LogRunEnd(u"读取失败的页面地址："_s, m_failedPages);
-    m_frontend.RunLog(QString());
-    m_listJob.reset();
-    m_listReports.reset();
+    m_job->End(*this, m_stopped);
+    m_summary = m_job->Summary();
+    m_job.reset();
     SetRunState(TRunState::Idle);
     emit JobEnded();
-}
-
-bool TRunController::StartItemJob(const QString& saveFileText, const QString& keywords)
-{
-    if (m_state != TRunState::Idle)
-        return false;
-    if (!m_itemRoutine) {
-        m_frontend.Inform(u"下载宝贝的功能尚未提供。"_s);
-        return false;
-    }
-    // No update service is configured, so the update gate stays open.
-    if (m_settings.Bool(TOption::WelcomeNotice2)) {
-        int dataFormat = m_settings.Int(TOption::SaveDataType);
-        bool dontRemindAgain = false;
-        const bool goOn = m_frontend.DataFormatTips(dataFormat, dontRemindAgain);
-        m_settings.SetInt(TOption::SaveDataType, dataFormat);
-        if (dontRemindAgain)
-            m_settings.SetBool(TOption::WelcomeNotice2, false);
-        if (m_settingsFile) {
-            const TSection sections[] = {OptionDef(TOption::SaveDataType).section,
-                                         OptionDef(TOption::WelcomeNotice2).section};
-            if (!m_settingsFile->Save(m_settings, sections).ok)
-                m_frontend.Inform(kSaveSettingsFailedText.toString() + kSupportContact);
-        }
-        if (!goOn)
-            return false;
-    }
-
-    const TSaveFileCheck check = CheckSaveFilePath(saveFileText);
-    for (const QString& notice : check.notices)
-        m_frontend.Inform(notice);
-    if (!check.ok) {
-        m_frontend.Inform(check.message);
-        return false;
-    }
-    const QString saveFile = check.path;
-    if (saveFile != saveFileText.trimmed())
-        m_frontend.SaveFileShown(saveFile);
-
-    qint64 rows = 0;
-    if (const TStoreStatus counted = m_store.CountRows(saveFile, keywords, rows); !counted) {
-        m_frontend.Inform(counted.error);
-        return false;
-    }
-    if (rows == 0) {
-        m_frontend.Inform(u"请先下载(或添加)宝贝列表再执行下载！"_s);
-        return false;
-    }
-    if (m_openPlatformCheck && !m_openPlatformCheck())
-        return false;
-
-    bool merge = false;
-    if (QFileInfo::exists(saveFile)) {
-        const TAnswer answer =
-            m_frontend.Ask(u"当前保存文件已经存在，继续下载将重写或者合并该文件！\r\n下载之前，建议"
-                           u"将该文件转移到其它位置或者重命名该名件。"
-                           u"\r\n\r\n选择“是”：将重写已有文件，该文件原有内容将丢失。\r\n选择“否”："
-                           u"将合并已有文件，数据将会追加到该文件末尾。"
-                           u"\r\n选择“取消”：暂时退出不下载。"_s,
-                           TQuestion::YesNoCancel);
-        if (answer == TAnswer::Cancel)
-            return false;
-        merge = answer == TAnswer::No;
-        QString inUse;
-        if (SaveFileInUse(saveFile, inUse)) {
-            m_frontend.Inform(inUse);
-            return false;
-        }
-    }
-    for (TImageTable table : {TImageTable::Description, TImageTable::Wireless}) {
-        if (const TStoreStatus cleared = m_store.ClearImages(table); !cleared) {
-            m_frontend.Inform(cleared.error);
-            return false;
-        }
-    }
-    m_runSettings = m_settings;
-    if (!merge) {
-        QString error;
-        const QString header = m_saveFileHeader ? m_saveFileHeader(m_runSettings) : QString();
-        if (!CreateSaveFile(saveFile, header, error)) {
-            m_frontend.Inform(error);
-            return false;
-        }
-    }
-    const QFileInfo saveInfo(saveFile);
-    m_imageFolder =
-        saveInfo.absolutePath() + u'/' +
-        (m_runSettings.Int(TOption::ImageDirName) != 0 ? u"images"_s : saveInfo.completeBaseName());
-    QDir().mkpath(m_imageFolder);
-
-    auto writer = std::make_unique<TSaveFileWriter>();
-    QString openError;
-    if (!writer->Open(saveFile, openError)) {
-        m_frontend.Inform(openError);
-        return false;
-    }
-    m_saveFileWriter = std::move(writer);
-    m_saveFile = saveFile;
-    m_stopped = false;
-    m_control.Reset();
-    m_itemsTaken = m_rowsWritten = m_itemsFailed = 0;
-    m_failedLinks.clear();
-    m_completedNormally = false;
-
-    TItemJobOptions options;
-    options.saveFile = saveFile;
-    options.keywords = keywords;
-    options.workers = int(std::min<qint64>(m_runSettings.Int(TOption::DBThreadNum), rows));
-    options.babyError = m_runSettings.Int(TOption::BabyError);
-    options.downIntervalSeconds = m_runSettings.Int(TOption::DownInterval);
-    options.rowsToDownload = rows;
-    m_itemReports = std::make_unique<TWorkerReports>();
-    connect(m_itemReports.get(), &TWorkerReports::LogLine, this, &TRunController::OnItemLog);
-    m_itemJob = std::make_unique<TItemJob>(m_store, options, m_itemRoutine, *m_itemReports);
-    SetRunState(TRunState::Downloading);
-
-    TItemJob* job = m_itemJob.get();
-    std::vector<TMyThread*> started;
-    for (int number = 1; number <= options.workers; ++number) {
-        started.push_back(AddWorker(number, TWorkerRole::Item,
-                                    [job](TMyThread& worker) { job->RunItemWorker(worker); }));
-    }
-    TSaveFileWriter* file = m_saveFileWriter.get();
-    started.push_back(AddWorker(options.workers + 1, TWorkerRole::Writer,
-                                [job, file](TMyThread& worker) { job->RunWriter(worker, *file); }));
-    for (TMyThread* worker : started) {
-        connect(worker, &QThread::finished, this, &TRunController::OnItemWorkerEnded);
-        worker->start();
-    }
-    return true;
-}
-
-void TRunController::OnItemLog(int worker, int code, const QString& text)
-{
-    const QString time = TimeStamp();
-    m_frontend.WorkerLog(worker, time + u" :" + text);
-    const bool runLog = (code >= 5 && code <= 8) || (code >= 35 && code <= 38);
-    if (runLog)
-        m_frontend.RunLog(time + (code == 6 ? u" : ..线程 "_s : u" : 线程 "_s) +
-                          QString::number(worker) + text);
-}
-
-void TRunController::OnItemWorkerEnded()
-{
-    // The job ends when every item worker and the writer have reported their end, however
-    // each of them ended.
-    if (--m_runningWorkers == 0)
-        ItemJobEnded();
-}
-
-void TRunController::ItemJobEnded()
-{
-    if (m_state == TRunState::Idle || !m_itemJob)
-        return;
-    m_workers.clear();
-    m_saveFileWriter.reset();
-    m_itemsTaken = m_itemJob->ItemsTaken();
-    m_rowsWritten = m_itemJob->RowsWritten();
-    m_itemsFailed = m_itemJob->ItemsFailed();
-    m_failedLinks = m_itemJob->FailedLinks();
-    m_completedNormally = m_itemJob->CompletedNormally() && !m_stopped;
-
-    // Failed and abandoned items wait again, so that a later run downloads them.
-    if (const TStoreResult<qint64> released = m_store.ReleaseTakenRows(); !released)
-        m_frontend.Inform(released.error);
-    m_store.ResetKeyPool();
-
-    QString summary = u" : 程序执行完毕，共下载 "_s + QString::number(m_itemsTaken) +
-                      u" 个宝贝, 成功 " + QString::number(m_rowsWritten) + u" 个，失败 " +
-                      QString::number(m_itemsFailed);
-    const int running = m_itemsTaken - m_rowsWritten - m_itemsFailed;
-    summary += running != 0 ? u" 个，正在下载 "_s + QString::number(running) + u" 个" : u" 个"_s;
-    Log(summary);
-    LogRunEnd(u"读取失败的宝贝页面地址："_s, m_failedLinks);
-    if (const QString writerError = m_itemJob->WriterError(); !writerError.isEmpty())
-        m_frontend.RunLog(writerError);
-    m_frontend.RunLog(QString());
-    QDir().rmdir(m_imageFolder); // only when it stayed empty
-    m_itemJob.reset();
-    m_itemReports.reset();
-    SetRunState(TRunState::Idle);
-    emit JobEnded();
-}
-
-void TRunController::LogRunEnd(const QString& failuresHeading, const QStringList& failures)
-{
-    m_frontend.RunLog(u"程序起始于 "_s + DateTimeText(m_startTime));
-    m_frontend.RunLog(u"程序结束于 "_s + DateTimeText(QDateTime::currentDateTime()));
-    if (failures.isEmpty())
-        return;
-    m_frontend.RunLog(failuresHeading);
-    for (const QString& failure : failures)
-        m_frontend.RunLog(failure);
 }
 
 void TRunController::UpdateAddressHistory(const QString& address)

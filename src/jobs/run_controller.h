@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -10,22 +11,24 @@
 #include "config/settings.h"
 #include "engine/run_control.h"
 #include "engine/worker.h"
+#include "items/item_context.h"
 #include "jobs/frontend.h"
-#include "jobs/item_job.h"
+#include "jobs/job.h"
+#include "output/csv_layout.h"
 #include "sources/address_kind.h"
+#include "support/clock.h"
 
 namespace shopharvest {
 
 class TItemStore;
-class TListJob;
-class TWorkerReports;
-class TSaveFileWriter;
 class TSettingsFile;
 
-// Starts, pauses, continues and stops the jobs and handles their ends. Lives on the main
-// thread; every method is called there. The workers report by queued signals, so nothing here
-// ever waits for a worker and no worker ever waits for the main thread.
-class TRunController final : public QObject
+// Starts, pauses, continues and stops the jobs, keeps the run state and the workers' lives, and
+// ends a job once every worker of it has left. Lives on the main thread; every method is
+// called there. The workers report by queued signals, so nothing here ever waits for a worker
+// and no worker ever waits for the main thread. It asks the user through its frontend and
+// tells the front ends everything else through its signals.
+class TRunController final : public QObject, private TJobHost
 {
     Q_OBJECT
 
@@ -41,46 +44,64 @@ public:
     // The item job for the rows of the save file that match the keywords; false when nothing
     // was started (the reason was shown).
     bool StartItemJob(const QString& saveFile, const QString& keywords);
-    // What an item job does per item, and the header its new save file starts with; the item
-    // pipeline and the seller-tool formats provide them.
-    void SetItemRoutine(TItemRoutine routine) { m_itemRoutine = std::move(routine); }
-    void SetSaveFileHeader(std::function<QString(const TSettings&)> header)
+    // What an item job does per item and the seller-tool layout its rows are written in; the
+    // item pipeline and the seller-tool formats provide them.
+    void SetItemPipeline(TItemRoutine routine, TCsvLayoutFactory layouts);
+    // Asked by the item start after the rows are counted; false ends the start.
+    void SetOpenPlatformCheck(std::function<bool()> check)
     {
-        m_saveFileHeader = std::move(header);
+        m_openPlatformCheck = std::move(check);
     }
+    // The clock of the item job's download interval (tests run it on their own).
+    void SetClock(TClock& clock) { m_clock = &clock; }
     void PauseOrContinue();
     void StopJob();
     // Stops the running job the first time it is called, never again in this process.
     void StopOnce();
 
     TRunState State() const { return m_state; }
-    // The last list job's results, for the front ends' summaries.
-    int ListedTotal() const { return m_listedTotal; }
-    const QStringList& FailedPages() const { return m_failedPages; }
-    // The last item job's counts: taken, written, failed, and the links given up.
-    int ItemsTaken() const { return m_itemsTaken; }
-    int RowsWritten() const { return m_rowsWritten; }
-    int ItemsFailed() const { return m_itemsFailed; }
-    const QStringList& FailedLinks() const { return m_failedLinks; }
-    bool CompletedNormally() const { return m_completedNormally; }
+    // The last job's results, for the front ends' summaries.
+    const TJobSummary& LastSummary() const { return m_summary; }
+    // The address kind that decides whether requests carry the login cookie.
+    TAddressKind CurrentAddressKind() const { return m_currentKind.load(); }
 
 signals:
+    // One line of the run log; the time is already in front.
+    void RunLogLine(const QString& line);
+    // One line of an item worker's own log.
+    void WorkerLogLine(int worker, const QString& line);
+    // The run log is emptied at the start of a list job.
+    void RunLogCleared();
+    void StateChanged(shopharvest::TRunState state);
+    // Rows were added to the item list (the grid refreshes).
+    void RowsAdded(int count);
+    // The job's address changed (shop redirection): the address box shows it.
+    void AddressShown(const QString& address);
+    // The save-file box shows a path the item start has corrected.
+    void SaveFileShown(const QString& path);
+    // A list job's progress after every stored page: pages stored of the range, items listed.
+    void ListProgress(int pagesDone, int pagesToRead, int itemsListed);
     // A job has ended and the controller is idle again.
     void JobEnded();
 
 private:
+    // TJobHost
+    TMyThread& StartWorker(int number, TWorkerRole role, TMyThread::TBody body) override;
+    void Log(const QString& text) override;
+    void LogRaw(const QString& line) override;
+    void LogRunEnd(const QString& failuresHeading, const QStringList& failures) override;
+    void WorkerLog(int worker, const TWorkerLog& line) override;
+    void Inform(const QString& text) override;
+    void ReportRowsAdded(int count) override;
+    void ReportAddress(const QString& address) override;
+    void ReportListProgress(int pagesDone, int pagesToRead, int itemsListed) override;
+    void SetCurrentAddressKind(TAddressKind kind) override { m_currentKind = kind; }
+    const TSettings& RunSettings() const override { return m_runSettings; }
+
     void SetRunState(TRunState state);
-    void Log(const QString& text);
-    // The run's start and end times and its failures under their heading.
-    void LogRunEnd(const QString& failuresHeading, const QStringList& failures);
-    void OnListLog(int worker, int code, const QString& text);
-    void OnFirstListWorkerEnded();
-    void OnPageWorkerEnded();
-    void ListJobEnded();
-    void OnItemLog(int worker, int code, const QString& text);
-    void OnItemWorkerEnded();
-    void ItemJobEnded();
-    TMyThread* AddWorker(int number, TWorkerRole role, std::function<void(TMyThread&)> body);
+    void StartJob(std::unique_ptr<TJob> job, TRunState state);
+    void OnWorkerEnded(TMyThread* worker);
+    void EndJob();
     void UpdateAddressHistory(const QString& address);
 
     TFrontend& m_frontend;
@@ -91,30 +112,19 @@ private:
     TRunState m_state = TRunState::Idle;
     TRunControl m_control;
     QDateTime m_startTime;
-    QString m_saveFile;
     TSettings m_runSettings; // the snapshot the running job's workers use
-    std::unique_ptr<TListJob> m_listJob;
-    std::unique_ptr<TWorkerReports> m_listReports;
+    std::unique_ptr<TJob> m_job;
     std::vector<std::unique_ptr<TMyThread>> m_workers;
     int m_runningWorkers = 0;
     bool m_stopped = false;
     bool m_stopOnceUsed = false;
-    int m_listedTotal = 0;
-    QStringList m_failedPages;
+    TJobSummary m_summary;
+    std::atomic<TAddressKind> m_currentKind{0};
 
     TItemRoutine m_itemRoutine;
-    std::function<QString(const TSettings&)> m_saveFileHeader;
+    TCsvLayoutFactory m_layouts;
     std::function<bool()> m_openPlatformCheck;
-    int m_pagesStored = 0;
-    std::unique_ptr<TItemJob> m_itemJob;
-    std::unique_ptr<TWorkerReports> m_itemReports;
-    std::unique_ptr<TSaveFileWriter> m_saveFileWriter;
-    QString m_imageFolder;
-    int m_itemsTaken = 0;
-    int m_rowsWritten = 0;
-    int m_itemsFailed = 0;
-    QStringList m_failedLinks;
-    bool m_completedNormally = false;
+    TClock* m_clock = &SystemClock();
 };
 
 } // namespace shopharvest

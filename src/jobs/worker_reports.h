@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include "items/worker_log.h"
+
 namespace shopharvest {
 
 // What the workers of a job report, delivered on the main thread by queued signals; a worker
@@ -15,8 +17,8 @@ public:
     using QObject::QObject;
 
 signals:
-    // One progress line of a worker by its log code.
-    void LogLine(int worker, int code, const QString& text);
+    // One progress line of a worker.
+    void LogLine(int worker, const shopharvest::TWorkerLog& line);
     // A list worker stored the rows of a page.
     void RowsStored(int count);
     // The job's address changed (shop redirection).

@@ -129,41 +129,33 @@ TSaveFileCheck CheckSaveFilePath(const QString& input)
     return check;
 }
 
-bool SaveFileInUse(const QString& path, QString& error)
+TStatusOf<TSaveFileError> CheckSaveFileFree(const QString& path)
 {
     QFile file(path);
     if (!file.exists())
-        return false;
-    if (!file.open(QIODevice::ReadWrite)) {
-        error = file.errorString();
-        return true;
-    }
-    if (flock(file.handle(), LOCK_EX | LOCK_NB) != 0) {
-        error = u"保存文件正被另一个 ShopHarvest 使用："_s + path;
-        return true;
-    }
+        return {};
+    if (!file.open(QIODevice::ReadWrite))
+        return Fail(TSaveFileError::Io, file.errorString());
+    if (flock(file.handle(), LOCK_EX | LOCK_NB) != 0)
+        return Fail(TSaveFileError::InUse, u"保存文件正被另一个 ShopHarvest 使用："_s + path);
     flock(file.handle(), LOCK_UN);
-    return false;
+    return {};
 }
 
-bool CreateSaveFile(const QString& path, const QString& header, QString& error)
+TStatusOf<TSaveFileError> CreateSaveFile(const QString& path, const QString& header)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        error = u"无法创建保存文件的文件夹："_s + QFileInfo(path).absolutePath();
-        return false;
+        return Fail(TSaveFileError::Io,
+                    u"无法创建保存文件的文件夹："_s + QFileInfo(path).absolutePath());
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-        return false;
-    }
+    if (!file.open(QIODevice::WriteOnly))
+        return Fail(TSaveFileError::Io, file.errorString());
     QByteArray bytes("\xFF\xFE", 2);
     bytes.append(reinterpret_cast<const char*>(header.utf16()), header.size() * 2);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return Fail(TSaveFileError::Io, file.errorString());
+    return {};
 }
 
 TSaveFileWriter::~TSaveFileWriter()
@@ -171,13 +163,13 @@ TSaveFileWriter::~TSaveFileWriter()
     Close();
 }
 
-bool TSaveFileWriter::Open(const QString& path, QString& error)
+TStatusOf<TSaveFileError> TSaveFileWriter::Open(const QString& path)
 {
     auto file = std::make_unique<QFile>(path);
-    const auto fail = [&error](int number) {
-        error = u"打开“保存文件”失败，错误号："_s + QString::number(number) +
-                u"！请重新下载，仍有问题请联系软件开发商！";
-        return false;
+    const auto fail = [](int number) {
+        return Fail(TSaveFileError::Io, u"打开“保存文件”失败，错误号："_s +
+                                            QString::number(number) +
+                                            u"！请重新下载，仍有问题请联系软件开发商！");
     };
     if (!file->exists())
         return fail(ENOENT);
@@ -187,28 +179,25 @@ bool TSaveFileWriter::Open(const QString& path, QString& error)
     if (flock(file->handle(), LOCK_EX | LOCK_NB) != 0)
         return fail(errno);
     m_file = std::move(file);
-    return true;
+    return {};
 }
 
-bool TSaveFileWriter::Append(const QStringList& rows, QString& error)
+TStatusOf<TSaveFileError> TSaveFileWriter::Append(const QStringList& rows)
 {
-    if (!m_file) {
-        error = u"写入“保存文件”失败！请重新下载，仍有问题请联系软件开发商！"_s;
-        return false;
-    }
+    const QString failed = u"写入“保存文件”失败！请重新下载，仍有问题请联系软件开发商！"_s;
+    if (!m_file)
+        return Fail(TSaveFileError::Io, failed);
     QByteArray bytes;
     for (const QString& row : rows)
         bytes.append(reinterpret_cast<const char*>(row.utf16()), row.size() * 2);
     const qint64 written = m_file->write(bytes);
-    if (written < 0 || !m_file->flush()) {
-        error = u"写入“保存文件”失败！请重新下载，仍有问题请联系软件开发商！"_s;
-        return false;
-    }
+    if (written < 0 || !m_file->flush())
+        return Fail(TSaveFileError::Io, failed);
     if (written != bytes.size()) {
-        error = u"写入“保存文件”大小不符！请重新下载，仍有问题请联系软件开发商！"_s;
-        return false;
+        return Fail(TSaveFileError::Io,
+                    u"写入“保存文件”大小不符！请重新下载，仍有问题请联系软件开发商！"_s);
     }
-    return true;
+    return {};
 }
 
 void TSaveFileWriter::Close()

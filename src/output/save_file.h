@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "support/result.h"
+
 namespace shopharvest {
 
 // What the start of an item job learnt about the save-file path.
@@ -26,12 +28,19 @@ TSaveFileCheck CheckSaveFilePath(const QString& path);
 // Bytes free on the file system of path, or -1 when it cannot be found.
 qint64 FreeBytesAt(const QString& path);
 
-// True when another ShopHarvest holds the save file (its writer's lock).
-bool SaveFileInUse(const QString& path, QString& error);
+enum class TSaveFileError
+{
+    Io,    // the file or its folder cannot be opened, created or written
+    InUse, // another ShopHarvest holds it (its writer's lock)
+};
+
+// Fails when an existing save file cannot be opened for reading and writing or another
+// ShopHarvest holds it; a missing file is free.
+TStatusOf<TSaveFileError> CheckSaveFileFree(const QString& path);
 
 // Writes the new save file: the byte-order mark and the header of the chosen format
 // (UTF-16LE), whole or not at all.
-bool CreateSaveFile(const QString& path, const QString& header, QString& error);
+TStatusOf<TSaveFileError> CreateSaveFile(const QString& path, const QString& header);
 
 // The save file while an item job appends to it: opened without creating it, locked against
 // other ShopHarvest processes (an advisory lock) for the whole job, each batch appended as
@@ -44,9 +53,9 @@ public:
     TSaveFileWriter(const TSaveFileWriter&) = delete;
     TSaveFileWriter& operator=(const TSaveFileWriter&) = delete;
 
-    bool Open(const QString& path, QString& error);
+    TStatusOf<TSaveFileError> Open(const QString& path);
     // Appends the rows (each with its own line end) in one write.
-    bool Append(const QStringList& rows, QString& error);
+    TStatusOf<TSaveFileError> Append(const QStringList& rows);
     void Close();
 
 private:

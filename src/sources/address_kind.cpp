@@ -314,6 +314,24 @@ bool IsShopFamily(TAddressKind kind)
     return kind >= kShopCategory && kind <= kMallShop;
 }
 
+bool NeedsLoginCookie(TAddressKind kind)
+{
+    switch (kind) {
+    case kShopCategory:
+    case kMallShopCategory:
+    case kShopSearch:
+    case kMallShopSearch:
+    case kShop:
+    case kMallShop:
+    case kSearch:
+    case kCategoryJson:
+    case kMallList:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool StartsListJob(TAddressKind kind)
 {
     return kind != kSingleItem && kind != kUnrecognised && kind != kUnreadableMarket;

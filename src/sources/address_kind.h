@@ -59,6 +59,9 @@ QString AddressKindName(TAddressKind kind);
 // Shop pages (kinds 1 to 6) share one extractor, may be redirected and have their items
 // counted per page.
 bool IsShopFamily(TAddressKind kind);
+// Kinds whose pages the marketplace shows only to a logged-in user: while the current list is
+// of such a kind, requests to marketplace hosts carry the login cookie.
+bool NeedsLoginCookie(TAddressKind kind);
 // Single items, unrecognised addresses and unreadable market pages start no list job.
 bool StartsListJob(TAddressKind kind);
 

@@ -119,20 +119,24 @@ TRedirect RedirectByNick(QStringView page)
         {}};
 }
 
-QString AllItemsRedirectedLog(QStringView address)
+QString RedirectStepLog(TRedirectStep step, QStringView address)
 {
-    return u" 跳转成功，当前“店铺地址”为： "_s + address;
-}
-
-QString NickListRedirectedLog(QStringView address)
-{
-    return u" 跳转成功，当前“淘宝分类列表地址”为： "_s + address;
+    switch (step) {
+    case TRedirectStep::ToAllItems:
+        return u" 需要将地址跳转，正在从“店铺地址”跳转到“所有宝贝”页面..."_s;
+    case TRedirectStep::AllItemsReached:
+        return u" 跳转成功，当前“店铺地址”为： "_s + address;
+    case TRedirectStep::ToNickList:
+        return u" 需要将地址跳转，正在从“所有宝贝”跳转到“淘宝分类列表地址”..."_s;
+    case TRedirectStep::NickListReached:
+        return u" 跳转成功，当前“淘宝分类列表地址”为： "_s + address;
+    }
+    return {};
 }
 
 bool RedirectShopAddress(
     TShopListStart& start, bool singlePage, const TFirstPageReader& readFirstPage,
-    const std::function<void(const QString& log, const QString& address)>& onRedirected,
-    const std::function<void(const QString& log)>& log, QString& error)
+    const std::function<void(TRedirectStep step, const QString& address)>& onStep, QString& error)
 {
     TShopListStart next = start;
     bool moved = false;
@@ -155,18 +159,22 @@ bool RedirectShopAddress(
     };
 
     if ((next.kind == kShop || next.kind == kMallShop) && !singlePage && IsNotListPage(next.page)) {
-        log(QString::fromUtf16(kToAllItemsLog));
+        if (onStep)
+            onStep(TRedirectStep::ToAllItems, {});
         const TRedirect redirect = RedirectToAllItems(next.page, next.address);
         if (!follow(redirect, next.kind))
             return false;
-        onRedirected(AllItemsRedirectedLog(redirect.address), redirect.address);
+        if (onStep)
+            onStep(TRedirectStep::AllItemsReached, redirect.address);
     }
     if (IsShopFamily(next.kind) && IsNotListPage(next.page)) {
-        log(QString::fromUtf16(kToNickListLog));
+        if (onStep)
+            onStep(TRedirectStep::ToNickList, {});
         const TRedirect redirect = RedirectByNick(next.page);
         if (!follow(redirect, kCategoryJson))
             return false;
-        onRedirected(NickListRedirectedLog(redirect.address), redirect.address);
+        if (onStep)
+            onStep(TRedirectStep::NickListReached, redirect.address);
     }
     if (moved)
         start = next;

@@ -26,13 +26,16 @@ TRedirect RedirectToAllItems(QStringView page, QStringView oldAddress);
 // The marketplace list of the seller's items, by the nick the page names (kind 10).
 TRedirect RedirectByNick(QStringView page);
 
-// Log texts of the redirection (the worker puts its time and name in front).
-inline constexpr char16_t kToAllItemsLog[] =
-    u" 需要将地址跳转，正在从“店铺地址”跳转到“所有宝贝”页面...";
-inline constexpr char16_t kToNickListLog[] =
-    u" 需要将地址跳转，正在从“所有宝贝”跳转到“淘宝分类列表地址”...";
-QString AllItemsRedirectedLog(QStringView address);
-QString NickListRedirectedLog(QStringView address);
+// The steps of the redirection, as the worker logs them.
+enum class TRedirectStep
+{
+    ToAllItems,      // leaving a shop page for its all-items page
+    AllItemsReached, // with the all-items address
+    ToNickList,      // leaving a shop page for the seller's nick list
+    NickListReached, // with the nick-list address
+};
+// The log text of a step (the worker puts its time and name in front).
+QString RedirectStepLog(TRedirectStep step, QStringView address);
 
 // What a first-page attempt reads after the redirection: the address and kind that govern
 // the rest of the job and the page to count and extract.
@@ -46,11 +49,10 @@ struct TShopListStart
 // Runs the shop redirection on a first page: a shop home that is no list moves to its
 // all-items page, and a shop page that still holds no list to the seller's nick list. start
 // holds the attempt's address, kind and page, and is changed only when the whole step
-// succeeds, so a failed attempt leaves the user's address for the next one. onRedirected
-// tells the front end the new address with its log line.
+// succeeds, so a failed attempt leaves the user's address for the next one. onStep is told
+// each step, the reached ones with their address.
 bool RedirectShopAddress(
     TShopListStart& start, bool singlePage, const TFirstPageReader& readFirstPage,
-    const std::function<void(const QString& log, const QString& address)>& onRedirected,
-    const std::function<void(const QString& log)>& log, QString& error);
+    const std::function<void(TRedirectStep step, const QString& address)>& onStep, QString& error);
 
 } // namespace shopharvest

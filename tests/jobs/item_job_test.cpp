@@ -7,50 +7,27 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QTimer>
 
+#include "common/fake_frontend.h"
+#include "common/fake_clock.h"
+#include "common/job_harness.h"
 #include "store/item_store.h"
 #include "test_support.h"
 
 using namespace shopharvest;
+using namespace shopharvest::test;
 
 namespace {
 
-class TFakeFrontend final : public TFrontend
+// A routine that gives every item its link.
+bool Succeed(TItemContext& item)
 {
-public:
-    TAnswer Ask(const QString& text, TQuestion) override
-    {
-        questions.append(text);
-        return answer;
-    }
-    void Inform(const QString& text) override { messages.append(text); }
-    void RunLog(const QString& line) override { log.append(line); }
-    void WorkerLog(int worker, const QString& line) override { workerLog.append({worker, line}); }
-    void StateChanged(TRunState) override {}
-    void RowsAdded(int) override {}
-    void AddressShown(const QString&) override {}
-    void ClearRunLog() override {}
-    bool WelcomeTips(bool&) override { return true; }
-    void OpenPage(const QString&) override {}
-
-    bool Logged(QStringView text) const
-    {
-        return std::any_of(log.cbegin(), log.cend(),
-                           [text](const QString& line) { return line.contains(text); });
-    }
-
-    TAnswer answer = TAnswer::Yes;
-    QStringList questions;
-    QStringList messages;
-    QStringList log;
-    QList<std::pair<int, QString>> workerLog;
-};
+    item.Record().link = item.Attempt().link;
+    return true;
+}
 
 class ItemJobTest : public testing::Test
 {
@@ -58,12 +35,13 @@ protected:
     void SetUp() override
     {
         EnsureApplication();
-        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(m_dir.IsValid());
         ASSERT_TRUE(m_store.Open().ok);
         m_settings.SetBool(TOption::WelcomeNotice2, false);
         m_settings.SetInt(TOption::DBThreadNum, 3);
         m_settings.SetInt(TOption::BabyError, 2);
-        m_saveFile = m_dir.filePath(u"out/shop.csv"_s);
+        m_saveFile = m_dir.FilePath(u"out/shop.csv"_s);
+        m_frontend.answer = TAnswer::Yes;
     }
 
     void AddRows(int count)
@@ -78,26 +56,17 @@ protected:
     int Run(TItemRoutine routine, const std::function<void(TRunController&)>& whileRunning = {})
     {
         TRunController controller(m_frontend, m_store, m_settings, nullptr);
-        controller.SetItemRoutine(std::move(routine));
-        controller.SetSaveFileHeader([](const TSettings&) { return u"header\r\n"_s; });
-        int ended = 0;
-        QEventLoop loop;
-        QObject::connect(&controller, &TRunController::JobEnded, &loop, [&] {
-            ++ended;
-            loop.quit();
-        });
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        if (!controller.StartItemJob(m_saveFile, {}))
-            return -1;
-        if (whileRunning)
-            whileRunning(controller);
-        if (controller.State() != TRunState::Idle)
-            loop.exec();
-        QCoreApplication::processEvents();
-        m_taken = controller.ItemsTaken();
-        m_written = controller.RowsWritten();
-        m_failed = controller.ItemsFailed();
-        m_failedLinks = controller.FailedLinks();
+        controller.SetItemPipeline(std::move(routine), LinkLayouts());
+        if (m_clock)
+            controller.SetClock(*m_clock);
+        m_frontend.Watch(controller);
+        const int ended = RunToEnd(
+            controller, [&] { return controller.StartItemJob(m_saveFile, {}); },
+            [&] {
+                if (whileRunning)
+                    whileRunning(controller);
+            });
+        m_summary = controller.LastSummary();
         return ended;
     }
 
@@ -113,31 +82,29 @@ protected:
                                   (bytes.size() - 2) / 2);
     }
 
-    QTemporaryDir m_dir;
-    TItemStore m_store{m_dir.filePath(u"DB1.MDB"_s)};
+    TTempDataFolder m_dir;
+    TItemStore m_store{m_dir.DatabasePath()};
     TSettings m_settings;
     TFakeFrontend m_frontend;
     QString m_saveFile;
-    int m_taken = 0;
-    int m_written = 0;
-    int m_failed = 0;
-    QStringList m_failedLinks;
+    TClock* m_clock = nullptr;
+    TJobSummary m_summary;
 };
 
 TEST_F(ItemJobTest, WritesEveryRowAndEmptiesTheList)
 {
     AddRows(7);
     QMutex mutex;
-    QSet<int> workers;
-    EXPECT_EQ(Run([&](TMyThread& worker, TItemAttempt& attempt) -> std::optional<QString> {
+    QSet<QThread*> workers;
+    EXPECT_EQ(Run([&](TItemContext& item) {
                   QMutexLocker lock(&mutex);
-                  workers.insert(worker.Number());
-                  return attempt.link + u"\r\n";
+                  workers.insert(QThread::currentThread());
+                  return Succeed(item);
               }),
               1);
-    EXPECT_EQ(m_taken, 7);
-    EXPECT_EQ(m_written, 7);
-    EXPECT_EQ(m_failed, 0);
+    EXPECT_EQ(m_summary.itemsTaken, 7);
+    EXPECT_EQ(m_summary.rowsWritten, 7);
+    EXPECT_EQ(m_summary.itemsFailed, 0);
     const QString text = SaveFileText();
     EXPECT_TRUE(text.startsWith(u"header\r\n"_s));
     for (int i = 1; i <= 7; ++i)
@@ -169,19 +136,19 @@ TEST_F(ItemJobTest, RetriesFollowBabyErrorAndTheRetryPermission)
         AddRows(2);
         m_settings.SetInt(TOption::BabyError, c.babyError);
         std::atomic<int> attempts{0};
-        EXPECT_EQ(Run([&](TMyThread&, TItemAttempt& attempt) -> std::optional<QString> {
+        EXPECT_EQ(Run([&](TItemContext& item) {
                       ++attempts;
                       if (c.throws)
                           throw std::runtime_error("broken page");
-                      attempt.message = u"宝贝已下架"_s;
-                      attempt.retryAllowed = c.allowRetry;
-                      return std::nullopt;
+                      item.Attempt().message = u"宝贝已下架"_s;
+                      item.Attempt().retryAllowed = c.allowRetry;
+                      return false;
                   }),
                   1);
         EXPECT_EQ(attempts, 2 * c.attemptsPerItem);
-        EXPECT_EQ(m_taken, 2);
-        EXPECT_EQ(m_failed, 2);
-        EXPECT_EQ(m_failedLinks.size(), 2);
+        EXPECT_EQ(m_summary.itemsTaken, 2);
+        EXPECT_EQ(m_summary.itemsFailed, 2);
+        EXPECT_EQ(m_summary.failedLinks.size(), 2);
         // Failed items stay in the list and wait again for a later run.
         const auto rows = m_store.ListRows(m_saveFile, {}).value;
         ASSERT_EQ(rows.size(), 2);
@@ -194,10 +161,7 @@ TEST_F(ItemJobTest, WorkersAreCappedByTheRows)
 {
     AddRows(10);
     m_settings.SetInt(TOption::DBThreadNum, 20);
-    EXPECT_EQ(Run([](TMyThread&, TItemAttempt& attempt) -> std::optional<QString> {
-                  return attempt.link + u"\r\n";
-              }),
-              1);
+    EXPECT_EQ(Run(Succeed), 1);
     QSet<int> ended;
     for (const auto& [worker, line] : std::as_const(m_frontend.workerLog)) {
         if (line.contains(u"执行完毕"))
@@ -207,30 +171,31 @@ TEST_F(ItemJobTest, WorkersAreCappedByTheRows)
     for (int i = 1; i <= 10; ++i)
         expected.insert(i);
     EXPECT_EQ(ended, expected); // ten item workers; the writer is number 11 and logs no end
-    EXPECT_EQ(m_written, 10);
+    EXPECT_EQ(m_summary.rowsWritten, 10);
 }
 
 TEST_F(ItemJobTest, DownloadIntervalSeparatesEveryAttempt)
 {
-    AddRows(3);
-    m_settings.SetInt(TOption::DBThreadNum, 2);
-    m_settings.SetInt(TOption::DownInterval, 1);
+    AddRows(4);
+    m_settings.SetInt(TOption::DBThreadNum, 3);
+    m_settings.SetInt(TOption::DownInterval, 30);
+    TFakeClock clock;
+    m_clock = &clock;
     QMutex mutex;
-    QList<std::pair<qint64, qint64>> spans; // start and end of every attempt
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_EQ(Run([&](TMyThread&, TItemAttempt& attempt) -> std::optional<QString> {
-                  const qint64 start = clock.elapsed();
-                  const qint64 end = clock.elapsed();
+    QList<std::pair<TClock::TTime, TClock::TTime>> spans; // start and end of every attempt
+    EXPECT_EQ(Run([&](TItemContext& item) {
+                  const TClock::TTime start = clock.Now();
+                  clock.Advance(std::chrono::seconds(5)); // the item's own download time
                   QMutexLocker lock(&mutex);
-                  spans.append({start, end});
-                  return attempt.link + u"\r\n";
+                  spans.append({start, clock.Now()});
+                  return Succeed(item);
               }),
               1);
-    ASSERT_EQ(spans.size(), 3);
+    ASSERT_EQ(spans.size(), 4);
     std::sort(spans.begin(), spans.end());
     for (qsizetype i = 1; i < spans.size(); ++i)
-        EXPECT_GE(spans[i].first - spans[i - 1].second, 1000) << "attempt " << i;
+        EXPECT_GE(spans[i].first - spans[i - 1].second, std::chrono::seconds(30))
+            << "attempt " << i;
 }
 
 TEST_F(ItemJobTest, StopKeepsWhatWasHandedOver)
@@ -242,15 +207,15 @@ TEST_F(ItemJobTest, StopKeepsWhatWasHandedOver)
     bool secondStarted = false;
     bool release = false;
     EXPECT_EQ(Run(
-                  [&](TMyThread&, TItemAttempt& attempt) -> std::optional<QString> {
-                      if (attempt.ordinal == 1)
-                          return attempt.link + u"\r\n";
+                  [&](TItemContext& item) {
+                      if (item.Attempt().ordinal == 1)
+                          return Succeed(item);
                       std::unique_lock lock(mutex);
                       secondStarted = true;
                       changed.notify_all();
                       changed.wait(lock, [&] { return release; });
-                      attempt.message = u"下载已被停止！"_s;
-                      return std::nullopt;
+                      item.Attempt().message = u"下载已被停止！"_s;
+                      return false;
                   },
                   [&](TRunController& controller) {
                       {
@@ -264,8 +229,8 @@ TEST_F(ItemJobTest, StopKeepsWhatWasHandedOver)
                       changed.notify_all();
                   }),
               1);
-    EXPECT_EQ(m_taken, 2);
-    EXPECT_EQ(m_written, 1);
+    EXPECT_EQ(m_summary.itemsTaken, 2);
+    EXPECT_EQ(m_summary.rowsWritten, 1);
     EXPECT_TRUE(SaveFileText().contains(u"id=1\r\n"_s));
     const auto rows = m_store.ListRows(m_saveFile, {}).value;
     ASSERT_EQ(rows.size(), 2); // the written item left the list, the others wait again
@@ -281,13 +246,10 @@ TEST_F(ItemJobTest, WriterFailureFailsTheRemainingItems)
     AddRows(4);
     m_settings.SetInt(TOption::DBThreadNum, 1);
     m_frontend.answer = TAnswer::No;
-    EXPECT_EQ(Run([](TMyThread&, TItemAttempt& attempt) -> std::optional<QString> {
-                  return attempt.link + u"\r\n";
-              }),
-              1);
-    EXPECT_EQ(m_written, 0);
-    EXPECT_EQ(m_taken, 4);
-    EXPECT_EQ(m_failed, 4);
+    EXPECT_EQ(Run(Succeed), 1);
+    EXPECT_EQ(m_summary.rowsWritten, 0);
+    EXPECT_EQ(m_summary.itemsTaken, 4);
+    EXPECT_EQ(m_summary.itemsFailed, 4);
     EXPECT_TRUE(m_frontend.Logged(u"写入“保存文件”失败！"));
     // Nothing reached the file, so every item is still in the list, waiting.
     const auto rows = m_store.ListRows(m_saveFile, {}).value;
@@ -298,15 +260,12 @@ TEST_F(ItemJobTest, WriterFailureFailsTheRemainingItems)
 
 TEST_F(ItemJobTest, StartChecks)
 {
-    const auto routine = [](TMyThread&, TItemAttempt& attempt) -> std::optional<QString> {
-        return attempt.link;
-    };
     TRunController controller(m_frontend, m_store, m_settings, nullptr);
-    controller.SetItemRoutine(routine);
+    controller.SetItemPipeline(Succeed, LinkLayouts());
 
     EXPECT_FALSE(controller.StartItemJob(u" "_s, {}));
     EXPECT_FALSE(controller.StartItemJob(u"relative/shop.csv"_s, {}));
-    EXPECT_FALSE(controller.StartItemJob(m_dir.filePath(u"bad. /shop.csv"_s), {}));
+    EXPECT_FALSE(controller.StartItemJob(m_dir.FilePath(u"bad. /shop.csv"_s), {}));
     EXPECT_FALSE(controller.StartItemJob(m_saveFile, {})); // no rows yet
     ASSERT_EQ(m_frontend.messages.size(), 4);
     EXPECT_EQ(m_frontend.messages[0], u"请输入保存文件！"_s);

@@ -4,35 +4,26 @@
 
 #include <QMap>
 
+#include "common/shop_pages.h"
+#include "support/pattern.h"
 #include "test_support.h"
 
 using namespace shopharvest;
+using namespace shopharvest::test;
 
 namespace {
 
-const QString kShop = u"http://shop1.taobao.com/search.htm?q=a"_s;
+const QString kHost = u"shop1.taobao.com"_s;
+const QString kShop = ShopSearchAddress(kHost, 1);
 
 QString PageOf(int page, int pages, int items)
 {
-    QString html = u"<div class=\"page-info\">"_s + QString::number(page) + u'/' +
-                   QString::number(pages) + u"</div><ul class=\"shop-list\">";
-    for (int i = 1; i <= items; ++i) {
-        const QString id = QString::number(page * 100 + i);
-        html +=
-            u"<li class=\"item\"><a href=\"//x\"><img></a><a href=\"//item.taobao.com/item.htm?id="_s +
-            id + u"\">宝贝 " + id + u"</a><strong>￥" + QString::number(page) +
-            u".50</strong></li>";
-    }
-    html += u"</ul><div class=\"pagination\">";
-    if (page < pages)
-        html += u"<a class=\"next\" href=\"//shop1.taobao.com/search.htm?q=a&pageNo="_s +
-                QString::number(page + 1) + u"\">下一页</a>";
-    return html + u"</form>";
+    return ShopSearchPage(kHost, page, pages, items);
 }
 
 QString PageAddressOf(int page)
 {
-    return page == 1 ? kShop : kShop + u"&pageNo=" + QString::number(page);
+    return ShopSearchAddress(kHost, page);
 }
 
 // Serves pages from a map and stores rows in a list, all or none per page.
@@ -56,10 +47,7 @@ public:
     bool AccessBlocked(const TPageResult&, QString&) override { return false; }
     void ReportIpLimit() override {}
     bool Stopped() override { return stopped; }
-    void Log(int code, const QString& text) override
-    {
-        lines.append(QString::number(code) + u':' + text);
-    }
+    void Log(const TWorkerLog& line) override { lines.append(WorkerLogText(line)); }
     void ShowAddress(const QString&) override {}
     bool StoreRows(const QList<TListRecord>& page, QString& error) override
     {
@@ -94,12 +82,12 @@ TEST(ListJobTest, ListsEveryPageOnce)
     EXPECT_EQ(io.rows.size(), 12);
     EXPECT_EQ(job.ListedTotal(), 12);
     EXPECT_TRUE(job.FailedPages().isEmpty());
-    EXPECT_EQ(io.rows.first().link, u"http://item.taobao.com/item.htm?id=101"_s);
-    EXPECT_EQ(io.rows.last().title, u"宝贝 304"_s);
+    EXPECT_EQ(io.rows.first().link, u"http://item.taobao.com/item.htm?id=1001"_s);
+    EXPECT_EQ(io.rows.last().title, u"宝贝 3004"_s);
     EXPECT_EQ(io.rows.last().price.units, 35000);
     EXPECT_TRUE(
-        io.lines.contains(u"4: 读取成功，宝贝页码从第 1 页到第 3 页下载，总页码数是 3 页！"_s));
-    EXPECT_TRUE(io.lines.contains(u"2: 读取成功， 共提取了 12 个宝贝！"_s));
+        io.lines.contains(u" 读取成功，宝贝页码从第 1 页到第 3 页下载，总页码数是 3 页！"_s));
+    EXPECT_TRUE(io.lines.contains(u" 读取成功， 共提取了 12 个宝贝！"_s));
 }
 
 TEST(ListJobTest, FailedAndShortPagesEndInFailedPages)
@@ -116,9 +104,9 @@ TEST(ListJobTest, FailedAndShortPagesEndInFailedPages)
     EXPECT_EQ(job.FailedPages(), (QStringList{PageAddressOf(3), PageAddressOf(4)}));
     EXPECT_EQ(io.rows.size(), 10);
     EXPECT_TRUE(io.lines.contains(
-        u"42: 读取宝贝列表数量不足，当前读取了 3 个，每页数量应该为 4 个，\r\n本页链接："_s +
+        u" 读取宝贝列表数量不足，当前读取了 3 个，每页数量应该为 4 个，\r\n本页链接："_s +
         PageAddressOf(3)));
-    EXPECT_TRUE(io.lines.contains(u"1: 重新读取宝贝列表的第 4/5 页(重试次数：1)..."_s));
+    EXPECT_TRUE(io.lines.contains(u" 重新读取宝贝列表的第 4/5 页(重试次数：1)..."_s));
 }
 
 TEST(ListJobTest, FailedStoreIsRetriedWithoutDuplicates)
@@ -133,6 +121,25 @@ TEST(ListJobTest, FailedStoreIsRetriedWithoutDuplicates)
     EXPECT_TRUE(job.FailedPages().isEmpty());
 }
 
+// A pattern that runs into its limits on one page fails that page only; the worker goes on.
+TEST(ListJobTest, PatternErrorFailsThePageNotTheWorker)
+{
+    TFakeIo io;
+    for (int page = 1; page <= 3; ++page)
+        io.pages[PageAddressOf(page)] = PageOf(page, 3, 4);
+    TListJob job(kShop, AddressKind::kShopSearch, {}, 1);
+    job.SetTitleRule([](const QString& title) {
+        if (title.startsWith(u"宝贝 2"))
+            throw TPatternError(u"Pattern error: match limit exceeded"_s);
+        return title;
+    });
+    RunJob(job, io, 1);
+    EXPECT_EQ(job.FailedPages(), QStringList{PageAddressOf(2)});
+    EXPECT_EQ(io.lines.count(u" Pattern error: match limit exceeded"_s), 2); // with its retry
+    EXPECT_EQ(io.rows.size(), 8);
+    EXPECT_EQ(io.rows.last().title, u"宝贝 3004"_s);
+}
+
 TEST(ListJobTest, RangeAndSinglePage)
 {
     TFakeIo io;
@@ -142,7 +149,7 @@ TEST(ListJobTest, RangeAndSinglePage)
     TListJob ranged(kShop, AddressKind::kShopSearch, {3, 4, false}, 0);
     RunJob(ranged, io, 5);
     EXPECT_EQ(io.rows.size(), 8); // pages 3 and 4; page 1 read for its numbers only
-    EXPECT_EQ(io.rows.first().link, u"http://item.taobao.com/item.htm?id=301"_s);
+    EXPECT_EQ(io.rows.first().link, u"http://item.taobao.com/item.htm?id=3001"_s);
 
     io.rows.clear();
     TListJob single(kShop, AddressKind::kShopSearch, {1, 100000, true}, 0);
@@ -157,8 +164,8 @@ TEST(ListJobTest, UnreadableFirstPageAndStop)
     TListJob job(kShop, AddressKind::kShopSearch, {}, 2);
     EXPECT_FALSE(job.RunFirstPage(io));
     EXPECT_EQ(job.FailedPages(), QStringList{kShop});
-    EXPECT_EQ(io.lines.count(u"3: 正在读取宝贝列表的页码和分页链接..."_s), 1);
-    EXPECT_TRUE(io.lines.contains(u"3: 正在重新读取宝贝列表的页码和分页链接(重试次数：2)..."_s));
+    EXPECT_EQ(io.lines.count(u" 正在读取宝贝列表的页码和分页链接..."_s), 1);
+    EXPECT_TRUE(io.lines.contains(u" 正在重新读取宝贝列表的页码和分页链接(重试次数：2)..."_s));
 
     TFakeIo stoppedIo;
     stoppedIo.stopped = true;

@@ -8,82 +8,29 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QSet>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "common/fake_frontend.h"
+#include "engine/page_fetcher.h"
+#include "common/job_harness.h"
+#include "common/shop_pages.h"
 #include "sample_market_launcher.h"
 #include "store/item_store.h"
 #include "test_support.h"
 
 using namespace shopharvest;
+using namespace shopharvest::test;
 
 namespace {
 
-const QString kShop = u"http://shop1.taobao.com/search.htm?q=a"_s;
+const QString kHost = u"shop1.taobao.com"_s;
+const QString kShop = ShopSearchAddress(kHost, 1);
 
 QString PageAddress(int page)
 {
-    return page == 1 ? kShop : kShop + u"&pageNo=" + QString::number(page);
+    return ShopSearchAddress(kHost, page);
 }
-
-// A shop search of pages x items, as its GBK pages.
-void WriteShop(const QString& root, int pages, int items, const QSet<int>& missing = {})
-{
-    QDir().mkpath(root + u"/shop1.taobao.com");
-    QStringEncoder gbk("GB18030");
-    for (int page = 1; page <= pages; ++page) {
-        if (missing.contains(page))
-            continue;
-        QString html = u"<div class=\"page-info\">"_s + QString::number(page) + u'/' +
-                       QString::number(pages) + u"</div><ul class=\"shop-list\">";
-        for (int i = 1; i <= items; ++i) {
-            const QString id = QString::number(page * 100 + i);
-            html +=
-                u"<li class=\"item\"><a href=\"//x\"><img></a><a href=\"//item.taobao.com/item.htm?id="_s +
-                id + u"\">宝贝 " + id + u"</a><strong>￥9.90</strong></li>";
-        }
-        html += u"</ul><div class=\"pagination\">";
-        if (page < pages)
-            html += u"<a class=\"next\" href=\"//shop1.taobao.com/search.htm?q=a&pageNo="_s +
-                    QString::number(page + 1) + u"\">下一页</a>";
-        html += u"</form>";
-        QFile file(root + u"/shop1.taobao.com/" + PageAddress(page).section(u'/', 3));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(gbk(html));
-    }
-}
-
-class TFakeFrontend final : public TFrontend
-{
-public:
-    TAnswer Ask(const QString& text, TQuestion) override
-    {
-        questions.append(text);
-        return TAnswer::No;
-    }
-    void Inform(const QString& text) override { messages.append(text); }
-    void RunLog(const QString& line) override { log.append(line); }
-    void WorkerLog(int, const QString&) override {}
-    void StateChanged(TRunState state) override { states.append(state); }
-    void RowsAdded(int count) override { rows += count; }
-    void AddressShown(const QString&) override {}
-    void ClearRunLog() override { log.clear(); }
-    bool WelcomeTips(bool&) override { return true; }
-    void OpenPage(const QString&) override {}
-
-    bool Logged(QStringView text) const
-    {
-        return std::any_of(log.cbegin(), log.cend(),
-                           [text](const QString& line) { return line.contains(text); });
-    }
-
-    QStringList questions;
-    QStringList messages;
-    QStringList log;
-    QList<TRunState> states;
-    int rows = 0;
-};
 
 class RunControllerTest : public testing::Test
 {
@@ -91,8 +38,8 @@ protected:
     void SetUp() override
     {
         EnsureApplication();
-        ASSERT_TRUE(m_dir.isValid());
-        m_root = m_dir.filePath(u"root"_s);
+        ASSERT_TRUE(m_dir.IsValid());
+        m_root = m_dir.FilePath(u"root"_s);
         QDir().mkpath(m_root);
     }
 
@@ -100,30 +47,24 @@ protected:
     {
         QString error;
         ASSERT_TRUE(m_market.Start(m_root, error)) << error.toStdString();
-        m_settings.SetInt(TOption::UseProxy, 2);
-        m_settings.SetText(TOption::PServer, u"127.0.0.1"_s);
-        m_settings.SetText(TOption::PPort, QString::number(m_market.Port()));
+        PointAtMarket(m_settings, m_market.Port());
         m_settings.SetInt(TOption::DBListThreadNum, 3);
         m_settings.SetInt(TOption::ListError, 1);
         ASSERT_TRUE(m_store.Open().ok);
     }
 
-    // Runs the event loop until the job has ended, at most a bounded time; gives how often
-    // the end was announced.
-    int WaitForEnd(TRunController& controller)
+    void WriteShop(int pages, int items, const QSet<int>& missing = {})
     {
-        int ended = 0;
-        QEventLoop loop;
-        QObject::connect(&controller, &TRunController::JobEnded, &loop, [&] {
-            ++ended;
-            loop.quit();
-        });
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        if (controller.State() != TRunState::Idle)
-            loop.exec();
-        // Anything still queued would be a second end.
-        QCoreApplication::processEvents();
-        return ended;
+        ASSERT_TRUE(WriteShopPages(m_root, kHost, pages, items, missing));
+    }
+
+    // Lists address to the job's end; gives how often the end was announced.
+    int List(TRunController& controller, const QString& address,
+             const std::function<void()>& whileRunning = {})
+    {
+        return RunToEnd(
+            controller, [&] { return controller.StartListJob(address, u"/tmp/shop.csv"_s); },
+            whileRunning);
     }
 
     QList<TItemRow> Rows()
@@ -133,23 +74,23 @@ protected:
         return rows.value;
     }
 
-    QTemporaryDir m_dir;
+    TTempDataFolder m_dir;
     QString m_root;
     TSampleMarket m_market;
     TSettings m_settings;
-    TItemStore m_store{m_dir.filePath(u"DB1.MDB"_s)};
+    TItemStore m_store{m_dir.DatabasePath()};
     TFakeFrontend m_frontend;
 };
 
 TEST_F(RunControllerTest, ListsEveryPageOnceWithSeveralWorkers)
 {
-    WriteShop(m_root, 7, 5);
+    WriteShop(7, 5);
     StartMarket();
     TRunController controller(m_frontend, m_store, m_settings, nullptr);
-    ASSERT_TRUE(
-        controller.StartListJob(u" shop1.taobao.com/search.htm?q=a "_s, u"/tmp/shop.csv"_s));
-    EXPECT_EQ(controller.State(), TRunState::Listing);
-    EXPECT_EQ(WaitForEnd(controller), 1);
+    m_frontend.Watch(controller);
+    EXPECT_EQ(List(controller, u" shop1.taobao.com/search.htm?q=a "_s,
+                   [&] { EXPECT_EQ(controller.State(), TRunState::Listing); }),
+              1);
     EXPECT_EQ(controller.State(), TRunState::Idle);
 
     const QList<TItemRow> rows = Rows();
@@ -158,27 +99,26 @@ TEST_F(RunControllerTest, ListsEveryPageOnceWithSeveralWorkers)
     for (const TItemRow& row : rows)
         links.insert(row.link);
     EXPECT_EQ(links.size(), 35);
-    EXPECT_TRUE(links.contains(u"http://item.taobao.com/item.htm?id=705"_s));
-    EXPECT_EQ(m_frontend.rows, 35);
+    EXPECT_TRUE(links.contains(u"http://item.taobao.com/item.htm?id=7005"_s));
+    EXPECT_EQ(m_frontend.rowsAdded, 35);
     EXPECT_TRUE(m_frontend.Logged(u" : 程序执行完毕，共提取了 35 个宝贝！"));
     EXPECT_TRUE(m_frontend.Logged(u" : 正在读取“普通店铺搜索地址”页面，提取宝贝列表，请稍候..."));
-    EXPECT_TRUE(controller.FailedPages().isEmpty());
+    EXPECT_TRUE(controller.LastSummary().failedPages.isEmpty());
     EXPECT_EQ(m_settings.List(TWordList::AddressList), QStringList{kShop});
 }
 
 TEST_F(RunControllerTest, SinglePageModeAndPageRange)
 {
-    WriteShop(m_root, 7, 5);
+    WriteShop(7, 5);
     StartMarket();
     m_settings.SetBool(TOption::DownLoadMode, true);
     {
         TRunController controller(m_frontend, m_store, m_settings, nullptr);
-        ASSERT_TRUE(controller.StartListJob(PageAddress(4), u"/tmp/shop.csv"_s));
-        EXPECT_EQ(WaitForEnd(controller), 1);
+        EXPECT_EQ(List(controller, PageAddress(4)), 1);
     }
     QList<TItemRow> rows = Rows();
     ASSERT_EQ(rows.size(), 5);
-    EXPECT_EQ(rows.first().link, u"http://item.taobao.com/item.htm?id=401"_s);
+    EXPECT_EQ(rows.first().link, u"http://item.taobao.com/item.htm?id=4001"_s);
 
     ASSERT_TRUE(m_store.ClearList());
     m_settings.SetBool(TOption::DownLoadMode, false);
@@ -186,25 +126,24 @@ TEST_F(RunControllerTest, SinglePageModeAndPageRange)
     m_settings.SetInt(TOption::EndPage, 5);
     {
         TRunController controller(m_frontend, m_store, m_settings, nullptr);
-        ASSERT_TRUE(controller.StartListJob(kShop, u"/tmp/shop.csv"_s));
-        EXPECT_EQ(WaitForEnd(controller), 1);
+        EXPECT_EQ(List(controller, kShop), 1);
     }
     rows = Rows();
     ASSERT_EQ(rows.size(), 15);
     QSet<QString> pages;
     for (const TItemRow& row : rows)
-        pages.insert(row.link.right(3).left(1)); // the page digit of the id
+        pages.insert(row.link.right(4).left(1)); // the page digit of the id
     EXPECT_EQ(pages, (QSet<QString>{u"3"_s, u"4"_s, u"5"_s}));
 }
 
 TEST_F(RunControllerTest, UnreadablePagesEndInTheSummary)
 {
-    WriteShop(m_root, 5, 4, {4});
+    WriteShop(5, 4, {4});
     StartMarket();
     TRunController controller(m_frontend, m_store, m_settings, nullptr);
-    ASSERT_TRUE(controller.StartListJob(kShop, u"/tmp/shop.csv"_s));
-    EXPECT_EQ(WaitForEnd(controller), 1);
-    EXPECT_EQ(controller.FailedPages(), QStringList{PageAddress(4)});
+    m_frontend.Watch(controller);
+    EXPECT_EQ(List(controller, kShop), 1);
+    EXPECT_EQ(controller.LastSummary().failedPages, QStringList{PageAddress(4)});
     EXPECT_EQ(Rows().size(), 16);
     EXPECT_TRUE(m_frontend.Logged(u"读取失败的页面地址："));
 }
@@ -213,29 +152,34 @@ TEST_F(RunControllerTest, UnreadableFirstPageEndsOnce)
 {
     StartMarket(); // an empty marketplace
     TRunController controller(m_frontend, m_store, m_settings, nullptr);
-    ASSERT_TRUE(controller.StartListJob(kShop, u"/tmp/shop.csv"_s));
-    EXPECT_EQ(WaitForEnd(controller), 1);
-    EXPECT_EQ(controller.FailedPages(), QStringList{kShop});
+    EXPECT_EQ(List(controller, kShop), 1);
+    EXPECT_EQ(controller.LastSummary().failedPages, QStringList{kShop});
     EXPECT_TRUE(Rows().isEmpty());
 }
 
 TEST_F(RunControllerTest, StopDuringASlowPageReturnsToIdleWithTheSummary)
 {
-    WriteShop(m_root, 6, 3);
+    WriteShop(6, 3);
     StartMarket();
     ASSERT_TRUE(m_market.AddRoutes({{{"url", PageAddress(3).toStdString()}, {"no_answer", true}}}));
     TRunController controller(m_frontend, m_store, m_settings, nullptr);
-    ASSERT_TRUE(controller.StartListJob(kShop, u"/tmp/shop.csv"_s));
+    m_frontend.Watch(controller);
     // Once the server holds page 3 the job is in the middle of a transfer: stop it there. The
     // wait runs beside the main thread, which must stay free to start the page workers.
     int held = 0;
-    std::thread watcher([&] {
-        held = m_market.HeldAnswersAfterWait(1, 30000);
-        QMetaObject::invokeMethod(
-            &controller, [&controller] { controller.StopJob(); }, Qt::QueuedConnection);
-    });
-    EXPECT_EQ(WaitForEnd(controller), 1);
+    std::thread watcher;
+    EXPECT_EQ(List(controller, kShop,
+                   [&] {
+                       watcher = std::thread([&] {
+                           held = m_market.HeldAnswersAfterWait(1, 30000);
+                           QMetaObject::invokeMethod(
+                               &controller, [&controller] { controller.StopJob(); },
+                               Qt::QueuedConnection);
+                       });
+                   }),
+              1);
     watcher.join();
+    EXPECT_TRUE(controller.LastSummary().stopped);
     EXPECT_GE(held, 1);
     EXPECT_EQ(controller.State(), TRunState::Idle);
     EXPECT_TRUE(m_frontend.Logged(u"  正在终止程序..."));
@@ -245,17 +189,53 @@ TEST_F(RunControllerTest, StopDuringASlowPageReturnsToIdleWithTheSummary)
 
 TEST_F(RunControllerTest, PauseThenContinueListsEverythingOnce)
 {
-    WriteShop(m_root, 4, 3);
+    WriteShop(4, 3);
     StartMarket();
     TRunController controller(m_frontend, m_store, m_settings, nullptr);
-    ASSERT_TRUE(controller.StartListJob(kShop, u"/tmp/shop.csv"_s));
-    controller.PauseOrContinue();
-    EXPECT_EQ(controller.State(), TRunState::PausedListing);
-    QTimer::singleShot(0, &controller, [&] { controller.PauseOrContinue(); });
-    EXPECT_EQ(WaitForEnd(controller), 1);
+    m_frontend.Watch(controller);
+    EXPECT_EQ(List(controller, kShop,
+                   [&] {
+                       controller.PauseOrContinue();
+                       EXPECT_EQ(controller.State(), TRunState::PausedListing);
+                       QTimer::singleShot(0, &controller, [&] { controller.PauseOrContinue(); });
+                   }),
+              1);
     EXPECT_EQ(Rows().size(), 12);
     EXPECT_TRUE(m_frontend.Logged(u"  正在暂停程序..."));
     EXPECT_TRUE(m_frontend.Logged(u"  正在恢复程序..."));
+}
+
+// The login cookie goes with every request to the marketplace while the current list is of a
+// kind that needs the login: the list job's pages, and the item pages of the item job that
+// downloads what it listed.
+TEST_F(RunControllerTest, LoginCookieReachesListAndItemWorkers)
+{
+    WriteShop(2, 2);
+    StartMarket();
+    m_settings.SetText(TOption::LoginCookie, u"login=secret"_s);
+    m_settings.SetBool(TOption::WelcomeNotice2, false);
+    TRunController controller(m_frontend, m_store, m_settings, nullptr);
+    EXPECT_EQ(List(controller, kShop), 1);
+    EXPECT_EQ(controller.CurrentAddressKind(), AddressKind::kShopSearch);
+
+    const QString saveFile = m_dir.FilePath(u"out/shop.csv"_s);
+    ASSERT_TRUE(m_store.AssignRowsToFile(saveFile, true));
+    controller.SetItemPipeline(
+        [](TItemContext& item) {
+            item.Record().link = item.Attempt().link;
+            return GetPage(item.Client(), item.Attempt().link).ok;
+        },
+        LinkLayouts());
+    EXPECT_EQ(RunToEnd(controller, [&] { return controller.StartItemJob(saveFile, {}); }), 1);
+
+    int itemPages = 0;
+    for (const nlohmann::json& request : m_market.Requests()) {
+        const std::string url = request.at("url").get<std::string>();
+        SCOPED_TRACE(url);
+        EXPECT_EQ(request.at("cookie").get<std::string>(), "login=secret");
+        itemPages += url.find("item.htm") != std::string::npos;
+    }
+    EXPECT_GE(itemPages, 4); // every item, with its retries (the pages are not there)
 }
 
 TEST_F(RunControllerTest, StartChecksAndSingleItems)

@@ -5,11 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QEventLoop>
 #include <QSet>
-#include <QTemporaryDir>
-#include <QTimer>
 
+#include "common/fake_frontend.h"
+#include "common/job_harness.h"
 #include "sample_market_launcher.h"
 #include "store/item_store.h"
 #include "support/money.h"
@@ -17,26 +16,9 @@
 #include "world/market_world.h"
 
 using namespace shopharvest;
+using namespace shopharvest::test;
 
 namespace {
-
-class TQuietFrontend final : public TFrontend
-{
-public:
-    TAnswer Ask(const QString&, TQuestion) override { return TAnswer::No; }
-    void Inform(const QString& text) override { messages.append(text); }
-    void RunLog(const QString& line) override { log.append(line); }
-    void WorkerLog(int, const QString&) override {}
-    void StateChanged(TRunState) override {}
-    void RowsAdded(int) override {}
-    void AddressShown(const QString&) override {}
-    void ClearRunLog() override { log.clear(); }
-    bool WelcomeTips(bool&) override { return true; }
-    void OpenPage(const QString&) override {}
-
-    QStringList messages;
-    QStringList log;
-};
 
 QString RowText(const QString& link, const QString& title, const QString& price)
 {
@@ -64,27 +46,22 @@ protected:
     QStringList ListRows(const QString& entry, QStringList& failedPages,
                          TSampleMarket* market = s_market, QStringList* log = nullptr)
     {
-        QTemporaryDir dir;
-        TItemStore store(dir.filePath(u"DB1.MDB"_s));
+        TTempDataFolder dir;
+        TItemStore store(dir.DatabasePath());
         EXPECT_TRUE(store.Open().ok);
         TSettings settings;
-        settings.SetInt(TOption::UseProxy, 2);
-        settings.SetText(TOption::PServer, u"127.0.0.1"_s);
-        settings.SetText(TOption::PPort, QString::number(market->Port()));
+        PointAtMarket(settings, market->Port());
         settings.SetInt(TOption::DBListThreadNum, 3);
         settings.SetInt(TOption::ListError, 1);
         settings.SetBool(TOption::AutoDetectMul, false); // duplicates must show
-        TQuietFrontend frontend;
+        TFakeFrontend frontend;
         TRunController controller(frontend, store, settings, nullptr);
-        QEventLoop loop;
-        QObject::connect(&controller, &TRunController::JobEnded, &loop, &QEventLoop::quit);
-        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-        EXPECT_TRUE(controller.StartListJob(entry, u"/tmp/world.csv"_s))
+        frontend.Watch(controller);
+        EXPECT_EQ(RunToEnd(controller,
+                           [&] { return controller.StartListJob(entry, u"/tmp/world.csv"_s); }),
+                  1)
             << frontend.messages.join(u'\n').toStdString();
-        if (controller.State() != TRunState::Idle)
-            loop.exec();
-        EXPECT_EQ(controller.State(), TRunState::Idle) << "the job did not end";
-        failedPages = controller.FailedPages();
+        failedPages = controller.LastSummary().failedPages;
         if (log)
             *log = frontend.log;
         QStringList rows;

@@ -99,8 +99,11 @@ TEST(ShopRedirectTest, HomeMovesToAllItemsThenNickList)
     QString error;
     ASSERT_TRUE(RedirectShopAddress(
         start, false, reader.Reader(),
-        [&shown](const QString&, const QString& address) { shown.append(address); },
-        [](const QString&) {}, error))
+        [&shown](TRedirectStep, const QString& address) {
+            if (!address.isEmpty())
+                shown.append(address);
+        },
+        error))
         << error.toStdString();
     EXPECT_EQ(start.kind, AddressKind::kCategoryJson);
     EXPECT_EQ(start.page, u"{\"page-info\"}"_s);
@@ -114,9 +117,7 @@ TEST(ShopRedirectTest, FailureKeepsTheUsersAddress)
     TFakeReader reader; // the all-items page cannot be read
     TShopListStart start{home, AddressKind::kShop, u"<html>home</html>"_s};
     QString error;
-    EXPECT_FALSE(RedirectShopAddress(
-        start, false, reader.Reader(), [](const QString&, const QString&) {}, [](const QString&) {},
-        error));
+    EXPECT_FALSE(RedirectShopAddress(start, false, reader.Reader(), {}, error));
     EXPECT_EQ(start.address, home);
     EXPECT_EQ(start.kind, AddressKind::kShop);
     EXPECT_FALSE(error.isEmpty());
@@ -129,7 +130,7 @@ TEST(ShopRedirectTest, ListPagesAndSinglePageMode)
     // A category page that is a list is not touched.
     TShopListStart list{u"http://abc.tmall.com/category-1.htm"_s, AddressKind::kMallShopCategory,
                         u"<div class=\"shop-list entry-content\">"_s};
-    ASSERT_TRUE(RedirectShopAddress(list, false, reader.Reader(), {}, {}, error));
+    ASSERT_TRUE(RedirectShopAddress(list, false, reader.Reader(), {}, error));
     EXPECT_TRUE(reader.read.isEmpty());
 
     // In single-page mode a home page is not sent to all items, but its nick list is read.
@@ -137,9 +138,7 @@ TEST(ShopRedirectTest, ListPagesAndSinglePageMode)
         ExpandHosts(u"http://list.⟨market⟩.com/itemlist/default.htm?_input_charset=utf-8&nick=n");
     reader.pages[nickList] = u"{}"_s;
     TShopListStart home{u"http://abc.taobao.com/"_s, AddressKind::kShop, u"\"user_nick\":\"n\""_s};
-    ASSERT_TRUE(RedirectShopAddress(
-        home, true, reader.Reader(), [](const QString&, const QString&) {}, [](const QString&) {},
-        error));
+    ASSERT_TRUE(RedirectShopAddress(home, true, reader.Reader(), {}, error));
     EXPECT_EQ(reader.read, QStringList{nickList});
     EXPECT_EQ(home.kind, AddressKind::kCategoryJson);
 }

@@ -133,9 +133,7 @@ TReadList ReadList(TMarketWorld& world, const QString& entry)
         out.kind = ReclassifyAfterFirstPage(out.kind, *page);
     }
     TShopListStart start{out.address, out.kind, *page};
-    if (!RedirectShopAddress(
-            start, false, readFirst, [](const QString&, const QString&) {}, [](const QString&) {},
-            out.error))
+    if (!RedirectShopAddress(start, false, readFirst, {}, out.error))
         return out;
     out.address = start.address;
     out.kind = start.kind;

@@ -1,0 +1,24 @@
+#include "items/item_context.h"
+
+#include "engine/run_control.h"
+
+namespace shopharvest {
+
+TItemContext::TItemContext(THttpClient& client, TRunControl& control,
+                           std::function<void(const TWorkerLog&)> log, TItemStore& images,
+                           const TSettings& settings, TItemAttempt& attempt, TItemRecord& record)
+    : m_client(client), m_control(control), m_log(std::move(log)), m_images(images),
+      m_settings(settings), m_attempt(attempt), m_record(record)
+{}
+
+bool TItemContext::Stopped() const
+{
+    return m_control.IsStopped();
+}
+
+bool TItemContext::SafePoint()
+{
+    return m_control.SafePoint();
+}
+
+} // namespace shopharvest

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <functional>
+
+#include <QString>
+
+#include "items/item_record.h"
+#include "items/worker_log.h"
+
+namespace shopharvest {
+
+class THttpClient;
+class TItemStore;
+class TRunControl;
+class TSettings;
+
+// One attempt at one item of the item list.
+struct TItemAttempt
+{
+    qint64 rowId = 0;
+    QString link;
+    QString title;
+    int ordinal = 0; // the item's number in the run, in claiming order
+    int retry = 0;   // 0 on the first attempt
+    QString message; // the reason of a failure
+    bool retryAllowed = true;
+};
+
+// What the per-item routine may use: the worker's HTTP client, the run's stop and pause, the
+// worker's log, the description-image ledger, the run's settings snapshot, the attempt and the
+// record it fills. Made by the item worker for each attempt and used on its thread only.
+class TItemContext final
+{
+public:
+    TItemContext(THttpClient& client, TRunControl& control,
+                 std::function<void(const TWorkerLog&)> log, TItemStore& images,
+                 const TSettings& settings, TItemAttempt& attempt, TItemRecord& record);
+
+    THttpClient& Client() { return m_client; }
+    // True once the run is being stopped: the routine gives up at its next step.
+    bool Stopped() const;
+    // Between steps: holds while the run is paused; false once it is being stopped. Call it
+    // only where no lock, gate or transaction is held.
+    bool SafePoint();
+    void Log(const TWorkerLog& line) { m_log(line); }
+    TItemStore& Images() { return m_images; }
+    const TSettings& Settings() const { return m_settings; }
+    TItemAttempt& Attempt() { return m_attempt; }
+    TItemRecord& Record() { return m_record; }
+
+private:
+    THttpClient& m_client;
+    TRunControl& m_control;
+    std::function<void(const TWorkerLog&)> m_log;
+    TItemStore& m_images;
+    const TSettings& m_settings;
+    TItemAttempt& m_attempt;
+    TItemRecord& m_record;
+};
+
+// The per-item routine: downloads the item into the context's record. False with the reason in
+// the attempt's message (clearing retryAllowed when a retry cannot help). Runs on an item
+// worker's thread; an exception counts as a failed attempt.
+using TItemRoutine = std::function<bool(TItemContext& item)>;
+
+} // namespace shopharvest

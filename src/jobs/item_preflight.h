@@ -1,0 +1,69 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QString>
+
+#include "output/csv_layout.h"
+#include "output/save_file.h"
+
+namespace shopharvest {
+
+class TFrontend;
+class TItemStore;
+class TSettings;
+class TSettingsFile;
+
+// What an item job starts with once its checks have passed.
+struct TItemJobPlan
+{
+    QString saveFile; // the cleaned path
+    QString keywords;
+    qint64 rowsToDownload = 0;
+    QString imageFolder;
+    std::shared_ptr<const TCsvLayout> layout;
+    std::unique_ptr<TSaveFileWriter> writer; // open and locked
+};
+
+// The checks and preparations of an item job's start, in their order: the data-format tips,
+// the save-file path, the rows to download, the open-platform check, the question about an
+// existing save file, the image tables, the new save file with its header, the image folder and
+// the writer. Each failed check has told the user why. Main thread.
+class TItemJobPreflight final
+{
+public:
+    // settingsFile may be null (nothing is saved).
+    TItemJobPreflight(TFrontend& frontend, TItemStore& store, TSettings& settings,
+                      const TSettingsFile* settingsFile);
+
+    // Asked after the rows are counted; false ends the start (it told the user why).
+    void SetOpenPlatformCheck(std::function<bool()> check)
+    {
+        m_openPlatformCheck = std::move(check);
+    }
+    void SetLayoutFactory(TCsvLayoutFactory factory) { m_layoutFactory = std::move(factory); }
+    // Told when the start has corrected the save-file path.
+    void SetSaveFileCorrected(std::function<void(const QString&)> shown)
+    {
+        m_saveFileCorrected = std::move(shown);
+    }
+
+    // The plan, with the run's settings snapshot in runSettings; nothing when the start ends.
+    std::optional<TItemJobPlan> Run(const QString& saveFileText, const QString& keywords,
+                                    TSettings& runSettings);
+
+private:
+    bool DataFormatTips();
+
+    TFrontend& m_frontend;
+    TItemStore& m_store;
+    TSettings& m_settings;
+    const TSettingsFile* m_settingsFile;
+    std::function<bool()> m_openPlatformCheck;
+    TCsvLayoutFactory m_layoutFactory;
+    std::function<void(const QString&)> m_saveFileCorrected;
+};
+
+} // namespace shopharvest

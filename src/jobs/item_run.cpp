@@ -1,0 +1,96 @@
+#include "jobs/item_run.h"
+
+#include <QDir>
+
+#include "config/settings.h"
+#include "store/item_store.h"
+
+namespace shopharvest {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TItemJobOptions OptionsOf(const TItemJobPlan& plan, const TSettings& runSettings)
+{
+    TItemJobOptions options;
+    options.saveFile = plan.saveFile;
+    options.keywords = plan.keywords;
+    options.workers = int(std::max<qint64>(
+        std::min<qint64>(runSettings.Int(TOption::DBThreadNum), plan.rowsToDownload), 1));
+    options.babyError = runSettings.Int(TOption::BabyError);
+    options.downIntervalSeconds = runSettings.Int(TOption::DownInterval);
+    options.rowsToDownload = plan.rowsToDownload;
+    return options;
+}
+
+} // namespace
+
+TItemRun::TItemRun(TItemStore& store, TItemJobPlan plan, TItemRoutine routine,
+                   const TSettings& runSettings, TClock& clock)
+    : m_store(store), m_plan(std::move(plan)), m_workers(OptionsOf(m_plan, runSettings).workers),
+      m_job(store, OptionsOf(m_plan, runSettings), std::move(routine), m_plan.layout, runSettings,
+            m_reports, clock)
+{}
+
+TItemRun::~TItemRun() = default;
+
+void TItemRun::Start(TJobHost& host)
+{
+    QObject::connect(&m_reports, &TWorkerReports::LogLine, &m_reports,
+                     [&host](int worker, const TWorkerLog& line) { host.WorkerLog(worker, line); });
+    for (int number = 1; number <= m_workers; ++number) {
+        host.StartWorker(number, TWorkerRole::Item,
+                         [this](TMyThread& worker) { m_job.RunItemWorker(worker); });
+    }
+    TSaveFileWriter* file = m_plan.writer.get();
+    host.StartWorker(m_workers + 1, TWorkerRole::Writer,
+                     [this, file](TMyThread& worker) { m_job.RunWriter(worker, *file); });
+}
+
+void TItemRun::Stop()
+{
+    m_job.Stop();
+}
+
+void TItemRun::WorkerEnded(TJobHost&, TMyThread&)
+{}
+
+void TItemRun::End(TJobHost& host, bool stopped)
+{
+    m_plan.writer.reset();
+    m_summary.stopped = stopped;
+    m_summary.itemsTaken = m_job.ItemsTaken();
+    m_summary.rowsWritten = m_job.RowsWritten();
+    m_summary.itemsFailed = m_job.ItemsFailed();
+    m_summary.failedLinks = m_job.FailedLinks();
+    m_summary.completedNormally = m_job.CompletedNormally() && !stopped;
+    m_summary.writerError = m_job.WriterError();
+
+    // Failed and abandoned items wait again, so that a later run downloads them.
+    if (const TStoreResult<qint64> released = m_store.ReleaseTakenRows(); !released)
+        host.Inform(released.error);
+    if (const TStoreStatus reset = m_store.ResetKeyPool(); !reset)
+        host.Inform(reset.error);
+
+    const int taken = m_summary.itemsTaken;
+    const int written = m_summary.rowsWritten;
+    const int failed = m_summary.itemsFailed;
+    QString line = u" : 程序执行完毕，共下载 "_s + QString::number(taken) + u" 个宝贝, 成功 " +
+                   QString::number(written) + u" 个，失败 " + QString::number(failed);
+    const int running = taken - written - failed;
+    line += running != 0 ? u" 个，正在下载 "_s + QString::number(running) + u" 个" : u" 个"_s;
+    host.Log(line);
+    host.LogRunEnd(u"读取失败的宝贝页面地址："_s, m_summary.failedLinks);
+    if (!m_summary.writerError.isEmpty())
+        host.LogRaw(m_summary.writerError);
+    host.LogRaw(QString());
+    QDir().rmdir(m_plan.imageFolder); // only when it stayed empty
+}
+
+TJobSummary TItemRun::Summary() const
+{
+    return m_summary;
+}
+
+} // namespace shopharvest

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+
+#include "jobs/item_job.h"
+#include "jobs/item_preflight.h"
+#include "jobs/job.h"
+#include "jobs/worker_reports.h"
+
+namespace shopharvest {
+
+class TItemStore;
+
+// An item job under the run controller: the item workers and the save-file writer of a plan
+// that passed the start's checks; the end gives unfinished rows back and writes the summary.
+class TItemRun final : public TJob
+{
+public:
+    TItemRun(TItemStore& store, TItemJobPlan plan, TItemRoutine routine,
+             const TSettings& runSettings, TClock& clock = SystemClock());
+    ~TItemRun() override;
+
+    void Start(TJobHost& host) override;
+    void Stop() override;
+    void WorkerEnded(TJobHost& host, TMyThread& worker) override;
+    void End(TJobHost& host, bool stopped) override;
+    TJobSummary Summary() const override;
+
+private:
+    TItemStore& m_store;
+    TItemJobPlan m_plan;
+    const int m_workers;
+    TWorkerReports m_reports;
+    TItemJob m_job;
+    TJobSummary m_summary;
+};
+
+} // namespace shopharvest

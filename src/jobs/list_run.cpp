@@ -1,0 +1,109 @@
+#include "jobs/list_run.h"
+
+#include "config/settings.h"
+#include "jobs/list_worker_io.h"
+#include "sources/address_entry.h"
+#include "store/item_store.h"
+#include "store/store_messages.h"
+
+namespace shopharvest {
+
+using namespace Qt::StringLiterals;
+
+TListRun::TListRun(TItemStore& store, QString address, TAddressKind kind, QString saveFile,
+                   const TSettings& runSettings)
+    : m_store(store), m_saveFile(std::move(saveFile)),
+      m_listThreads(runSettings.Int(TOption::DBListThreadNum)),
+      m_removeDuplicates(runSettings.Bool(TOption::AutoDetectMul)),
+      m_job(std::move(address), kind,
+            TPageOptions{runSettings.Int(TOption::StartPage), runSettings.Int(TOption::EndPage),
+                         runSettings.Bool(TOption::DownLoadMode)},
+            runSettings.Int(TOption::ListError))
+{}
+
+TListRun::~TListRun() = default;
+
+void TListRun::Start(TJobHost& host)
+{
+    QObject::connect(&m_reports, &TWorkerReports::LogLine, &m_reports,
+                     [this, &host](int worker, const TWorkerLog& line) {
+                         host.WorkerLog(worker, line);
+                         if (line.event != TWorkerEvent::PageStored)
+                             return;
+                         const TListPaging& paging = m_job.Paging();
+                         host.ReportListProgress(
+                             ++m_pagesStored, std::max(paging.lastPage - paging.firstPage + 1, 1),
+                             m_job.ListedTotal());
+                     });
+    QObject::connect(&m_reports, &TWorkerReports::RowsStored, &m_reports,
+                     [&host](int count) { host.ReportRowsAdded(count); });
+    QObject::connect(&m_reports, &TWorkerReports::AddressChanged, &m_reports,
+                     [&host](const QString& address) { host.ReportAddress(address); });
+    host.Log(u" : "_s + ListStartLogText(m_job.Kind()));
+    host.SetCurrentAddressKind(m_job.Kind());
+    StartWorker(host, 1, true);
+}
+
+void TListRun::StartWorker(TJobHost& host, int number, bool firstPage)
+{
+    TMyThread& worker =
+        host.StartWorker(number, TWorkerRole::List, [this, firstPage](TMyThread& self) {
+            TListWorkerIoImpl io(self, m_store, m_saveFile, m_reports);
+            if (firstPage)
+                m_job.RunFirstPage(io);
+            else
+                m_job.RunPageWorker(io);
+            m_store.CloseThreadConnection();
+        });
+    if (firstPage)
+        m_firstWorker = &worker;
+}
+
+void TListRun::Stop()
+{
+    m_stopped = true;
+}
+
+void TListRun::WorkerEnded(TJobHost& host, TMyThread& worker)
+{
+    if (&worker != m_firstWorker)
+        return;
+    // The first page may have led to another list of another kind.
+    host.SetCurrentAddressKind(m_job.Kind());
+    if (!m_stopped)
+        StartPageWorkers(host);
+}
+
+void TListRun::StartPageWorkers(TJobHost& host)
+{
+    const auto plan = PlanPageWorkers(m_job.Paging(), m_job.Options(), m_listThreads);
+    if (!plan)
+        return;
+    m_job.SetPageCounter(plan->counterStart);
+    for (int number = 1; number <= plan->workers; ++number)
+        StartWorker(host, number, false);
+}
+
+void TListRun::End(TJobHost& host, bool stopped)
+{
+    m_summary.stopped = stopped;
+    m_summary.listedTotal = m_job.ListedTotal();
+    m_summary.failedPages = m_job.FailedPages();
+    if (m_removeDuplicates && m_store.HasDuplicateLinks()) {
+        host.Inform(kDuplicatesFound.toString());
+        const TStoreResult<qint64> removed = m_store.RemoveDuplicates(TDuplicateKey::Link);
+        if (!removed)
+            host.Inform(kOperationFailed.toString() + removed.error);
+    }
+    host.Log(u" : 程序执行完毕，共提取了 "_s + QString::number(m_summary.listedTotal) +
+             u" 个宝贝！");
+    host.LogRunEnd(u"读取失败的页面地址："_s, m_summary.failedPages);
+    host.LogRaw(QString());
+}
+
+TJobSummary TListRun::Summary() const
+{
+    return m_summary;
+}
+
+} // namespace shopharvest

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+
+namespace shopharvest::test {
+
+// A shop search of the marketplace as a generated list: page N of a shop host shows items
+// N*1000+1 ... "宝贝 <id>" at N.50, with its page count and the link to the next page.
+QString ShopSearchAddress(const QString& host, int page);
+QString ShopSearchPage(const QString& host, int page, int pages, int items);
+
+// Writes every page of such a shop, GBK as the marketplace serves it, below root as the sample
+// marketplace serves files (root/host/path); pages in missing are left out. False when a file
+// could not be written.
+bool WriteShopPages(const QString& root, const QString& host, int pages, int items,
+                    const QSet<int>& missing = {});
+
+} // namespace shopharvest::test

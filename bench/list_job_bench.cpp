@@ -37,19 +37,26 @@ void WriteShop(const QString& root)
     QDir().mkpath(root + QStringLiteral("/bench.taobao.com"));
     QStringEncoder gbk("GB18030");
     for (int page = 1; page <= kPages; ++page) {
-        QString html = QStringLiteral("<div class=\"page-info\">%1/%2</div><ul class=\"shop-list\">").arg(page).arg(kPages);
+        QString html =
+            QStringLiteral("<div class=\"page-info\">%1/%2</div><ul class=\"shop-list\">")
+                .arg(page)
+                .arg(kPages);
         for (int i = 1; i <= kItemsPerPage; ++i) {
-            html += QStringLiteral("<li class=\"item\"><a href=\"//x\"><img></a><a href=\"//item.taobao.com/"
-                                   "item.htm?id=%1\">宝贝 %1</a><strong>￥9.90</strong></li>")
+            html += QStringLiteral(
+                        "<li class=\"item\"><a href=\"//x\"><img></a><a href=\"//item.taobao.com/"
+                        "item.htm?id=%1\">宝贝 %1</a><strong>￥9.90</strong></li>")
                         .arg(page * 1000 + i);
         }
         html += QStringLiteral("</ul><div class=\"pagination\">");
         if (page < kPages) {
-            html += QStringLiteral("<a class=\"next\" href=\"//bench.taobao.com/search.htm?q=a&pageNo=%1\">下一页</a>")
-                        .arg(page + 1);
+            html +=
+                QStringLiteral("<a class=\"next\" "
+                               "href=\"//bench.taobao.com/search.htm?q=a&pageNo=%1\">下一页</a>")
+                    .arg(page + 1);
         }
         html += QStringLiteral("</form>");
-        QFile file(root + QStringLiteral("/bench.taobao.com/") + PageAddress(page).section(u'/', 3));
+        QFile file(root + QStringLiteral("/bench.taobao.com/") +
+                   PageAddress(page).section(u'/', 3));
         if (file.open(QIODevice::WriteOnly))
             file.write(gbk(html));
     }
@@ -92,7 +99,10 @@ void ListJobWithLatency(benchmark::State& state)
     for (auto _ : state) {
         QTemporaryDir home;
         TItemStore store(home.filePath(QStringLiteral("DB1.MDB")));
-        store.Open();
+        if (const TResult<qint64> opened = store.Open(); !opened) {
+            state.SkipWithError(opened.ErrorText().toStdString());
+            break;
+        }
         TSilentFrontend frontend;
         TRunController controller(frontend, store, settings, nullptr);
         QEventLoop loop;
@@ -105,7 +115,7 @@ void ListJobWithLatency(benchmark::State& state)
         state.SetIterationTime(ms / 1000.0);
         state.counters["rows"] = frontend.rows;
         state.counters["vs_ideal"] = ms / (double(kPages) * kLatencyMs / kWorkers);
-        store.CloseThreadConnection();
+        store.Database().CloseThreadConnection();
     }
 }
 BENCHMARK(ListJobWithLatency)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);

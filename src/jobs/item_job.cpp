@@ -5,7 +5,8 @@
 #include "engine/run_control.h"
 #include "engine/worker.h"
 #include "output/save_file.h"
-#include "store/item_store.h"
+#include "store/item_database.h"
+#include "store/item_list.h"
 
 namespace shopharvest {
 
@@ -30,7 +31,7 @@ QString WorkerSummary(int tried, int succeeded, int failed)
 
 } // namespace
 
-TItemJob::TItemJob(TItemStore& store, TItemJobOptions options, TItemRoutine routine,
+TItemJob::TItemJob(TItemList& store, TItemJobOptions options, TItemRoutine routine,
                    TWorkerReports& reports)
     : m_store(store), m_options(std::move(options)), m_routine(std::move(routine)),
       m_reports(reports)
@@ -111,7 +112,7 @@ void TItemJob::RunItemWorker(TMyThread& worker)
         }
     }
     Log(worker, kLogWorkerEnded, WorkerSummary(tried, succeeded, failed));
-    m_store.CloseThreadConnection();
+    m_store.Database().CloseThreadConnection();
 
     QWriteLocker lock(&m_engineLock);
     m_itemsFailed += failed;
@@ -192,10 +193,10 @@ void TItemJob::RunWriter(TMyThread& worker, TSaveFileWriter& file)
         }
         // Only now is the item safe in the save file.
         for (const auto& [rowId, row] : std::as_const(batch))
-            m_store.DeleteRow(rowId);
+            (void)m_store.DeleteRow(rowId);
     }
     file.Close();
-    m_store.CloseThreadConnection();
+    m_store.Database().CloseThreadConnection();
 }
 
 void TItemJob::Stop()

@@ -14,7 +14,7 @@
 
 namespace shopharvest {
 
-class TItemStore;
+class TItemList;
 class TMyThread;
 class TSaveFileWriter;
 
@@ -52,7 +52,7 @@ struct TItemJobOptions
 class TItemJob final
 {
 public:
-    TItemJob(TItemStore& store, TItemJobOptions options, TItemRoutine routine,
+    TItemJob(TItemList& store, TItemJobOptions options, TItemRoutine routine,
              TWorkerReports& reports);
 
     // An item worker's whole run.
@@ -77,7 +77,7 @@ private:
     bool HandOver(qint64 rowId, const QString& row, QString& error);
     void Log(TMyThread& worker, int code, const QString& text);
 
-    TItemStore& m_store;
+    TItemList& m_store;
     const TItemJobOptions m_options;
     const TItemRoutine m_routine;
     TWorkerReports& m_reports;

@@ -135,10 +135,10 @@ bool TRunController::StartListJob(const QString& addressText, const QString& sav
     UpdateAddressHistory(entry.address);
 
     if (entry.kind == AddressKind::kSingleItem) {
-        const TStoreResult<qint64> added =
-            m_store.InsertAddressRows(kPendingItemName.toString(), saveFile, {entry.address});
+        const TResult<qint64> added =
+            m_store.List().InsertAddressRows(kPendingItemName.toString(), saveFile, {entry.address});
         if (!added) {
-            m_frontend.Inform(added.error);
+            m_frontend.Inform(added.ErrorText());
             return false;
         }
         m_frontend.RowsAdded(1);
@@ -170,9 +170,9 @@ bool TRunController::StartListJob(const QString& addressText, const QString& sav
 
     TListJob* job = m_listJob.get();
     TMyThread* first = AddWorker(1, TWorkerRole::List, [this, job](TMyThread& worker) {
-        TListWorkerIoImpl io(worker, m_store, m_saveFile, *m_listReports);
+        TListWorkerIoImpl io(worker, m_store.List(), m_saveFile, *m_listReports);
         job->RunFirstPage(io);
-        m_store.CloseThreadConnection();
+        m_store.Database().CloseThreadConnection();
     });
     connect(first, &QThread::finished, this, &TRunController::OnFirstListWorkerEnded);
     first->start();
@@ -224,9 +224,9 @@ void TRunController::OnFirstListWorkerEnded()
     std::vector<TMyThread*> started;
     for (int number = 1; number <= plan->workers; ++number) {
         TMyThread* worker = AddWorker(number, TWorkerRole::List, [this, job](TMyThread& self) {
-            TListWorkerIoImpl io(self, m_store, m_saveFile, *m_listReports);
+            TListWorkerIoImpl io(self, m_store.List(), m_saveFile, *m_listReports);
             job->RunPageWorker(io);
-            m_store.CloseThreadConnection();
+            m_store.Database().CloseThreadConnection();
         });
         connect(worker, &QThread::finished, this, &TRunController::OnPageWorkerEnded);
         started.push_back(worker);
@@ -298,13 +298,13 @@ void TRunController::ListJobEnded()
     m_listedTotal = m_listJob->ListedTotal();
     m_failedPages = m_listJob->FailedPages();
 
-    if (m_runSettings.Bool(TOption::AutoDetectMul) && m_store.HasDuplicateLinks()) {
+    if (m_runSettings.Bool(TOption::AutoDetectMul) && m_store.List().HasDuplicateLinks()) {
         m_frontend.Inform(
             u"程序检测到下载的“宝贝列表”中有重复的宝贝，如果一起下载再上传可能会被判为“重复铺货”，"
             u"程序将自动去除重复的宝贝，请稍候一段时间..."_s);
-        const TStoreResult<qint64> removed = m_store.RemoveDuplicates(TDuplicateKey::Link);
+        const TResult<qint64> removed = m_store.List().RemoveDuplicates(TDuplicateKey::Link);
         if (!removed)
-            m_frontend.Inform(kOperationFailed.toString() + removed.error);
+            m_frontend.Inform(kOperationFailed.toString() + removed.ErrorText());
     }
     Log(u" : 程序执行完毕，共提取了 "_s + QString::number(m_listedTotal) + u" 个宝贝！");
     LogRunEnd(u"读取失败的页面地址："_s, m_failedPages);
@@ -353,8 +353,8 @@ bool TRunController::StartItemJob(const QString& saveFileText, const QString& ke
         m_frontend.SaveFileShown(saveFile);
 
     qint64 rows = 0;
-    if (const TStoreStatus counted = m_store.CountRows(saveFile, keywords, rows); !counted) {
-        m_frontend.Inform(counted.error);
+    if (const TStatus counted = m_store.List().CountRows(saveFile, keywords, rows); !counted) {
+        m_frontend.Inform(counted.ErrorText());
         return false;
     }
     if (rows == 0) {
@@ -383,10 +383,16 @@ bool TRunController::StartItemJob(const QString& saveFileText, const QString& ke
         }
     }
     for (TImageTable table : {TImageTable::Description, TImageTable::Wireless}) {
-        if (const TStoreStatus cleared = m_store.ClearImages(table); !cleared) {
-            m_frontend.Inform(cleared.error);
+        if (const TStatus cleared = m_store.Images().ClearImages(table); !cleared) {
+            m_frontend.Inform(cleared.ErrorText());
             return false;
         }
+    }
+    // The secret service answers only on this thread: the workers' keys are read here, once.
+    if (const TStatus prepared = m_store.Keys().PrepareForJob(); !prepared) {
+        m_frontend.Inform(kKeyPoolResetFailed.toString() + prepared.ErrorText() + u"\r\n\r\n"_s +
+                          kRetryAdvice.toString());
+        return false;
     }
     m_runSettings = m_settings;
     if (!merge) {
@@ -426,7 +432,7 @@ bool TRunController::StartItemJob(const QString& saveFileText, const QString& ke
     options.rowsToDownload = rows;
     m_itemReports = std::make_unique<TWorkerReports>();
     connect(m_itemReports.get(), &TWorkerReports::LogLine, this, &TRunController::OnItemLog);
-    m_itemJob = std::make_unique<TItemJob>(m_store, options, m_itemRoutine, *m_itemReports);
+    m_itemJob = std::make_unique<TItemJob>(m_store.List(), options, m_itemRoutine, *m_itemReports);
     SetRunState(TRunState::Downloading);
 
     TItemJob* job = m_itemJob.get();
@@ -476,9 +482,9 @@ void TRunController::ItemJobEnded()
     m_completedNormally = m_itemJob->CompletedNormally() && !m_stopped;
 
     // Failed and abandoned items wait again, so that a later run downloads them.
-    if (const TStoreResult<qint64> released = m_store.ReleaseTakenRows(); !released)
-        m_frontend.Inform(released.error);
-    m_store.ResetKeyPool();
+    if (const TResult<qint64> released = m_store.List().ReleaseTakenRows(); !released)
+        m_frontend.Inform(released.ErrorText());
+    (void)m_store.Keys().ResetKeyPool();
 
     QString summary = u" : 程序执行完毕，共下载 "_s + QString::number(m_itemsTaken) +
                       u" 个宝贝, 成功 " + QString::number(m_rowsWritten) + u" 个，失败 " +

@@ -135,8 +135,8 @@ bool TRunController::StartListJob(const QString& addressText, const QString& sav
     UpdateAddressHistory(entry.address);
 
     if (entry.kind == AddressKind::kSingleItem) {
-        const TResult<qint64> added =
-            m_store.List().InsertAddressRows(kPendingItemName.toString(), saveFile, {entry.address});
+        const TResult<qint64> added = m_store.List().InsertAddressRows(kPendingItemName.toString(),
+                                                                       saveFile, {entry.address});
         if (!added) {
             m_frontend.Inform(added.ErrorText());
             return false;

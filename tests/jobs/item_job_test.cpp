@@ -59,7 +59,7 @@ protected:
     {
         EnsureApplication();
         ASSERT_TRUE(m_dir.isValid());
-        ASSERT_TRUE(m_store.Open().ok);
+        ASSERT_TRUE(m_store.Open().Ok());
         m_settings.SetBool(TOption::WelcomeNotice2, false);
         m_settings.SetInt(TOption::DBThreadNum, 3);
         m_settings.SetInt(TOption::BabyError, 2);
@@ -69,7 +69,7 @@ protected:
     void AddRows(int count)
     {
         for (int i = 1; i <= count; ++i)
-            ASSERT_TRUE(m_store.InsertListRow(u"宝贝 "_s + QString::number(i), u"1", m_saveFile,
+            ASSERT_TRUE(m_store.List().InsertListRow(u"宝贝 "_s + QString::number(i), u"1", m_saveFile,
                                               u"http://item.taobao.com/item.htm?id="_s +
                                                   QString::number(i)));
     }
@@ -142,7 +142,7 @@ TEST_F(ItemJobTest, WritesEveryRowAndEmptiesTheList)
     EXPECT_TRUE(text.startsWith(u"header\r\n"_s));
     for (int i = 1; i <= 7; ++i)
         EXPECT_TRUE(text.contains(u"id="_s + QString::number(i) + u"\r\n")) << i;
-    EXPECT_TRUE(m_store.ListRows(m_saveFile, {}).value.isEmpty());
+    EXPECT_TRUE(m_store.List().ListRows(m_saveFile, {}).Value().isEmpty());
     EXPECT_TRUE(workers.size() <= 3 && !workers.isEmpty());
     EXPECT_TRUE(m_frontend.Logged(u" : 程序执行完毕，共下载 7 个宝贝, 成功 7 个，失败 0 个"));
 }
@@ -165,7 +165,7 @@ TEST_F(ItemJobTest, RetriesFollowBabyErrorAndTheRetryPermission)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(m_store.ClearList());
+        ASSERT_TRUE(m_store.List().ClearList());
         AddRows(2);
         m_settings.SetInt(TOption::BabyError, c.babyError);
         std::atomic<int> attempts{0};
@@ -183,7 +183,7 @@ TEST_F(ItemJobTest, RetriesFollowBabyErrorAndTheRetryPermission)
         EXPECT_EQ(m_failed, 2);
         EXPECT_EQ(m_failedLinks.size(), 2);
         // Failed items stay in the list and wait again for a later run.
-        const auto rows = m_store.ListRows(m_saveFile, {}).value;
+        const auto rows = m_store.List().ListRows(m_saveFile, {}).Value();
         ASSERT_EQ(rows.size(), 2);
         EXPECT_FALSE(rows[0].taken);
         EXPECT_TRUE(m_frontend.Logged(u"读取失败的宝贝页面地址："));
@@ -267,7 +267,7 @@ TEST_F(ItemJobTest, StopKeepsWhatWasHandedOver)
     EXPECT_EQ(m_taken, 2);
     EXPECT_EQ(m_written, 1);
     EXPECT_TRUE(SaveFileText().contains(u"id=1\r\n"_s));
-    const auto rows = m_store.ListRows(m_saveFile, {}).value;
+    const auto rows = m_store.List().ListRows(m_saveFile, {}).Value();
     ASSERT_EQ(rows.size(), 2); // the written item left the list, the others wait again
     EXPECT_FALSE(rows[0].taken);
     EXPECT_TRUE(m_frontend.Logged(u"正在下载 1 个"));
@@ -290,7 +290,7 @@ TEST_F(ItemJobTest, WriterFailureFailsTheRemainingItems)
     EXPECT_EQ(m_failed, 4);
     EXPECT_TRUE(m_frontend.Logged(u"写入“保存文件”失败！"));
     // Nothing reached the file, so every item is still in the list, waiting.
-    const auto rows = m_store.ListRows(m_saveFile, {}).value;
+    const auto rows = m_store.List().ListRows(m_saveFile, {}).Value();
     EXPECT_EQ(rows.size(), 4);
     EXPECT_TRUE(
         std::none_of(rows.cbegin(), rows.cend(), [](const TItemRow& row) { return row.taken; }));

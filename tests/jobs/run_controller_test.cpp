@@ -105,7 +105,7 @@ protected:
         m_settings.SetText(TOption::PPort, QString::number(m_market.Port()));
         m_settings.SetInt(TOption::DBListThreadNum, 3);
         m_settings.SetInt(TOption::ListError, 1);
-        ASSERT_TRUE(m_store.Open().ok);
+        ASSERT_TRUE(m_store.Open().Ok());
     }
 
     // Runs the event loop until the job has ended, at most a bounded time; gives how often
@@ -128,9 +128,9 @@ protected:
 
     QList<TItemRow> Rows()
     {
-        const auto rows = m_store.ListRows(u"shop"_s, {});
-        EXPECT_TRUE(rows.ok);
-        return rows.value;
+        const auto rows = m_store.List().ListRows(u"shop"_s, {});
+        EXPECT_TRUE(rows.Ok());
+        return rows.Value();
     }
 
     QTemporaryDir m_dir;
@@ -180,7 +180,7 @@ TEST_F(RunControllerTest, SinglePageModeAndPageRange)
     ASSERT_EQ(rows.size(), 5);
     EXPECT_EQ(rows.first().link, u"http://item.taobao.com/item.htm?id=401"_s);
 
-    ASSERT_TRUE(m_store.ClearList());
+    ASSERT_TRUE(m_store.List().ClearList());
     m_settings.SetBool(TOption::DownLoadMode, false);
     m_settings.SetInt(TOption::StartPage, 3);
     m_settings.SetInt(TOption::EndPage, 5);

@@ -66,7 +66,7 @@ protected:
     {
         QTemporaryDir dir;
         TItemStore store(dir.filePath(u"DB1.MDB"_s));
-        EXPECT_TRUE(store.Open().ok);
+        EXPECT_TRUE(store.Open().Ok());
         TSettings settings;
         settings.SetInt(TOption::UseProxy, 2);
         settings.SetText(TOption::PServer, u"127.0.0.1"_s);
@@ -88,9 +88,11 @@ protected:
         if (log)
             *log = frontend.log;
         QStringList rows;
-        for (const TItemRow& row : store.ListRows(u"world"_s, {}).value)
+        const TResult<QList<TItemRow>> stored = store.List().ListRows(u"world"_s, {});
+        EXPECT_TRUE(stored.Ok()) << stored.ErrorText().toStdString();
+        for (const TItemRow& row : stored.ValueOr({}))
             rows.append(RowText(row.link, row.name, FormatMoney(row.price.value_or(TMoney{}))));
-        store.CloseThreadConnection();
+        store.Database().CloseThreadConnection();
         return rows;
     }
 

@@ -71,8 +71,9 @@ TEST_F(SchemaVersionsTest, FileOfTheFirstReleasesOpensUnchanged)
         EXPECT_EQ(row.id, i + 1);
         EXPECT_EQ(row.name, expected[i].name);
         EXPECT_EQ(row.price.has_value(), expected[i].priceUnits.has_value());
-        if (row.price && expected[i].priceUnits)
+        if (row.price && expected[i].priceUnits) {
             EXPECT_EQ(row.price->units, *expected[i].priceUnits);
+        }
         EXPECT_EQ(row.link, expected[i].link);
         EXPECT_EQ(row.fileName, u"宝贝"_s);
         EXPECT_EQ(row.taken, expected[i].taken);

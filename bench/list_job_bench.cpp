@@ -47,7 +47,7 @@ void ListJobWithLatency(benchmark::State& state)
     for (auto _ : state) {
         test::TTempDataFolder home;
         TItemStore store(home.DatabasePath());
-        if (!store.Open().ok) {
+        if (!store.Open().Ok()) {
             state.SkipWithError("the item list could not be opened");
             return;
         }
@@ -64,7 +64,7 @@ void ListJobWithLatency(benchmark::State& state)
         state.SetIterationTime(ms / 1000.0);
         state.counters["rows"] = frontend.rowsAdded;
         state.counters["vs_ideal"] = ms / (double(kPages) * kLatencyMs / kWorkers);
-        store.CloseThreadConnection();
+        store.Database().CloseThreadConnection();
     }
 }
 BENCHMARK(ListJobWithLatency)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);

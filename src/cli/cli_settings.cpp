@@ -64,13 +64,12 @@ bool HasTerminal()
 bool OpenCliStore(const TCliContext& context, TItemStore& store, std::optional<bool> keepLeftovers,
                   const QString& command)
 {
-    const TOpenResult opened = store.Open();
-    if (!opened.ok) {
-        context.err << "shopharvest-cli " << command << ": " << opened.heading << '\n'
-                    << opened.detail << '\n';
+    const TResult<qint64> leftoverRows = store.Open();
+    if (!leftoverRows) {
+        context.err << "shopharvest-cli " << command << ": " << leftoverRows.ErrorText() << '\n';
         return false;
     }
-    if (opened.leftoverRows == 0)
+    if (leftoverRows.Value() == 0)
         return true;
     bool keep = true;
     if (keepLeftovers) {
@@ -78,12 +77,12 @@ bool OpenCliStore(const TCliContext& context, TItemStore& store, std::optional<b
     } else if (HasTerminal()) {
         keep = AskKeepOnTerminal(context.err);
     } else {
-        context.err << "shopharvest-cli " << command << ": " << opened.leftoverRows
+        context.err << "shopharvest-cli " << command << ": " << leftoverRows.Value()
                     << " rows left from the last run are kept (answer with --yes or --no)\n";
     }
     if (!keep) {
-        if (const TStoreResult<qint64> cleared = store.ClearList(); !cleared) {
-            context.err << "shopharvest-cli " << command << ": " << cleared.error << '\n';
+        if (const TResult<qint64> cleared = store.List().ClearList(); !cleared) {
+            context.err << "shopharvest-cli " << command << ": " << cleared.ErrorText() << '\n';
             return false;
         }
     }

@@ -191,15 +191,15 @@ int Fail(TCliContext& context, const QString& message)
     return kExitFailed;
 }
 
-int ListItems(TCliContext& context, TItemStore& store, const TItemsOptions& options)
+int ListItems(TCliContext& context, TItemList& list, const TItemsOptions& options)
 {
-    const TStoreResult<QList<TItemRow>> rows =
-        options.saveFile ? store.ListRows(*options.saveFile, options.keywords)
-                         : store.ListAllRows(options.keywords);
+    const TResult<QList<TItemRow>> rows = options.saveFile
+                                              ? list.ListRows(*options.saveFile, options.keywords)
+                                              : list.ListAllRows(options.keywords);
     if (!rows)
-        return Fail(context, rows.error);
+        return Fail(context, rows.ErrorText());
     if (context.json) {
-        for (const TItemRow& row : rows.value) {
+        for (const TItemRow& row : rows.Value()) {
             nlohmann::ordered_json object{{"id", row.id},
                                           {"name", row.name.toStdString()},
                                           {"price", nullptr},
@@ -213,40 +213,40 @@ int ListItems(TCliContext& context, TItemStore& store, const TItemsOptions& opti
         return kExitDone;
     }
     context.out << "ID\tname\tprice\tlink\ttaken\n";
-    for (const TItemRow& row : rows.value) {
+    for (const TItemRow& row : rows.Value()) {
         context.out << row.id << '\t' << OneCell(row.name) << '\t' << FormatPrice(row.price) << '\t'
                     << OneCell(row.link) << '\t' << (row.taken ? "yes" : "no") << '\n';
     }
-    context.out << "宝贝总数：" << rows.value.size() << '\n';
+    context.out << "宝贝总数：" << rows.Value().size() << '\n';
     return kExitDone;
 }
 
 // Prints the outcome of an action that changed rows.
-int Report(TCliContext& context, const TStoreResult<qint64>& changed, const char* key,
+int Report(TCliContext& context, const TResult<qint64>& changed, const char* key,
            const QString& text)
 {
     if (!changed)
-        return Fail(context, changed.error);
+        return Fail(context, changed.ErrorText());
     if (context.json)
-        context.PrintJson({{key, changed.value}});
+        context.PrintJson({{key, changed.Value()}});
     else
-        context.out << text.arg(changed.value) << '\n';
+        context.out << text.arg(changed.Value()) << '\n';
     return kExitDone;
 }
 
 // Adds single items the way the add-items box does: every address is checked first, and a bad
 // one adds nothing.
-int AddItems(TCliContext& context, TItemStore& store, const TItemsOptions& options)
+int AddItems(TCliContext& context, TItemList& list, const TItemsOptions& options)
 {
     const TItemBatch batch = ReadItemBatch(options.addresses.join(u"\r\n"_s));
     if (!batch.IsValid())
         return Fail(context, batch.error);
-    const TStoreResult<qint64> added =
-        store.InsertAddressRows(kPendingItemName.toString(), *options.saveFile, batch.addresses);
+    const TResult<qint64> added =
+        list.InsertAddressRows(kPendingItemName.toString(), *options.saveFile, batch.addresses);
     if (!added)
-        return Fail(context, ItemBatchInsertFailedMessage(added.error));
+        return Fail(context, ItemBatchInsertFailedMessage(added.ErrorText()));
     if (context.json)
-        context.PrintJson({{"added", batch.addresses.size()}, {"lastId", added.value}});
+        context.PrintJson({{"added", batch.addresses.size()}, {"lastId", added.Value()}});
     else
         context.out << QString::fromUtf16(kItemBatchAdded) << '\n';
     return kExitDone;
@@ -258,35 +258,36 @@ int RunItems(TCliContext& context)
     if (const QString error = ParseItemsArguments(context.args, options); !error.isEmpty())
         return context.UsageError(error);
 
-    TItemStore store(TItemStore::DatabasePathIn(context.home));
+    TItemStore store(TItemDatabase::DatabasePathIn(context.home));
     if (!OpenCliStore(context, store, options.keepLeftovers, u"items"_s))
         return kExitFailed;
     if (options.saveFile) {
-        if (const TStoreStatus assigned = store.AssignRowsToFile(*options.saveFile, true);
+        if (const TStatus assigned = store.List().AssignRowsToFile(*options.saveFile, true);
             !assigned)
-            return Fail(context, assigned.error);
+            return Fail(context, assigned.ErrorText());
     }
 
     switch (options.action) {
     case TAction::List:
-        return ListItems(context, store, options);
+        return ListItems(context, store.List(), options);
     case TAction::Clear:
-        return Report(context, store.ClearList(), "deleted", QStringLiteral("deleted %1 rows"));
+        return Report(context, store.List().ClearList(), "deleted",
+                      QStringLiteral("deleted %1 rows"));
     case TAction::Dedupe: {
-        const TStoreResult<qint64> removed = store.RemoveDuplicates(*options.dedupeBy);
+        const TResult<qint64> removed = store.List().RemoveDuplicates(*options.dedupeBy);
         if (!removed)
-            return Fail(context, kOperationFailed.toString() + removed.error);
+            return Fail(context, kOperationFailed.toString() + removed.ErrorText());
         return Report(context, removed, "deleted",
                       kDuplicatesRemoved.toString() + QStringLiteral(" (%1)"));
     }
     case TAction::Delete:
-        return Report(context, store.DeleteRows(options.ids), "deleted",
+        return Report(context, store.List().DeleteRows(options.ids), "deleted",
                       QStringLiteral("deleted %1 rows"));
     case TAction::Release:
-        return Report(context, store.ReleaseTakenRows(), "released",
+        return Report(context, store.List().ReleaseTakenRows(), "released",
                       QStringLiteral("released %1 rows"));
     case TAction::Add:
-        return AddItems(context, store, options);
+        return AddItems(context, store.List(), options);
     }
     return kExitFailed;
 }

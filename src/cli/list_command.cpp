@@ -237,7 +237,7 @@ int RunList(TCliContext& context)
             return context.UsageError(QString::fromUtf16(OptionDef(option).key) + u": " + error);
     }
 
-    TItemStore store(TItemStore::DatabasePathIn(context.home));
+    TItemStore store(TItemDatabase::DatabasePathIn(context.home));
     if (!OpenCliStore(context, store, arguments.keepLeftovers, u"list"_s))
         return kExitFailed;
 
@@ -252,9 +252,9 @@ int RunList(TCliContext& context)
     if (controller.State() != TRunState::Idle)
         loop.exec();
     frontend.FinishProgress();
-    store.CloseThreadConnection();
+    store.Database().CloseThreadConnection();
 
-    const QString database = QDir::toNativeSeparators(store.DatabasePath());
+    const QString database = QDir::toNativeSeparators(store.Database().Path());
     if (context.json) {
         nlohmann::ordered_json failed = nlohmann::ordered_json::array();
         for (const QString& page : controller.LastSummary().failedPages)
@@ -264,10 +264,10 @@ int RunList(TCliContext& context)
              {"listed", frontend.rowsAdded},
              {"failedPages", failed},
              {"database", database.toStdString()},
-             {"saveFile", TItemStore::SaveFileBaseName(arguments.saveFile).toStdString()}});
+             {"saveFile", TItemList::SaveFileBaseName(arguments.saveFile).toStdString()}});
     } else {
         context.out << "listed " << frontend.rowsAdded << " items into " << database
-                    << " (save file " << TItemStore::SaveFileBaseName(arguments.saveFile) << ")\n";
+                    << " (save file " << TItemList::SaveFileBaseName(arguments.saveFile) << ")\n";
         if (!controller.LastSummary().failedPages.isEmpty())
             context.out << controller.LastSummary().failedPages.size()
                         << " pages could not be read\n";

@@ -5,7 +5,7 @@
 namespace shopharvest {
 
 TItemContext::TItemContext(THttpClient& client, TRunControl& control,
-                           std::function<void(const TWorkerLog&)> log, TItemStore& images,
+                           std::function<void(const TWorkerLog&)> log, TImageLedger& images,
                            const TSettings& settings, TItemAttempt& attempt, TItemRecord& record)
     : m_client(client), m_control(control), m_log(std::move(log)), m_images(images),
       m_settings(settings), m_attempt(attempt), m_record(record)

@@ -10,7 +10,7 @@
 namespace shopharvest {
 
 class THttpClient;
-class TItemStore;
+class TImageLedger;
 class TRunControl;
 class TSettings;
 
@@ -33,7 +33,7 @@ class TItemContext final
 {
 public:
     TItemContext(THttpClient& client, TRunControl& control,
-                 std::function<void(const TWorkerLog&)> log, TItemStore& images,
+                 std::function<void(const TWorkerLog&)> log, TImageLedger& images,
                  const TSettings& settings, TItemAttempt& attempt, TItemRecord& record);
 
     THttpClient& Client() { return m_client; }
@@ -43,7 +43,7 @@ public:
     // only where no lock, gate or transaction is held.
     bool SafePoint();
     void Log(const TWorkerLog& line) { m_log(line); }
-    TItemStore& Images() { return m_images; }
+    TImageLedger& Images() { return m_images; }
     const TSettings& Settings() const { return m_settings; }
     TItemAttempt& Attempt() { return m_attempt; }
     TItemRecord& Record() { return m_record; }
@@ -52,7 +52,7 @@ private:
     THttpClient& m_client;
     TRunControl& m_control;
     std::function<void(const TWorkerLog&)> m_log;
-    TItemStore& m_images;
+    TImageLedger& m_images;
     const TSettings& m_settings;
     TItemAttempt& m_attempt;
     TItemRecord& m_record;

@@ -5,7 +5,9 @@
 #include "engine/run_control.h"
 #include "engine/worker.h"
 #include "output/save_file.h"
-#include "store/item_store.h"
+#include "store/image_ledger.h"
+#include "store/item_database.h"
+#include "store/item_list.h"
 
 namespace shopharvest {
 
@@ -18,10 +20,11 @@ constexpr int kClaimFailuresInARow = 3;
 
 } // namespace
 
-TItemJob::TItemJob(TItemStore& store, TItemJobOptions options, TItemRoutine routine,
+TItemJob::TItemJob(TItemList& list, TImageLedger& images, TItemJobOptions options,
+                   TItemRoutine routine,
                    std::shared_ptr<const TCsvLayout> layout, const TSettings& settings,
                    TWorkerReports& reports, TClock& clock)
-    : m_store(store), m_options(std::move(options)), m_routine(std::move(routine)),
+    : m_list(list), m_images(images), m_options(std::move(options)), m_routine(std::move(routine)),
       m_layout(std::move(layout)), m_settings(settings), m_reports(reports), m_clock(clock)
 {}
 
@@ -41,7 +44,7 @@ void TItemJob::RunItemWorker(TMyThread& worker)
         TTakenRow row;
         {
             QMutexLocker gate(&m_nextRowGate);
-            row = m_store.TakeNextRow(m_options.saveFile, m_options.keywords);
+            row = m_list.TakeNextRow(m_options.saveFile, m_options.keywords);
         }
         if (row.result == TTakeResult::NoneLeft)
             break;
@@ -87,7 +90,7 @@ void TItemJob::RunItemWorker(TMyThread& worker)
         }
     }
     Log(worker, TWorkerLog::ItemWorkerEnded(tried, succeeded, failed));
-    m_store.CloseThreadConnection();
+    m_list.Database().CloseThreadConnection();
 
     QWriteLocker lock(&m_engineLock);
     m_itemsFailed += failed;
@@ -104,7 +107,7 @@ bool TItemJob::Attempt(TMyThread& worker, TItemAttempt& attempt)
     TItemRecord record;
     TItemContext item(
         worker.Client(), worker.Control(),
-        [this, &worker](const TWorkerLog& line) { Log(worker, line); }, m_store, m_settings,
+        [this, &worker](const TWorkerLog& line) { Log(worker, line); }, m_images, m_settings,
         attempt, record);
     QString row;
     // Errors raised inside the item's steps fail the attempt; they never end the worker.
@@ -195,12 +198,17 @@ void TItemJob::RunWriter(TMyThread& worker, TSaveFileWriter& file)
             worker.SetMessageText(error);
             break;
         }
-        // Only now is the item safe in the save file.
-        for (const auto& [rowId, row] : std::as_const(batch))
-            m_store.DeleteRow(rowId);
+        // Only now is the item safe in the save file. A row that cannot leave the list now is
+        // tried again at the job's end, so that a later run does not write it twice.
+        for (const auto& [rowId, row] : std::as_const(batch)) {
+            if (const TStatus deleted = m_list.DeleteRow(rowId); !deleted) {
+                QWriteLocker lock(&m_engineLock);
+                m_rowsLeftInList.append(rowId);
+            }
+        }
     }
     file.Close();
-    m_store.CloseThreadConnection();
+    m_list.Database().CloseThreadConnection();
 }
 
 void TItemJob::Stop()
@@ -240,6 +248,12 @@ QStringList TItemJob::FailedLinks() const
 {
     QReadLocker lock(&m_engineLock);
     return m_failedLinks;
+}
+
+QList<qint64> TItemJob::RowsLeftInList() const
+{
+    QReadLocker lock(&m_engineLock);
+    return m_rowsLeftInList;
 }
 
 QString TItemJob::WriterError() const

@@ -15,7 +15,8 @@
 
 namespace shopharvest {
 
-class TItemStore;
+class TImageLedger;
+class TItemList;
 class TMyThread;
 class TSaveFileWriter;
 class TSettings;
@@ -38,7 +39,7 @@ class TItemJob final
 public:
     // settings is the run's snapshot; layout turns each record into its row. clock times the
     // download interval.
-    TItemJob(TItemStore& store, TItemJobOptions options, TItemRoutine routine,
+    TItemJob(TItemList& list, TImageLedger& images, TItemJobOptions options, TItemRoutine routine,
              std::shared_ptr<const TCsvLayout> layout, const TSettings& settings,
              TWorkerReports& reports, TClock& clock = SystemClock());
 
@@ -57,6 +58,8 @@ public:
     bool CompletedNormally() const;
     QStringList FailedLinks() const;
     QString WriterError() const;
+    // Rows whose line is in the save file but that the writer could not delete from the list.
+    QList<qint64> RowsLeftInList() const;
 
 private:
     // One attempt at the item: the routine, then the layout's row handed to the writer.
@@ -66,7 +69,8 @@ private:
     bool HandOver(qint64 rowId, const QString& row, QString& error);
     void Log(TMyThread& worker, const TWorkerLog& line);
 
-    TItemStore& m_store;
+    TItemList& m_list;
+    TImageLedger& m_images;
     const TItemJobOptions m_options;
     const TItemRoutine m_routine;
     const std::shared_ptr<const TCsvLayout> m_layout;
@@ -87,6 +91,7 @@ private:
     QString m_writerError;
     QList<std::pair<qint64, QString>> m_buffer; // rows handed over, not yet in the file
     QStringList m_failedLinks;
+    QList<qint64> m_rowsLeftInList;
 
     QMutex m_nextRowGate;
     QMutex m_downloadGate;  // held across one attempt

@@ -7,6 +7,7 @@
 #include "config/settings_messages.h"
 #include "jobs/frontend.h"
 #include "store/item_store.h"
+#include "store/store_messages.h"
 #include "support/messages.h"
 
 namespace shopharvest {
@@ -61,10 +62,10 @@ std::optional<TItemJobPlan> TItemJobPreflight::Run(const QString& saveFileText,
     if (plan.saveFile != saveFileText.trimmed() && m_saveFileCorrected)
         m_saveFileCorrected(plan.saveFile);
 
-    if (const TStoreStatus counted =
-            m_store.CountRows(plan.saveFile, keywords, plan.rowsToDownload);
+    if (const TStatus counted =
+            m_store.List().CountRows(plan.saveFile, keywords, plan.rowsToDownload);
         !counted) {
-        m_frontend.Inform(counted.error);
+        m_frontend.Inform(counted.ErrorText());
         return std::nullopt;
     }
     if (plan.rowsToDownload == 0) {
@@ -92,10 +93,16 @@ std::optional<TItemJobPlan> TItemJobPreflight::Run(const QString& saveFileText,
         }
     }
     for (TImageTable table : {TImageTable::Description, TImageTable::Wireless}) {
-        if (const TStoreStatus cleared = m_store.ClearImages(table); !cleared) {
-            m_frontend.Inform(cleared.error);
+        if (const TStatus cleared = m_store.Images().ClearImages(table); !cleared) {
+            m_frontend.Inform(cleared.ErrorText());
             return std::nullopt;
         }
+    }
+    // The secret service answers only on this thread: the workers' keys are read here, once.
+    if (const TStatus prepared = m_store.Keys().PrepareForJob(); !prepared) {
+        m_frontend.Inform(kKeyPoolResetFailed.toString() + prepared.ErrorText() + u"\r\n\r\n"_s +
+                          kRetryAdvice.toString());
+        return std::nullopt;
     }
     runSettings = m_settings;
     plan.layout = m_layoutFactory(runSettings);

@@ -29,8 +29,8 @@ TItemJobOptions OptionsOf(const TItemJobPlan& plan, const TSettings& runSettings
 TItemRun::TItemRun(TItemStore& store, TItemJobPlan plan, TItemRoutine routine,
                    const TSettings& runSettings, TClock& clock)
     : m_store(store), m_plan(std::move(plan)), m_workers(OptionsOf(m_plan, runSettings).workers),
-      m_job(store, OptionsOf(m_plan, runSettings), std::move(routine), m_plan.layout, runSettings,
-            m_reports, clock)
+      m_job(store.List(), store.Images(), OptionsOf(m_plan, runSettings), std::move(routine),
+            m_plan.layout, runSettings, m_reports, clock)
 {}
 
 TItemRun::~TItemRun() = default;
@@ -67,11 +67,20 @@ void TItemRun::End(TJobHost& host, bool stopped)
     m_summary.completedNormally = m_job.CompletedNormally() && !stopped;
     m_summary.writerError = m_job.WriterError();
 
+    // Rows already in the save file that the writer could not drop: once more, or the user is
+    // told before a later run writes them again.
+    if (const QList<qint64> left = m_job.RowsLeftInList(); !left.isEmpty()) {
+        if (const TResult<qint64> deleted = m_store.List().DeleteRows(left); !deleted) {
+            host.Inform(QString::number(left.size()) +
+                        u" 个宝贝已经写入保存文件，但无法从宝贝列表中删除（"_s +
+                        deleted.ErrorText() + u"），再次下载之前请先删除它们，以免重复。");
+        }
+    }
     // Failed and abandoned items wait again, so that a later run downloads them.
-    if (const TStoreResult<qint64> released = m_store.ReleaseTakenRows(); !released)
-        host.Inform(released.error);
-    if (const TStoreStatus reset = m_store.ResetKeyPool(); !reset)
-        host.Inform(reset.error);
+    if (const TResult<qint64> released = m_store.List().ReleaseTakenRows(); !released)
+        host.Inform(released.ErrorText());
+    if (const TStatus reset = m_store.Keys().ResetKeyPool(); !reset)
+        host.Inform(reset.ErrorText());
 
     const int taken = m_summary.itemsTaken;
     const int written = m_summary.rowsWritten;

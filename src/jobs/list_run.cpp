@@ -48,12 +48,12 @@ void TListRun::StartWorker(TJobHost& host, int number, bool firstPage)
 {
     TMyThread& worker =
         host.StartWorker(number, TWorkerRole::List, [this, firstPage](TMyThread& self) {
-            TListWorkerIoImpl io(self, m_store, m_saveFile, m_reports);
+            TListWorkerIoImpl io(self, m_store.List(), m_saveFile, m_reports);
             if (firstPage)
                 m_job.RunFirstPage(io);
             else
                 m_job.RunPageWorker(io);
-            m_store.CloseThreadConnection();
+            m_store.Database().CloseThreadConnection();
         });
     if (firstPage)
         m_firstWorker = &worker;
@@ -89,11 +89,11 @@ void TListRun::End(TJobHost& host, bool stopped)
     m_summary.stopped = stopped;
     m_summary.listedTotal = m_job.ListedTotal();
     m_summary.failedPages = m_job.FailedPages();
-    if (m_removeDuplicates && m_store.HasDuplicateLinks()) {
+    if (m_removeDuplicates && m_store.List().HasDuplicateLinks()) {
         host.Inform(kDuplicatesFound.toString());
-        const TStoreResult<qint64> removed = m_store.RemoveDuplicates(TDuplicateKey::Link);
+        const TResult<qint64> removed = m_store.List().RemoveDuplicates(TDuplicateKey::Link);
         if (!removed)
-            host.Inform(kOperationFailed.toString() + removed.error);
+            host.Inform(kOperationFailed.toString() + removed.ErrorText());
     }
     host.Log(u" : 程序执行完毕，共提取了 "_s + QString::number(m_summary.listedTotal) +
              u" 个宝贝！");

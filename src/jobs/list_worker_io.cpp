@@ -2,11 +2,11 @@
 
 #include "engine/run_control.h"
 #include "engine/worker.h"
-#include "store/item_store.h"
+#include "store/item_list.h"
 
 namespace shopharvest {
 
-TListWorkerIoImpl::TListWorkerIoImpl(TMyThread& worker, TItemStore& store, QString saveFile,
+TListWorkerIoImpl::TListWorkerIoImpl(TMyThread& worker, TItemList& store, QString saveFile,
                                      TWorkerReports& reports)
     : m_worker(worker), m_store(store), m_saveFile(std::move(saveFile)), m_reports(reports)
 {}
@@ -60,9 +60,9 @@ bool TListWorkerIoImpl::StoreRows(const QList<TListRecord>& rows, QString& error
     newRows.reserve(rows.size());
     for (const TListRecord& row : rows)
         newRows.append({row.title, row.price, row.link});
-    const TStoreResult<qint64> stored = m_store.InsertListRows(m_saveFile, newRows);
+    const TResult<qint64> stored = m_store.InsertListRows(m_saveFile, newRows);
     if (!stored) {
-        error = stored.error;
+        error = stored.ErrorText();
         return false;
     }
     emit m_reports.RowsStored(int(rows.size()));

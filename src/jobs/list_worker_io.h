@@ -5,7 +5,7 @@
 
 namespace shopharvest {
 
-class TItemStore;
+class TItemList;
 class TMyThread;
 
 // A list worker's I/O: fetches through the worker's own client, stores rows with the worker's
@@ -14,7 +14,7 @@ class TMyThread;
 class TListWorkerIoImpl final : public TListWorkerIo
 {
 public:
-    TListWorkerIoImpl(TMyThread& worker, TItemStore& store, QString saveFile,
+    TListWorkerIoImpl(TMyThread& worker, TItemList& store, QString saveFile,
                       TWorkerReports& reports);
 
     TPageResult Fetch(const QString& address, TPageEncoding encoding) override;
@@ -29,7 +29,7 @@ public:
 
 private:
     TMyThread& m_worker;
-    TItemStore& m_store;
+    TItemList& m_store;
     const QString m_saveFile;
     TWorkerReports& m_reports;
 };

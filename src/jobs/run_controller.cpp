@@ -161,10 +161,10 @@ bool TRunController::StartListJob(const QString& addressText, const QString& sav
     UpdateAddressHistory(entry.address);
 
     if (entry.kind == AddressKind::kSingleItem) {
-        const TStoreResult<qint64> added =
-            m_store.InsertAddressRows(kPendingItemName.toString(), saveFile, {entry.address});
+        const TResult<qint64> added = m_store.List().InsertAddressRows(kPendingItemName.toString(),
+                                                                       saveFile, {entry.address});
         if (!added) {
-            m_frontend.Inform(added.error);
+            m_frontend.Inform(added.ErrorText());
             return false;
         }
         emit RowsAdded(1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringView>
 
 namespace shopharvest {
@@ -9,10 +10,17 @@ namespace shopharvest {
 // The name of a row added by its address, until its item page is read.
 inline constexpr QStringView kPendingItemName = u"待定";
 
-// Start-up failure headings; the front end adds CR LF and the database's message.
+// Start-up failure headings; the start-up error text is the heading, a line break and the
+// reason.
 inline constexpr QStringView kCreateDatabaseFailed = u"创建数据库失败，错误信息：";
 inline constexpr QStringView kOpenDatabaseFailed = u"打开数据库失败，错误信息：";
 inline constexpr QStringView kCreateTablesFailed = u"创建数据表格失败，错误信息：";
+// The reason given with kOpenDatabaseFailed for a file of a newer schema version (%1 the
+// file, %2 its version, %3 the newest this program knows); the file is left unchanged.
+inline const QString kDatabaseTooNew =
+    QStringLiteral("%1 was written by a newer version of ShopHarvest (item list version %2; this "
+                   "program knows versions up to %3) and is left unchanged: use that version "
+                   "or a later one to open it");
 inline constexpr QStringView kStartUpFailureYes =
     u"选择“是”：将退出程序，同时可查看该错误的相关解决方法；";
 inline constexpr QStringView kStartUpFailureNo = u"选择“否”：将退出程序。";

@@ -49,7 +49,8 @@ public:
 
     const T& Value() const& { return *m_value; }
     T& Value() & { return *m_value; }
-    T&& Value() && { return std::move(*m_value); }
+    // By value, so that a loop over the value of a temporary result keeps it alive.
+    T Value() && { return std::move(*m_value); }
     T ValueOr(T fallback) const { return m_value ? *m_value : std::move(fallback); }
 
     const TError<TKind>& Error() const { return m_error; }

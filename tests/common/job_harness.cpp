@@ -32,7 +32,7 @@ TCsvLayoutFactory LinkLayouts()
 
 QString TTempDataFolder::DatabasePath() const
 {
-    return TItemStore::DatabasePathIn(m_dir.path());
+    return TItemDatabase::DatabasePathIn(m_dir.path());
 }
 
 void PointAtMarket(TSettings& settings, int port)

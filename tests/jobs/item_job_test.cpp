@@ -36,7 +36,7 @@ protected:
     {
         EnsureApplication();
         ASSERT_TRUE(m_dir.IsValid());
-        ASSERT_TRUE(m_store.Open().ok);
+        ASSERT_TRUE(m_store.Open().Ok());
         m_settings.SetBool(TOption::WelcomeNotice2, false);
         m_settings.SetInt(TOption::DBThreadNum, 3);
         m_settings.SetInt(TOption::BabyError, 2);
@@ -47,7 +47,7 @@ protected:
     void AddRows(int count)
     {
         for (int i = 1; i <= count; ++i)
-            ASSERT_TRUE(m_store.InsertListRow(u"宝贝 "_s + QString::number(i), u"1", m_saveFile,
+            ASSERT_TRUE(m_store.List().InsertListRow(u"宝贝 "_s + QString::number(i), u"1", m_saveFile,
                                               u"http://item.taobao.com/item.htm?id="_s +
                                                   QString::number(i)));
     }
@@ -109,7 +109,7 @@ TEST_F(ItemJobTest, WritesEveryRowAndEmptiesTheList)
     EXPECT_TRUE(text.startsWith(u"header\r\n"_s));
     for (int i = 1; i <= 7; ++i)
         EXPECT_TRUE(text.contains(u"id="_s + QString::number(i) + u"\r\n")) << i;
-    EXPECT_TRUE(m_store.ListRows(m_saveFile, {}).value.isEmpty());
+    EXPECT_TRUE(m_store.List().ListRows(m_saveFile, {}).Value().isEmpty());
     EXPECT_TRUE(workers.size() <= 3 && !workers.isEmpty());
     EXPECT_TRUE(m_frontend.Logged(u" : 程序执行完毕，共下载 7 个宝贝, 成功 7 个，失败 0 个"));
 }
@@ -132,7 +132,7 @@ TEST_F(ItemJobTest, RetriesFollowBabyErrorAndTheRetryPermission)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(m_store.ClearList());
+        ASSERT_TRUE(m_store.List().ClearList());
         AddRows(2);
         m_settings.SetInt(TOption::BabyError, c.babyError);
         std::atomic<int> attempts{0};
@@ -150,7 +150,7 @@ TEST_F(ItemJobTest, RetriesFollowBabyErrorAndTheRetryPermission)
         EXPECT_EQ(m_summary.itemsFailed, 2);
         EXPECT_EQ(m_summary.failedLinks.size(), 2);
         // Failed items stay in the list and wait again for a later run.
-        const auto rows = m_store.ListRows(m_saveFile, {}).value;
+        const auto rows = m_store.List().ListRows(m_saveFile, {}).Value();
         ASSERT_EQ(rows.size(), 2);
         EXPECT_FALSE(rows[0].taken);
         EXPECT_TRUE(m_frontend.Logged(u"读取失败的宝贝页面地址："));
@@ -232,7 +232,7 @@ TEST_F(ItemJobTest, StopKeepsWhatWasHandedOver)
     EXPECT_EQ(m_summary.itemsTaken, 2);
     EXPECT_EQ(m_summary.rowsWritten, 1);
     EXPECT_TRUE(SaveFileText().contains(u"id=1\r\n"_s));
-    const auto rows = m_store.ListRows(m_saveFile, {}).value;
+    const auto rows = m_store.List().ListRows(m_saveFile, {}).Value();
     ASSERT_EQ(rows.size(), 2); // the written item left the list, the others wait again
     EXPECT_FALSE(rows[0].taken);
     EXPECT_TRUE(m_frontend.Logged(u"正在下载 1 个"));
@@ -252,7 +252,7 @@ TEST_F(ItemJobTest, WriterFailureFailsTheRemainingItems)
     EXPECT_EQ(m_summary.itemsFailed, 4);
     EXPECT_TRUE(m_frontend.Logged(u"写入“保存文件”失败！"));
     // Nothing reached the file, so every item is still in the list, waiting.
-    const auto rows = m_store.ListRows(m_saveFile, {}).value;
+    const auto rows = m_store.List().ListRows(m_saveFile, {}).Value();
     EXPECT_EQ(rows.size(), 4);
     EXPECT_TRUE(
         std::none_of(rows.cbegin(), rows.cend(), [](const TItemRow& row) { return row.taken; }));

@@ -50,7 +50,7 @@ protected:
         PointAtMarket(m_settings, m_market.Port());
         m_settings.SetInt(TOption::DBListThreadNum, 3);
         m_settings.SetInt(TOption::ListError, 1);
-        ASSERT_TRUE(m_store.Open().ok);
+        ASSERT_TRUE(m_store.Open().Ok());
     }
 
     void WriteShop(int pages, int items, const QSet<int>& missing = {})
@@ -69,9 +69,9 @@ protected:
 
     QList<TItemRow> Rows()
     {
-        const auto rows = m_store.ListRows(u"shop"_s, {});
-        EXPECT_TRUE(rows.ok);
-        return rows.value;
+        const auto rows = m_store.List().ListRows(u"shop"_s, {});
+        EXPECT_TRUE(rows.Ok());
+        return rows.Value();
     }
 
     TTempDataFolder m_dir;
@@ -120,7 +120,7 @@ TEST_F(RunControllerTest, SinglePageModeAndPageRange)
     ASSERT_EQ(rows.size(), 5);
     EXPECT_EQ(rows.first().link, u"http://item.taobao.com/item.htm?id=4001"_s);
 
-    ASSERT_TRUE(m_store.ClearList());
+    ASSERT_TRUE(m_store.List().ClearList());
     m_settings.SetBool(TOption::DownLoadMode, false);
     m_settings.SetInt(TOption::StartPage, 3);
     m_settings.SetInt(TOption::EndPage, 5);
@@ -219,7 +219,7 @@ TEST_F(RunControllerTest, LoginCookieReachesListAndItemWorkers)
     EXPECT_EQ(controller.CurrentAddressKind(), AddressKind::kShopSearch);
 
     const QString saveFile = m_dir.FilePath(u"out/shop.csv"_s);
-    ASSERT_TRUE(m_store.AssignRowsToFile(saveFile, true));
+    ASSERT_TRUE(m_store.List().AssignRowsToFile(saveFile, true));
     controller.SetItemPipeline(
         [](TItemContext& item) {
             item.Record().link = item.Attempt().link;

@@ -48,7 +48,7 @@ protected:
     {
         TTempDataFolder dir;
         TItemStore store(dir.DatabasePath());
-        EXPECT_TRUE(store.Open().ok);
+        EXPECT_TRUE(store.Open().Ok());
         TSettings settings;
         PointAtMarket(settings, market->Port());
         settings.SetInt(TOption::DBListThreadNum, 3);
@@ -65,9 +65,9 @@ protected:
         if (log)
             *log = frontend.log;
         QStringList rows;
-        for (const TItemRow& row : store.ListRows(u"world"_s, {}).value)
+        for (const TItemRow& row : store.List().ListRows(u"world"_s, {}).Value())
             rows.append(RowText(row.link, row.name, FormatMoney(row.price.value_or(TMoney{}))));
-        store.CloseThreadConnection();
+        store.Database().CloseThreadConnection();
         return rows;
     }
 

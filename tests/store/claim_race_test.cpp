@@ -12,6 +12,7 @@
 
 #include <QTemporaryDir>
 
+#include "config/secret_store.h"
 #include "store_test_support.h"
 
 using namespace shopharvest;
@@ -27,10 +28,10 @@ protected:
     {
         EnsureApplication();
         ASSERT_TRUE(m_dir.isValid());
-        m_store = std::make_unique<TItemStore>(TItemStore::DatabasePathIn(m_dir.path()));
-        ASSERT_TRUE(m_store->Open().ok);
+        m_store = std::make_unique<TItemStore>(TItemDatabase::DatabasePathIn(m_dir.path()));
+        ASSERT_TRUE(m_store->Open().Ok());
         ASSERT_TRUE(
-            m_store->SetSecretStore(MakeFileSecretStore(m_dir.filePath(u"secrets.json"_s))));
+            m_store->Keys().SetSecretStore(MakeFileSecretStore(m_dir.filePath(u"secrets.json"_s))));
     }
 
     // Runs work(worker index) on kWorkers threads released at the same moment; each thread
@@ -59,15 +60,15 @@ TEST_F(ClaimRaceTest, EveryRowIsTakenExactlyOnce)
     QStringList links;
     for (int i = 0; i < kRows; ++i)
         links.append(u"http://item.example.com/item.htm?id=%1"_s.arg(i));
-    ASSERT_TRUE(m_store->InsertAddressRows(u"待定"_s, u"shop.csv"_s, links));
+    ASSERT_TRUE(m_store->List().InsertAddressRows(u"待定"_s, u"shop.csv"_s, links));
     // Rows of another save file and rows outside the keyword filter stay.
-    ASSERT_TRUE(m_store->InsertListRow(u"待定"_s, u"1", u"other.csv"_s, u"x"_s));
-    ASSERT_TRUE(m_store->InsertListRow(u"blocked"_s, u"1", u"shop.csv"_s, u"y"_s));
+    ASSERT_TRUE(m_store->List().InsertListRow(u"待定"_s, u"1", u"other.csv"_s, u"x"_s));
+    ASSERT_TRUE(m_store->List().InsertListRow(u"blocked"_s, u"1", u"shop.csv"_s, u"y"_s));
 
     std::vector<std::vector<qint64>> taken(kWorkers);
     RunWorkers([&](int worker) {
         for (;;) {
-            const TTakenRow row = m_store->TakeNextRow(u"shop.csv"_s, u"待定"_s);
+            const TTakenRow row = m_store->List().TakeNextRow(u"shop.csv"_s, u"待定"_s);
             if (row.result != TTakeResult::Taken) {
                 EXPECT_EQ(row.result, TTakeResult::NoneLeft) << row.error.toStdString();
                 return;
@@ -88,10 +89,10 @@ TEST_F(ClaimRaceTest, EveryRowIsTakenExactlyOnce)
     EXPECT_EQ(times.size(), std::size_t(kRows));
     for (const auto& [id, count] : times)
         EXPECT_EQ(count, 1) << "row " << id;
-    const TStoreResult<QList<TItemRow>> rows = m_store->ListAllRows({});
-    ASSERT_TRUE(rows.ok);
+    const TResult<QList<TItemRow>> rows = m_store->List().ListAllRows({});
+    ASSERT_TRUE(rows.Ok());
     qsizetype waiting = 0;
-    for (const TItemRow& row : rows.value)
+    for (const TItemRow& row : rows.Value())
         waiting += row.taken ? 0 : 1;
     EXPECT_EQ(waiting, 2);
 }
@@ -100,17 +101,18 @@ TEST_F(ClaimRaceTest, OneKeyInUseAtATimeAndRetiredKeysNeverReturn)
 {
     constexpr int kKeys = 6;
     for (int i = 0; i < kKeys; ++i)
-        ASSERT_TRUE(m_store->AddKey(u"key%1"_s.arg(i), u"secret%1"_s.arg(i)));
+        ASSERT_TRUE(m_store->Keys().AddKey(u"key%1"_s.arg(i), u"secret%1"_s.arg(i)));
+    ASSERT_TRUE(m_store->Keys().PrepareForJob());
 
     // Racing for the first key: all get the same one, and only it is in use.
     std::vector<qint64> first(kWorkers);
-    RunWorkers([&](int worker) { first[worker] = m_store->TakeKey().key.id; });
+    RunWorkers([&](int worker) { first[worker] = m_store->Keys().TakeKey().key.id; });
     for (qint64 id : first)
         EXPECT_EQ(id, 1);
-    TStoreResult<QList<TAppKey>> keys = m_store->ListKeys();
-    ASSERT_TRUE(keys.ok);
+    TResult<QList<TAppKey>> keys = m_store->Keys().ListKeys();
+    ASSERT_TRUE(keys.Ok());
     int inUse = 0;
-    for (const TAppKey& key : keys.value)
+    for (const TAppKey& key : keys.Value())
         inUse += key.state == TAppKey::InUse ? 1 : 0;
     EXPECT_EQ(inUse, 1);
 
@@ -118,7 +120,7 @@ TEST_F(ClaimRaceTest, OneKeyInUseAtATimeAndRetiredKeysNeverReturn)
     std::vector<std::vector<qint64>> used(kWorkers);
     RunWorkers([&](int worker) {
         for (;;) {
-            const TKeyClaim claim = m_store->TakeKey();
+            const TKeyClaim claim = m_store->Keys().TakeKey();
             if (claim.result != TTakeResult::Taken) {
                 EXPECT_EQ(claim.result, TTakeResult::NoneLeft) << claim.error.toStdString();
                 return;
@@ -128,12 +130,12 @@ TEST_F(ClaimRaceTest, OneKeyInUseAtATimeAndRetiredKeysNeverReturn)
                 EXPECT_LE(used[worker].back(), claim.key.id);
             }
             used[worker].push_back(claim.key.id);
-            EXPECT_TRUE(m_store->RetireKey(claim.key.id));
+            EXPECT_TRUE(m_store->Keys().RetireKey(claim.key.id));
         }
     });
-    keys = m_store->ListKeys();
-    ASSERT_TRUE(keys.ok);
-    for (const TAppKey& key : keys.value)
+    keys = m_store->Keys().ListKeys();
+    ASSERT_TRUE(keys.Ok());
+    for (const TAppKey& key : keys.Value())
         EXPECT_EQ(key.state, TAppKey::UsedUp) << "key " << key.id;
 }
 
@@ -152,8 +154,8 @@ TEST_F(ClaimRaceTest, EachImageIsDownloadedByOneWorker)
             for (int i = 0; i < kImages; ++i) {
                 // Workers walk the list from different ends so that they meet in the middle.
                 const int index = worker % 2 ? i : kImages - 1 - i;
-                const TImageClaim claim =
-                    m_store->ClaimImage(addresses[index], TImageTable::Description, reuseKnown);
+                const TImageClaim claim = m_store->Images().ClaimImage(
+                    addresses[index], TImageTable::Description, reuseKnown);
                 EXPECT_NE(claim.kind, TImageClaim::Failed) << claim.error.toStdString();
                 ++counts[worker][index][claim.kind];
             }
@@ -173,8 +175,8 @@ TEST_F(ClaimRaceTest, EachImageIsDownloadedByOneWorker)
         EXPECT_EQ(perImage.at(TImageClaim::NotReady), kWorkers - 1);
     }
     for (int i = 0; i < kImages; ++i)
-        ASSERT_TRUE(m_store->SettleImage(addresses[i], u"%1.jpg"_s.arg(i), TImageTable::Description,
-                                         false, u"r%1"_s.arg(i)));
+        ASSERT_TRUE(m_store->Images().SettleImage(
+            addresses[i], u"%1.jpg"_s.arg(i), TImageTable::Description, false, u"r%1"_s.arg(i)));
 
     for (const auto& perImage : race(true))
         EXPECT_EQ(perImage.at(TImageClaim::Reuse), kWorkers);

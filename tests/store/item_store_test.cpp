@@ -11,6 +11,7 @@
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 
+#include "config/secret_store.h"
 #include "store/store_messages.h"
 #include "store_test_support.h"
 
@@ -26,7 +27,7 @@ protected:
     {
         EnsureApplication();
         ASSERT_TRUE(m_dir.isValid());
-        m_path = TItemStore::DatabasePathIn(m_dir.path());
+        m_path = TItemDatabase::DatabasePathIn(m_dir.path());
         m_secrets = MakeFileSecretStore(m_dir.filePath(u"secrets.json"_s));
     }
 
@@ -34,18 +35,18 @@ protected:
     TItemStore& OpenStore()
     {
         m_store = std::make_unique<TItemStore>(m_path);
-        const TOpenResult opened = m_store->Open();
-        EXPECT_TRUE(opened.ok) << QString(opened.heading + opened.detail).toStdString();
-        EXPECT_TRUE(m_store->SetSecretStore(m_secrets));
+        const TResult<qint64> opened = m_store->Open();
+        EXPECT_TRUE(opened.Ok()) << opened.ErrorText().toStdString();
+        EXPECT_TRUE(m_store->Keys().SetSecretStore(m_secrets));
         return *m_store;
     }
 
     qint64 Insert(const QString& name, const QString& link, const QString& saveFile = u"shop.csv"_s,
                   const QString& price = u"1"_s)
     {
-        const TStoreResult<qint64> id = m_store->InsertListRow(name, price, saveFile, link);
-        EXPECT_TRUE(id.ok) << id.error.toStdString();
-        return id.value;
+        const TResult<qint64> id = m_store->List().InsertListRow(name, price, saveFile, link);
+        EXPECT_TRUE(id.Ok()) << id.ErrorText().toStdString();
+        return id.Value();
     }
 
     // Removes the database file with its write-ahead log, for a case that starts afresh.
@@ -58,10 +59,10 @@ protected:
 
     QList<qint64> Ids(const QString& saveFile, const QString& keywords = {})
     {
-        const TStoreResult<QList<TItemRow>> rows = m_store->ListRows(saveFile, keywords);
-        EXPECT_TRUE(rows.ok) << rows.error.toStdString();
+        const TResult<QList<TItemRow>> rows = m_store->List().ListRows(saveFile, keywords);
+        EXPECT_TRUE(rows.Ok()) << rows.ErrorText().toStdString();
         QList<qint64> ids;
-        for (const TItemRow& row : rows.value)
+        for (const TItemRow& row : rows.Value())
             ids.append(row.id);
         return ids;
     }
@@ -74,10 +75,10 @@ protected:
 
 TEST_F(ItemStoreTest, FreshFolderGetsTheDatabaseWithEveryTable)
 {
-    m_path = TItemStore::DatabasePathIn(m_dir.filePath(u"not/yet/there"_s));
+    m_path = TItemDatabase::DatabasePathIn(m_dir.filePath(u"not/yet/there"_s));
     EXPECT_TRUE(m_path.endsWith(u"/DB1.MDB"_s));
-    const TOpenResult opened = OpenStore().Open();
-    EXPECT_EQ(opened.leftoverRows, 0);
+    const TResult<qint64> opened = OpenStore().Open();
+    EXPECT_EQ(opened.Value(), 0);
     ASSERT_TRUE(QFile::exists(m_path));
 
     TSideConnection side(m_path);
@@ -112,9 +113,9 @@ TEST_F(ItemStoreTest, SecondOpenKeepsRowsAndReportsThem)
     Insert(u"b"_s, u"l2"_s);
     m_store.reset();
     TItemStore again(m_path);
-    const TOpenResult opened = again.Open();
-    ASSERT_TRUE(opened.ok);
-    EXPECT_EQ(opened.leftoverRows, 2);
+    const TResult<qint64> opened = again.Open();
+    ASSERT_TRUE(opened.Ok());
+    EXPECT_EQ(opened.Value(), 2);
 }
 
 TEST_F(ItemStoreTest, FileThatIsNotSqliteFailsToOpen)
@@ -124,10 +125,13 @@ TEST_F(ItemStoreTest, FileThatIsNotSqliteFailsToOpen)
     file.write(QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + QByteArray(4096, '\x5a'));
     file.close();
     TItemStore store(m_path);
-    const TOpenResult opened = store.Open();
-    EXPECT_FALSE(opened.ok);
-    EXPECT_EQ(opened.heading, kOpenDatabaseFailed);
-    EXPECT_FALSE(opened.detail.isEmpty());
+    const TResult<qint64> opened = store.Open();
+    ASSERT_FALSE(opened.Ok());
+    EXPECT_EQ(opened.ErrorKind(), TFailure::Database);
+    // The heading, a line break and the database's reason.
+    EXPECT_TRUE(opened.ErrorText().startsWith(kOpenDatabaseFailed.toString() + u'\n'))
+        << opened.ErrorText().toStdString();
+    EXPECT_GT(opened.ErrorText().size(), kOpenDatabaseFailed.size() + 1);
 }
 
 TEST_F(ItemStoreTest, UnwritableFolderFailsToCreate)
@@ -135,10 +139,12 @@ TEST_F(ItemStoreTest, UnwritableFolderFailsToCreate)
     QFile blocker(m_dir.filePath(u"blocker"_s));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    TItemStore store(TItemStore::DatabasePathIn(m_dir.filePath(u"blocker/sub"_s)));
-    const TOpenResult opened = store.Open();
-    EXPECT_FALSE(opened.ok);
-    EXPECT_EQ(opened.heading, kCreateDatabaseFailed);
+    TItemStore store(TItemDatabase::DatabasePathIn(m_dir.filePath(u"blocker/sub"_s)));
+    const TResult<qint64> opened = store.Open();
+    ASSERT_FALSE(opened.Ok());
+    EXPECT_EQ(opened.ErrorKind(), TFailure::Io);
+    EXPECT_TRUE(opened.ErrorText().startsWith(kCreateDatabaseFailed.toString() + u'\n'))
+        << opened.ErrorText().toStdString();
 }
 
 TEST_F(ItemStoreTest, OldLayoutGainsColumnsAndKeepsRows)
@@ -147,9 +153,9 @@ TEST_F(ItemStoreTest, OldLayoutGainsColumnsAndKeepsRows)
         TSideConnection side(m_path);
         side.ExecScript(QStringLiteral(SHOPHARVEST_TEST_DATA "/store/old_layout.sql"));
     }
-    const TOpenResult opened = OpenStore().Open();
-    ASSERT_TRUE(opened.ok) << opened.detail.toStdString();
-    EXPECT_EQ(opened.leftoverRows, 2);
+    const TResult<qint64> opened = OpenStore().Open();
+    ASSERT_TRUE(opened.Ok()) << opened.ErrorText().toStdString();
+    EXPECT_EQ(opened.Value(), 2);
 
     {
         TSideConnection side(m_path);
@@ -165,13 +171,13 @@ TEST_F(ItemStoreTest, OldLayoutGainsColumnsAndKeepsRows)
     }
 
     ASSERT_TRUE(m_store->CompleteStartUp(u"D:\\out\\new_run.csv"_s, true));
-    const TStoreResult<QList<TItemRow>> rows = m_store->ListRows(u"new_run.csv"_s, {});
-    ASSERT_TRUE(rows.ok);
-    ASSERT_EQ(rows.value.size(), 2);
-    EXPECT_EQ(rows.value[0].name, u"old dress"_s);
-    EXPECT_FALSE(rows.value[0].price.has_value());
-    EXPECT_FALSE(rows.value[0].taken);
-    EXPECT_EQ(rows.value[1].link, u"http://item.example.com/item.htm?id=2"_s);
+    const TResult<QList<TItemRow>> rows = m_store->List().ListRows(u"new_run.csv"_s, {});
+    ASSERT_TRUE(rows.Ok());
+    ASSERT_EQ(rows.Value().size(), 2);
+    EXPECT_EQ(rows.Value()[0].name, u"old dress"_s);
+    EXPECT_FALSE(rows.Value()[0].price.has_value());
+    EXPECT_FALSE(rows.Value()[0].taken);
+    EXPECT_EQ(rows.Value()[1].link, u"http://item.example.com/item.htm?id=2"_s);
 }
 
 TEST_F(ItemStoreTest, LeftoverRowsAtStartUp)
@@ -190,28 +196,28 @@ TEST_F(ItemStoreTest, LeftoverRowsAtStartUp)
         OpenStore();
         Insert(u"a"_s, u"l1"_s, u"old.csv"_s);
         Insert(u"b"_s, u"l2"_s, u"other.csv"_s);
-        ASSERT_EQ(m_store->TakeNextRow(u"old.csv"_s, {}).result, TTakeResult::Taken);
-        ASSERT_TRUE(m_store->AddKey(u"k"_s, u"s"_s));
-        ASSERT_EQ(m_store->TakeKey().result, TTakeResult::Taken);
+        ASSERT_EQ(m_store->List().TakeNextRow(u"old.csv"_s, {}).result, TTakeResult::Taken);
+        ASSERT_TRUE(m_store->Keys().AddKey(u"k"_s, u"s"_s));
+        ASSERT_EQ(m_store->Keys().TakeKey().result, TTakeResult::Taken);
         m_store.reset();
 
         m_store = std::make_unique<TItemStore>(m_path);
-        const TOpenResult opened = m_store->Open();
-        ASSERT_TRUE(opened.ok);
-        ASSERT_TRUE(m_store->SetSecretStore(m_secrets));
-        EXPECT_EQ(opened.leftoverRows, 2);
+        const TResult<qint64> opened = m_store->Open();
+        ASSERT_TRUE(opened.Ok());
+        ASSERT_TRUE(m_store->Keys().SetSecretStore(m_secrets));
+        EXPECT_EQ(opened.Value(), 2);
         ASSERT_TRUE(m_store->CompleteStartUp(u"/home/me/current.csv"_s, c.keep));
-        const TStoreResult<QList<TItemRow>> rows = m_store->ListRows(u"current.csv"_s, {});
-        ASSERT_TRUE(rows.ok);
-        EXPECT_EQ(rows.value.size(), c.rowsAfter);
-        for (const TItemRow& row : rows.value) {
+        const TResult<QList<TItemRow>> rows = m_store->List().ListRows(u"current.csv"_s, {});
+        ASSERT_TRUE(rows.Ok());
+        EXPECT_EQ(rows.Value().size(), c.rowsAfter);
+        for (const TItemRow& row : rows.Value()) {
             EXPECT_FALSE(row.taken);
             EXPECT_EQ(row.fileName, u"current"_s);
         }
-        const TStoreResult<QList<TAppKey>> keys = m_store->ListKeys();
-        ASSERT_TRUE(keys.ok);
-        ASSERT_EQ(keys.value.size(), 1);
-        EXPECT_EQ(keys.value[0].state, TAppKey::Free);
+        const TResult<QList<TAppKey>> keys = m_store->Keys().ListKeys();
+        ASSERT_TRUE(keys.Ok());
+        ASSERT_EQ(keys.Value().size(), 1);
+        EXPECT_EQ(keys.Value()[0].state, TAppKey::Free);
         m_store.reset();
     }
 }
@@ -231,7 +237,7 @@ TEST_F(ItemStoreTest, SaveFileBaseName)
         {u"店铺/宝贝.csv"_s, u"宝贝"_s},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TItemStore::SaveFileBaseName(c.saveFile), c.baseName) << c.saveFile.toStdString();
+        EXPECT_EQ(TItemList::SaveFileBaseName(c.saveFile), c.baseName) << c.saveFile.toStdString();
 }
 
 TEST_F(ItemStoreTest, NamesRoundTripThroughInsertFilterAndClaim)
@@ -248,23 +254,23 @@ TEST_F(ItemStoreTest, NamesRoundTripThroughInsertFilterAndClaim)
         SCOPED_TRACE(name.toStdString());
         // The whole name as one keyword word finds exactly its own row.
         const QString keyword = name.section(u' ', 0, 0);
-        const TStoreResult<QList<TItemRow>> rows = m_store->ListRows(u"shop.csv"_s, keyword);
-        ASSERT_TRUE(rows.ok) << rows.error.toStdString();
-        ASSERT_EQ(rows.value.size(), 1);
-        EXPECT_EQ(rows.value[0].name, name);
+        const TResult<QList<TItemRow>> rows = m_store->List().ListRows(u"shop.csv"_s, keyword);
+        ASSERT_TRUE(rows.Ok()) << rows.ErrorText().toStdString();
+        ASSERT_EQ(rows.Value().size(), 1);
+        EXPECT_EQ(rows.Value()[0].name, name);
 
-        const TTakenRow taken = m_store->TakeNextRow(u"shop.csv"_s, keyword);
+        const TTakenRow taken = m_store->List().TakeNextRow(u"shop.csv"_s, keyword);
         ASSERT_EQ(taken.result, TTakeResult::Taken) << taken.error.toStdString();
         EXPECT_EQ(taken.name, name);
         EXPECT_EQ(taken.link, u"link "_s + name);
     }
-    EXPECT_EQ(m_store->TakeNextRow(u"shop.csv"_s, {}).result, TTakeResult::NoneLeft);
-    const TStoreResult<QString> copied = m_store->CopyRows(TCopyFields::Name, std::nullopt);
-    ASSERT_TRUE(copied.ok);
+    EXPECT_EQ(m_store->List().TakeNextRow(u"shop.csv"_s, {}).result, TTakeResult::NoneLeft);
+    const TResult<QString> copied = m_store->List().CopyRows(TCopyFields::Name, std::nullopt);
+    ASSERT_TRUE(copied.Ok());
     QString expected;
     for (const QString& name : names)
         expected += name + u"\r\n"_s;
-    EXPECT_EQ(copied.value, expected);
+    EXPECT_EQ(copied.Value(), expected);
 }
 
 TEST_F(ItemStoreTest, WildcardsInKeywordsAreLiteral)
@@ -297,12 +303,12 @@ TEST_F(ItemStoreTest, PricesAreStoredAsNumbers)
         Insert(c.text, u"l"_s, u"shop.csv"_s, c.text);
     QLocale::setDefault(previous);
 
-    const TStoreResult<QList<TItemRow>> rows = m_store->ListRows(u"shop.csv"_s, {});
-    ASSERT_TRUE(rows.ok);
-    ASSERT_EQ(rows.value.size(), qsizetype(std::size(cases)));
-    for (qsizetype i = 0; i < rows.value.size(); ++i) {
-        ASSERT_TRUE(rows.value[i].price.has_value()) << cases[i].text.toStdString();
-        EXPECT_EQ(rows.value[i].price->units, cases[i].units) << cases[i].text.toStdString();
+    const TResult<QList<TItemRow>> rows = m_store->List().ListRows(u"shop.csv"_s, {});
+    ASSERT_TRUE(rows.Ok());
+    ASSERT_EQ(rows.Value().size(), qsizetype(std::size(cases)));
+    for (qsizetype i = 0; i < rows.Value().size(); ++i) {
+        ASSERT_TRUE(rows.Value()[i].price.has_value()) << cases[i].text.toStdString();
+        EXPECT_EQ(rows.Value()[i].price->units, cases[i].units) << cases[i].text.toStdString();
     }
     TSideConnection side(m_path);
     EXPECT_EQ(side.Column(u"SELECT typeof(宝贝价格) FROM baby WHERE ID = 1"_s).value(0).toString(),
@@ -322,14 +328,15 @@ TEST_F(ItemStoreTest, KeywordsChooseRowsToShowCountAndTake)
     EXPECT_EQ(Ids(u"x/shop.csv"_s, u"A B，C"_s), (QList<qint64>{ab, c, ba}));
 
     qint64 maximum = 2;
-    ASSERT_TRUE(m_store->CountRows(u"shop.csv"_s, u"a b,c"_s, maximum));
+    ASSERT_TRUE(m_store->List().CountRows(u"shop.csv"_s, u"a b,c"_s, maximum));
     EXPECT_EQ(maximum, 3);
-    ASSERT_TRUE(m_store->CountRows(u"shop.csv"_s, u"c"_s, maximum));
+    ASSERT_TRUE(m_store->List().CountRows(u"shop.csv"_s, u"c"_s, maximum));
     EXPECT_EQ(maximum, 3) << "a smaller count leaves the running maximum";
 
     QList<qint64> taken;
-    for (TTakenRow row = m_store->TakeNextRow(u"shop.csv"_s, u"a b,c"_s);
-         row.result == TTakeResult::Taken; row = m_store->TakeNextRow(u"shop.csv"_s, u"a b,c"_s))
+    for (TTakenRow row = m_store->List().TakeNextRow(u"shop.csv"_s, u"a b,c"_s);
+         row.result == TTakeResult::Taken;
+         row = m_store->List().TakeNextRow(u"shop.csv"_s, u"a b,c"_s))
         taken.append(row.id);
     EXPECT_EQ(taken, (QList<qint64>{ab, c, ba}));
 }
@@ -340,55 +347,55 @@ TEST_F(ItemStoreTest, RowLifecycle)
     const qint64 first = Insert(u"a"_s, u"l1"_s);
     const qint64 second = Insert(u"b"_s, u"l2"_s);
 
-    const TTakenRow taken = m_store->TakeNextRow(u"shop.csv"_s, {});
+    const TTakenRow taken = m_store->List().TakeNextRow(u"shop.csv"_s, {});
     ASSERT_EQ(taken.result, TTakeResult::Taken);
     EXPECT_EQ(taken.id, first);
-    EXPECT_EQ(m_store->TakeNextRow(u"shop.csv"_s, {}).id, second);
-    EXPECT_EQ(m_store->TakeNextRow(u"shop.csv"_s, {}).result, TTakeResult::NoneLeft);
+    EXPECT_EQ(m_store->List().TakeNextRow(u"shop.csv"_s, {}).id, second);
+    EXPECT_EQ(m_store->List().TakeNextRow(u"shop.csv"_s, {}).result, TTakeResult::NoneLeft);
 
     // The written item's row goes; the failed one waits again when the job ends.
-    ASSERT_TRUE(m_store->DeleteRow(first));
-    const TStoreResult<qint64> released = m_store->ReleaseTakenRows();
-    ASSERT_TRUE(released.ok);
-    EXPECT_EQ(released.value, 1);
-    const TStoreResult<QList<TItemRow>> rows = m_store->ListRows(u"shop.csv"_s, {});
-    ASSERT_TRUE(rows.ok);
-    ASSERT_EQ(rows.value.size(), 1);
-    EXPECT_EQ(rows.value[0].id, second);
-    EXPECT_FALSE(rows.value[0].taken);
+    ASSERT_TRUE(m_store->List().DeleteRow(first));
+    const TResult<qint64> released = m_store->List().ReleaseTakenRows();
+    ASSERT_TRUE(released.Ok());
+    EXPECT_EQ(released.Value(), 1);
+    const TResult<QList<TItemRow>> rows = m_store->List().ListRows(u"shop.csv"_s, {});
+    ASSERT_TRUE(rows.Ok());
+    ASSERT_EQ(rows.Value().size(), 1);
+    EXPECT_EQ(rows.Value()[0].id, second);
+    EXPECT_FALSE(rows.Value()[0].taken);
 
     // A change of save file moves every row, taken or not, without releasing it.
-    ASSERT_EQ(m_store->TakeNextRow(u"shop.csv"_s, {}).result, TTakeResult::Taken);
-    ASSERT_TRUE(m_store->AssignRowsToFile(u"c:\\new.csv"_s, false));
+    ASSERT_EQ(m_store->List().TakeNextRow(u"shop.csv"_s, {}).result, TTakeResult::Taken);
+    ASSERT_TRUE(m_store->List().AssignRowsToFile(u"c:\\new.csv"_s, false));
     EXPECT_TRUE(Ids(u"shop.csv"_s).isEmpty());
-    const TStoreResult<QList<TItemRow>> moved = m_store->ListRows(u"new.csv"_s, {});
-    ASSERT_EQ(moved.value.size(), 1);
-    EXPECT_TRUE(moved.value[0].taken);
+    const TResult<QList<TItemRow>> moved = m_store->List().ListRows(u"new.csv"_s, {});
+    ASSERT_EQ(moved.Value().size(), 1);
+    EXPECT_TRUE(moved.Value()[0].taken);
 
-    const TStoreResult<qint64> cleared = m_store->ClearList();
-    ASSERT_TRUE(cleared.ok);
-    EXPECT_EQ(cleared.value, 1);
-    EXPECT_EQ(m_store->CountAllRows().value, 0);
+    const TResult<qint64> cleared = m_store->List().ClearList();
+    ASSERT_TRUE(cleared.Ok());
+    EXPECT_EQ(cleared.Value(), 1);
+    EXPECT_EQ(m_store->List().CountAllRows().Value(), 0);
 }
 
 TEST_F(ItemStoreTest, AddressRowsHavePendingNameAndNoPrice)
 {
     OpenStore();
-    const TStoreResult<qint64> last = m_store->InsertAddressRows(
+    const TResult<qint64> last = m_store->List().InsertAddressRows(
         kPendingItemName.toString(), u"shop.csv"_s, {u"http://a"_s, u"http://b"_s});
-    ASSERT_TRUE(last.ok) << last.error.toStdString();
-    const TStoreResult<QList<TItemRow>> rows = m_store->ListRows(u"shop.csv"_s, {});
-    ASSERT_EQ(rows.value.size(), 2);
-    EXPECT_EQ(last.value, rows.value[1].id);
-    for (const TItemRow& row : rows.value) {
+    ASSERT_TRUE(last.Ok()) << last.ErrorText().toStdString();
+    const TResult<QList<TItemRow>> rows = m_store->List().ListRows(u"shop.csv"_s, {});
+    ASSERT_EQ(rows.Value().size(), 2);
+    EXPECT_EQ(last.Value(), rows.Value()[1].id);
+    for (const TItemRow& row : rows.Value()) {
         EXPECT_EQ(row.name, u"待定"_s);
         EXPECT_FALSE(row.price.has_value());
     }
     // A single-item address is listed with the price 0.
-    const TStoreResult<qint64> single =
-        m_store->InsertListRow(kPendingItemName.toString(), u"0", u"shop.csv"_s, u"http://c"_s);
-    ASSERT_TRUE(single.ok);
-    EXPECT_EQ(m_store->ListRows(u"shop.csv"_s, {}).value.last().price, TMoney{});
+    const TResult<qint64> single = m_store->List().InsertListRow(kPendingItemName.toString(), u"0",
+                                                                 u"shop.csv"_s, u"http://c"_s);
+    ASSERT_TRUE(single.Ok());
+    EXPECT_EQ(m_store->List().ListRows(u"shop.csv"_s, {}).Value().last().price, TMoney{});
 }
 
 TEST_F(ItemStoreTest, InsertFailureNamesTheList)
@@ -398,18 +405,18 @@ TEST_F(ItemStoreTest, InsertFailureNamesTheList)
         TSideConnection side(m_path);
         side.Exec(u"DROP TABLE baby"_s);
     }
-    const TStoreResult<qint64> id = m_store->InsertListRow(u"a"_s, u"1", u"s.csv"_s, u"l"_s);
-    EXPECT_FALSE(id.ok);
-    EXPECT_EQ(id.value, 0);
-    EXPECT_TRUE(id.error.startsWith(u"添加宝贝列表失败: "_s)) << id.error.toStdString();
-    EXPECT_TRUE(id.error.contains(u"baby"_s)) << id.error.toStdString();
+    const TResult<qint64> id = m_store->List().InsertListRow(u"a"_s, u"1", u"s.csv"_s, u"l"_s);
+    EXPECT_FALSE(id.Ok());
+    EXPECT_EQ(id.ErrorKind(), TFailure::Database);
+    EXPECT_TRUE(id.ErrorText().startsWith(u"添加宝贝列表失败: "_s)) << id.ErrorText().toStdString();
+    EXPECT_TRUE(id.ErrorText().contains(u"baby"_s)) << id.ErrorText().toStdString();
 
-    const TTakenRow taken = m_store->TakeNextRow(u"s.csv"_s, {});
+    const TTakenRow taken = m_store->List().TakeNextRow(u"s.csv"_s, {});
     EXPECT_EQ(taken.result, TTakeResult::Failed);
     EXPECT_FALSE(taken.error.isEmpty());
     qint64 maximum = 0;
-    EXPECT_FALSE(m_store->CountRows(u"s.csv"_s, {}, maximum));
-    EXPECT_FALSE(m_store->HasDuplicateLinks());
+    EXPECT_FALSE(m_store->List().CountRows(u"s.csv"_s, {}, maximum));
+    EXPECT_FALSE(m_store->List().HasDuplicateLinks());
 }
 
 TEST_F(ItemStoreTest, RemoveDuplicatesKeepsTheLowestIdOfEachGroup)
@@ -457,17 +464,17 @@ TEST_F(ItemStoreTest, RemoveDuplicatesKeepsTheLowestIdOfEachGroup)
         QStringList links;
         for (const auto& row : c.rows)
             links.append(row.second);
-        EXPECT_EQ(m_store->HasDuplicateLinks(), links.removeDuplicates() > 0);
-        const TStoreResult<qint64> removed = m_store->RemoveDuplicates(c.by);
-        ASSERT_TRUE(removed.ok) << removed.error.toStdString();
-        EXPECT_EQ(removed.value, c.rows.size() - c.kept.size());
-        const TStoreResult<QList<TItemRow>> rows = m_store->ListAllRows({});
+        EXPECT_EQ(m_store->List().HasDuplicateLinks(), links.removeDuplicates() > 0);
+        const TResult<qint64> removed = m_store->List().RemoveDuplicates(c.by);
+        ASSERT_TRUE(removed.Ok()) << removed.ErrorText().toStdString();
+        EXPECT_EQ(removed.Value(), c.rows.size() - c.kept.size());
+        const TResult<QList<TItemRow>> rows = m_store->List().ListAllRows({});
         QList<qint64> ids;
-        for (const TItemRow& row : rows.value)
+        for (const TItemRow& row : rows.Value())
             ids.append(row.id);
         EXPECT_EQ(ids, c.kept);
         if (c.by == TDuplicateKey::Link) {
-            EXPECT_FALSE(m_store->HasDuplicateLinks());
+            EXPECT_FALSE(m_store->List().HasDuplicateLinks());
         }
         m_store.reset();
     }
@@ -479,60 +486,60 @@ TEST_F(ItemStoreTest, SelectedRowsAreDeletedAndCopied)
     Insert(u"a"_s, u"L1"_s, u"s.csv"_s, u"12.5"_s);
     Insert(u"b"_s, u"L2"_s, u"s.csv"_s, u"3"_s);
     Insert(u"c"_s, u"L3"_s, u"s.csv"_s, u"x"_s);
-    ASSERT_TRUE(m_store->InsertAddressRows(u"d"_s, u"s.csv"_s, {u"L4"_s}));
+    ASSERT_TRUE(m_store->List().InsertAddressRows(u"d"_s, u"s.csv"_s, {u"L4"_s}));
 
-    const TStoreResult<QString> three =
-        m_store->CopyRows(TCopyFields::NamePriceLink, QList<qint64>{4, 1, 3});
-    ASSERT_TRUE(three.ok);
-    EXPECT_EQ(three.value, u"a | 12.5 | L1\r\nc | 0 | L3\r\nd |  | L4\r\n"_s);
-    EXPECT_EQ(m_store->CopyRows(TCopyFields::Link, QList<qint64>{2}).value, u"L2\r\n"_s);
-    EXPECT_EQ(m_store->CopyRows(TCopyFields::Link, QList<qint64>{}).value, QString());
+    const TResult<QString> three =
+        m_store->List().CopyRows(TCopyFields::NamePriceLink, QList<qint64>{4, 1, 3});
+    ASSERT_TRUE(three.Ok());
+    EXPECT_EQ(three.Value(), u"a | 12.5 | L1\r\nc | 0 | L3\r\nd |  | L4\r\n"_s);
+    EXPECT_EQ(m_store->List().CopyRows(TCopyFields::Link, QList<qint64>{2}).Value(), u"L2\r\n"_s);
+    EXPECT_EQ(m_store->List().CopyRows(TCopyFields::Link, QList<qint64>{}).Value(), QString());
 
     QList<qint64> many{1, 3};
     for (qint64 id = 1000; id < 2200; ++id)
         many.append(id); // more IDs than one statement binds
-    const TStoreResult<qint64> deleted = m_store->DeleteRows(many);
-    ASSERT_TRUE(deleted.ok) << deleted.error.toStdString();
-    EXPECT_EQ(deleted.value, 2);
+    const TResult<qint64> deleted = m_store->List().DeleteRows(many);
+    ASSERT_TRUE(deleted.Ok()) << deleted.ErrorText().toStdString();
+    EXPECT_EQ(deleted.Value(), 2);
     EXPECT_EQ(Ids(u"s.csv"_s), (QList<qint64>{2, 4}));
 }
 
 TEST_F(ItemStoreTest, KeyPool)
 {
     OpenStore();
-    EXPECT_EQ(m_store->TakeKey().result, TTakeResult::NoneLeft);
-    EXPECT_EQ(m_store->TakeKey().key.id, 0);
+    EXPECT_EQ(m_store->Keys().TakeKey().result, TTakeResult::NoneLeft);
+    EXPECT_EQ(m_store->Keys().TakeKey().key.id, 0);
 
-    const qint64 first = m_store->AddKey(u"key1"_s, u"secret1"_s).value;
-    const qint64 second = m_store->AddKey(u"key2"_s, u"secret2"_s).value;
-    TKeyClaim claim = m_store->TakeKey();
+    const qint64 first = m_store->Keys().AddKey(u"key1"_s, u"secret1"_s).Value();
+    const qint64 second = m_store->Keys().AddKey(u"key2"_s, u"secret2"_s).Value();
+    TKeyClaim claim = m_store->Keys().TakeKey();
     ASSERT_EQ(claim.result, TTakeResult::Taken);
     EXPECT_EQ(claim.key.id, first);
     EXPECT_EQ(claim.key.appKey, u"key1"_s);
     EXPECT_EQ(claim.key.appSecret, u"secret1"_s);
-    EXPECT_EQ(m_store->TakeKey().key.id, first) << "the key in use is handed out again";
+    EXPECT_EQ(m_store->Keys().TakeKey().key.id, first) << "the key in use is handed out again";
 
-    ASSERT_TRUE(m_store->RetireKey(first));
-    EXPECT_EQ(m_store->TakeKey().key.id, second);
-    ASSERT_TRUE(m_store->RetireKey(second));
-    EXPECT_EQ(m_store->TakeKey().result, TTakeResult::NoneLeft);
+    ASSERT_TRUE(m_store->Keys().RetireKey(first));
+    EXPECT_EQ(m_store->Keys().TakeKey().key.id, second);
+    ASSERT_TRUE(m_store->Keys().RetireKey(second));
+    EXPECT_EQ(m_store->Keys().TakeKey().result, TTakeResult::NoneLeft);
 
-    const TStoreResult<QList<TAppKey>> keys = m_store->ListKeys();
-    ASSERT_TRUE(keys.ok);
-    ASSERT_EQ(keys.value.size(), 2);
-    EXPECT_EQ(keys.value[0].state, TAppKey::UsedUp);
-    EXPECT_EQ(keys.value[1].state, TAppKey::UsedUp);
+    const TResult<QList<TAppKey>> keys = m_store->Keys().ListKeys();
+    ASSERT_TRUE(keys.Ok());
+    ASSERT_EQ(keys.Value().size(), 2);
+    EXPECT_EQ(keys.Value()[0].state, TAppKey::UsedUp);
+    EXPECT_EQ(keys.Value()[1].state, TAppKey::UsedUp);
 
-    ASSERT_TRUE(m_store->ResetKeyPool());
-    EXPECT_EQ(m_store->TakeKey().key.id, first);
-    ASSERT_TRUE(m_store->RemoveKey(first));
-    EXPECT_EQ(m_store->TakeKey().key.id, second);
+    ASSERT_TRUE(m_store->Keys().ResetKeyPool());
+    EXPECT_EQ(m_store->Keys().TakeKey().key.id, first);
+    ASSERT_TRUE(m_store->Keys().RemoveKey(first));
+    EXPECT_EQ(m_store->Keys().TakeKey().key.id, second);
 
     {
         TSideConnection side(m_path);
         side.Exec(u"DROP TABLE SetApp"_s);
     }
-    claim = m_store->TakeKey();
+    claim = m_store->Keys().TakeKey();
     EXPECT_EQ(claim.result, TTakeResult::Failed);
     EXPECT_TRUE(claim.error.startsWith(kTakeKeyFailed)) << claim.error.toStdString();
     EXPECT_TRUE(claim.key.appKey.isEmpty());
@@ -541,7 +548,7 @@ TEST_F(ItemStoreTest, KeyPool)
 TEST_F(ItemStoreTest, AppSecretsNeverStayInTheDatabase)
 {
     OpenStore();
-    const qint64 id = m_store->AddKey(u"key1"_s, u"secret1"_s).value;
+    const qint64 id = m_store->Keys().AddKey(u"key1"_s, u"secret1"_s).Value();
     {
         TSideConnection side(m_path);
         side.Exec(
@@ -556,18 +563,18 @@ TEST_F(ItemStoreTest, AppSecretsNeverStayInTheDatabase)
         EXPECT_EQ(side.Column(u"SELECT AppSecret FROM SetApp ORDER BY ID"_s),
                   (QVariantList{QString(), QString()}));
     }
-    const TStoreResult<QList<TAppKey>> keys = m_store->ListKeys();
-    ASSERT_EQ(keys.value.size(), 2);
-    EXPECT_EQ(keys.value[0].appSecret, u"secret1"_s);
-    EXPECT_EQ(keys.value[1].appSecret, u"oldsecret"_s);
-    ASSERT_TRUE(m_store->RemoveKey(id));
+    const TResult<QList<TAppKey>> keys = m_store->Keys().ListKeys();
+    ASSERT_EQ(keys.Value().size(), 2);
+    EXPECT_EQ(keys.Value()[0].appSecret, u"secret1"_s);
+    EXPECT_EQ(keys.Value()[1].appSecret, u"oldsecret"_s);
+    ASSERT_TRUE(m_store->Keys().RemoveKey(id));
     QString secret;
     QString error;
     ASSERT_TRUE(m_secrets->Read(u"SetApp/"_s + QString::number(id), secret, error));
     EXPECT_TRUE(secret.isEmpty());
 
     TItemStore withoutSecrets(m_path);
-    EXPECT_FALSE(withoutSecrets.AddKey(u"k"_s, u"s"_s).ok);
+    EXPECT_FALSE(withoutSecrets.Keys().AddKey(u"k"_s, u"s"_s).Ok());
 }
 
 TEST_F(ItemStoreTest, ImageClaimSettleAndReuse)
@@ -576,15 +583,16 @@ TEST_F(ItemStoreTest, ImageClaimSettleAndReuse)
     const QString address = u"http://img.example.com/it's%20a.jpg"_s;
     const TImageTable table = TImageTable::Description;
 
-    EXPECT_EQ(m_store->ClaimImage(address, table, true).kind, TImageClaim::Download);
-    EXPECT_EQ(m_store->ClaimImage(address, table, true).kind, TImageClaim::NotReady);
-    EXPECT_EQ(m_store->ClaimImage(address, table, false).kind, TImageClaim::NotReady);
+    EXPECT_EQ(m_store->Images().ClaimImage(address, table, true).kind, TImageClaim::Download);
+    EXPECT_EQ(m_store->Images().ClaimImage(address, table, true).kind, TImageClaim::NotReady);
+    EXPECT_EQ(m_store->Images().ClaimImage(address, table, false).kind, TImageClaim::NotReady);
     // The wireless table is separate.
-    EXPECT_EQ(m_store->ClaimImage(address, TImageTable::Wireless, true).kind,
+    EXPECT_EQ(m_store->Images().ClaimImage(address, TImageTable::Wireless, true).kind,
               TImageClaim::Download);
 
-    ASSERT_TRUE(m_store->SettleImage(address, u"D:\\img\\A.jpg"_s, table, true, u"img/A.jpg"_s));
-    TImageClaim reuse = m_store->ClaimImage(address, table, true);
+    ASSERT_TRUE(
+        m_store->Images().SettleImage(address, u"D:\\img\\A.jpg"_s, table, true, u"img/A.jpg"_s));
+    TImageClaim reuse = m_store->Images().ClaimImage(address, table, true);
     ASSERT_EQ(reuse.kind, TImageClaim::Reuse);
     EXPECT_EQ(reuse.localName, u"D:\\img\\A.jpg"_s);
     EXPECT_EQ(reuse.replacement, u"img/A.jpg"_s);
@@ -592,24 +600,24 @@ TEST_F(ItemStoreTest, ImageClaimSettleAndReuse)
     EXPECT_TRUE(reuse.succeeded);
 
     // Without reuse a settled image is claimed again, and is not ready meanwhile.
-    EXPECT_EQ(m_store->ClaimImage(address, table, false).kind, TImageClaim::Download);
-    EXPECT_EQ(m_store->ClaimImage(address, table, true).kind, TImageClaim::NotReady);
+    EXPECT_EQ(m_store->Images().ClaimImage(address, table, false).kind, TImageClaim::Download);
+    EXPECT_EQ(m_store->Images().ClaimImage(address, table, true).kind, TImageClaim::NotReady);
 
-    ASSERT_TRUE(m_store->FailImage(address, table));
-    reuse = m_store->ClaimImage(address, table, true);
+    ASSERT_TRUE(m_store->Images().FailImage(address, table));
+    reuse = m_store->Images().ClaimImage(address, table, true);
     ASSERT_EQ(reuse.kind, TImageClaim::Reuse);
     EXPECT_TRUE(reuse.localName.isEmpty());
     EXPECT_FALSE(reuse.succeeded);
 
     // Settled as a success without a local file: it must be downloaded even with reuse.
     const QString other = u"http://img.example.com/b.jpg"_s;
-    ASSERT_EQ(m_store->ClaimImage(other, table, true).kind, TImageClaim::Download);
-    ASSERT_TRUE(m_store->SettleImage(other, {}, table, false, {}));
-    EXPECT_EQ(m_store->ClaimImage(other, table, true).kind, TImageClaim::Download);
+    ASSERT_EQ(m_store->Images().ClaimImage(other, table, true).kind, TImageClaim::Download);
+    ASSERT_TRUE(m_store->Images().SettleImage(other, {}, table, false, {}));
+    EXPECT_EQ(m_store->Images().ClaimImage(other, table, true).kind, TImageClaim::Download);
 
-    ASSERT_TRUE(m_store->ClearImages(table));
-    EXPECT_EQ(m_store->ClaimImage(address, table, true).kind, TImageClaim::Download);
-    EXPECT_EQ(m_store->ClaimImage(address, TImageTable::Wireless, true).kind,
+    ASSERT_TRUE(m_store->Images().ClearImages(table));
+    EXPECT_EQ(m_store->Images().ClaimImage(address, table, true).kind, TImageClaim::Download);
+    EXPECT_EQ(m_store->Images().ClaimImage(address, TImageTable::Wireless, true).kind,
               TImageClaim::NotReady);
 }
 
@@ -617,9 +625,10 @@ TEST_F(ItemStoreTest, LocalNameTaken)
 {
     OpenStore();
     const TImageTable table = TImageTable::Wireless;
-    ASSERT_EQ(m_store->ClaimImage(u"u1"_s, table, true).kind, TImageClaim::Download);
-    ASSERT_TRUE(m_store->SettleImage(u"u1"_s, u"C:\\Img\\Photo_50%.JPG"_s, table, false, {}));
-    ASSERT_EQ(m_store->ClaimImage(u"u2"_s, table, true).kind, TImageClaim::Download);
+    ASSERT_EQ(m_store->Images().ClaimImage(u"u1"_s, table, true).kind, TImageClaim::Download);
+    ASSERT_TRUE(
+        m_store->Images().SettleImage(u"u1"_s, u"C:\\Img\\Photo_50%.JPG"_s, table, false, {}));
+    ASSERT_EQ(m_store->Images().ClaimImage(u"u2"_s, table, true).kind, TImageClaim::Download);
 
     const struct
     {
@@ -630,15 +639,16 @@ TEST_F(ItemStoreTest, LocalNameTaken)
         {u"photo-50"_s, false},     {u"other.jpg"_s, false}, {u"'"_s, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(m_store->LocalNameTaken(c.name, table), c.taken) << c.name.toStdString();
-        EXPECT_FALSE(m_store->LocalNameTaken(c.name, TImageTable::Description))
+        EXPECT_EQ(m_store->Images().LocalNameTaken(c.name, table), c.taken) << c.name.toStdString();
+        EXPECT_FALSE(m_store->Images().LocalNameTaken(c.name, TImageTable::Description))
             << c.name.toStdString();
     }
     {
         TSideConnection side(m_path);
         side.Exec(u"DROP TABLE wapimages"_s);
     }
-    EXPECT_TRUE(m_store->LocalNameTaken(u"anything"_s, table)) << "an error counts as taken";
+    EXPECT_TRUE(m_store->Images().LocalNameTaken(u"anything"_s, table))
+        << "an error counts as taken";
 }
 
 TEST_F(ItemStoreTest, ThreadConnectionsCloseWithTheirThread)
@@ -646,17 +656,17 @@ TEST_F(ItemStoreTest, ThreadConnectionsCloseWithTheirThread)
     OpenStore();
     const qsizetype before = QSqlDatabase::connectionNames().size();
     std::thread worker([this, before] {
-        ASSERT_EQ(m_store->ClaimImage(u"w"_s, TImageTable::Description, true).kind,
+        ASSERT_EQ(m_store->Images().ClaimImage(u"w"_s, TImageTable::Description, true).kind,
                   TImageClaim::Download);
         EXPECT_EQ(QSqlDatabase::connectionNames().size(), before + 1);
     });
     worker.join();
     EXPECT_EQ(QSqlDatabase::connectionNames().size(), before);
 
-    m_store->CloseThreadConnection();
+    m_store->Database().CloseThreadConnection();
     EXPECT_EQ(QSqlDatabase::connectionNames().size(), before - 1);
     // The next call opens it again.
-    EXPECT_EQ(m_store->ClaimImage(u"w"_s, TImageTable::Description, true).kind,
+    EXPECT_EQ(m_store->Images().ClaimImage(u"w"_s, TImageTable::Description, true).kind,
               TImageClaim::NotReady);
     m_store.reset();
     EXPECT_EQ(QSqlDatabase::connectionNames().size(), before - 1);

@@ -59,10 +59,10 @@ protected:
     // Adds rows through the store, as a list job would.
     void AddRows(const QList<std::pair<QString, QString>>& rows, const QString& saveFile)
     {
-        TItemStore store(TItemStore::DatabasePathIn(m_home.path()));
-        ASSERT_TRUE(store.Open().ok);
+        TItemStore store(TItemDatabase::DatabasePathIn(m_home.path()));
+        ASSERT_TRUE(store.Open().Ok());
         for (const auto& [name, link] : rows)
-            ASSERT_TRUE(store.InsertListRow(name, u"12.5", saveFile, link));
+            ASSERT_TRUE(store.List().InsertListRow(name, u"12.5", saveFile, link));
     }
 
     QStringList ListedIds(const QStringList& extra = {})
@@ -152,8 +152,8 @@ TEST_F(ItemsCommandTest, EditingActions)
     EXPECT_EQ(ListedIds(), (QStringList{u"1"_s, u"4"_s}));
 
     {
-        TItemStore store(TItemStore::DatabasePathIn(m_home.path()));
-        ASSERT_EQ(store.TakeNextRow(u"s.csv"_s, {}).result, TTakeResult::Taken);
+        TItemStore store(TItemDatabase::DatabasePathIn(m_home.path()));
+        ASSERT_EQ(store.List().TakeNextRow(u"s.csv"_s, {}).result, TTakeResult::Taken);
     }
     run = Run({u"items"_s, u"release"_s, u"--yes"_s});
     EXPECT_EQ(run.out, u"released 1 rows\n"_s);
@@ -174,14 +174,14 @@ TEST_F(ItemsCommandTest, AddItemsByAddress)
              u"//item.taobao.com/item.htm?id=1"_s, u"detail.tmall.com/item.htm?id=2#desc"_s});
     EXPECT_EQ(run.status, kExitDone) << run.err.toStdString();
     EXPECT_EQ(run.out, u"添加成功！\n"_s);
-    TItemStore store(TItemStore::DatabasePathIn(m_home.path()));
-    const auto rows = store.ListRows(u"shop"_s, {});
-    ASSERT_TRUE(rows.ok);
-    ASSERT_EQ(rows.value.size(), 2);
-    EXPECT_EQ(rows.value[0].name, u"待定"_s);
-    EXPECT_EQ(rows.value[0].link, u"http://item.taobao.com/item.htm?id=1"_s);
-    EXPECT_EQ(rows.value[1].link, u"http://detail.tmall.com/item.htm?id=2"_s);
-    EXPECT_FALSE(rows.value[1].price.has_value());
+    TItemStore store(TItemDatabase::DatabasePathIn(m_home.path()));
+    const auto rows = store.List().ListRows(u"shop"_s, {});
+    ASSERT_TRUE(rows.Ok());
+    ASSERT_EQ(rows.Value().size(), 2);
+    EXPECT_EQ(rows.Value()[0].name, u"待定"_s);
+    EXPECT_EQ(rows.Value()[0].link, u"http://item.taobao.com/item.htm?id=1"_s);
+    EXPECT_EQ(rows.Value()[1].link, u"http://detail.tmall.com/item.htm?id=2"_s);
+    EXPECT_FALSE(rows.Value()[1].price.has_value());
 
     // One address that is no item address adds nothing and names the bad line.
     run = Run({u"items"_s, u"add"_s, u"--save"_s, u"/tmp/shop.csv"_s, u"--yes"_s,
@@ -190,7 +190,7 @@ TEST_F(ItemsCommandTest, AddItemsByAddress)
     EXPECT_TRUE(
         run.err.contains(u"当前错误的行内容：http://shop1.taobao.com/\r\n当前错误的行 号：1"_s))
         << run.err.toStdString();
-    EXPECT_EQ(store.ListRows(u"shop"_s, {}).value.size(), 2);
+    EXPECT_EQ(store.List().ListRows(u"shop"_s, {}).Value().size(), 2);
 }
 
 TEST_F(ItemsCommandTest, UsageErrors)

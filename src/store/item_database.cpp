@@ -1,0 +1,344 @@
+#include "store/item_database.h"
+
+#include <array>
+#include <atomic>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include "store/sql_statement.h"
+#include "store/store_messages.h"
+
+using namespace Qt::StringLiterals;
+
+namespace shopharvest {
+
+namespace {
+
+// A busy database (another thread or process writing) is waited for this long.
+constexpr int kBusyTimeoutMs = 10000;
+
+std::atomic<quint64> gNextDatabaseSerial{1};
+std::atomic<quint64> gNextThreadSerial{1};
+
+void RemoveConnection(const QString& name)
+{
+    // removeDatabase closes the connection; no QSqlDatabase copy may be alive here.
+    if (QSqlDatabase::contains(name))
+        QSqlDatabase::removeDatabase(name);
+}
+
+// The connections one thread opened; they are removed when the thread ends, because a Qt SQL
+// connection may be used only by the thread that opened it.
+struct TThreadConnections
+{
+    const quint64 serial = gNextThreadSerial.fetch_add(1);
+    QStringList names;
+
+    ~TThreadConnections()
+    {
+        for (const QString& name : std::as_const(names))
+            RemoveConnection(name);
+    }
+};
+
+thread_local TThreadConnections tThreadConnections;
+
+// --- schema steps ---
+//
+// A step takes the file from its version to the next one. Steps are never changed once
+// released: a file that had a step keeps what it made, so a later change of the layout is a
+// new step at the end.
+
+struct TTableDefinition
+{
+    QString name;
+    QString columns;
+};
+
+struct TAddedColumn
+{
+    QString table;
+    QString column;
+    QString type;
+};
+
+// Version 0 to 1: the layout of the files of the first releases, whatever part of it a file
+// has. Creates the missing tables of the item list (baby), the description images (images,
+// wapimages), the key pool (SetApp), the property cache (ppcat, ppattr, ppoption) and DataID,
+// adds the columns older files lack, and makes an image's web address unique, which claiming
+// an image relies on. BIT columns of the oldest files are SQLite booleans (0 or 1).
+TStatus StepToVersion1(QSqlDatabase& db)
+{
+    const QString name = u"宝贝名称"_s;
+    const QString price = u"宝贝价格"_s;
+    const QString link = u"宝贝链接"_s;
+    const QString imageColumns = u"(ID INTEGER PRIMARY KEY AUTOINCREMENT, weburl text, "
+                                 u"localurl text, replaceurl text, IsSuccess BOOLEAN, "
+                                 u"IsReady BOOLEAN, DeleteWH BOOLEAN)"_s;
+    const TTableDefinition tables[] = {
+        {u"baby"_s, u"(ID INTEGER PRIMARY KEY AUTOINCREMENT, "_s + name + u" varchar(255), "_s +
+                        price + u" DECIMAL(14,2), "_s + link +
+                        u" text, FileName varchar(255), IsDL BOOLEAN NOT NULL DEFAULT 0)"_s},
+        {u"images"_s, imageColumns},
+        {u"wapimages"_s, imageColumns},
+        {u"SetApp"_s, u"(ID INTEGER PRIMARY KEY AUTOINCREMENT, Appkey varchar(255), "
+                      u"AppSecret varchar(255), IsUsed Int Default 0)"_s},
+        {u"ppcat"_s, u"(pid Integer, id Integer, name text, flag Integer, primary key (id))"_s},
+        {u"ppattr"_s, u"(cid Integer, opid Integer, id Integer, name text, flag Integer, "
+                      u"primary key (cid,opid,id))"_s},
+        {u"ppoption"_s, u"(cid Integer, aid Integer, id Integer, name text, flag Integer, "
+                        u"primary key (cid,aid,id))"_s},
+        {u"DataID"_s, u"(ID INTEGER PRIMARY KEY AUTOINCREMENT)"_s},
+    };
+    const TAddedColumn addedColumns[] = {
+        {u"baby"_s, price, u"DECIMAL(14,2)"_s},        {u"images"_s, u"IsReady"_s, u"BOOLEAN"_s},
+        {u"images"_s, u"DeleteWH"_s, u"BOOLEAN"_s},    {u"wapimages"_s, u"IsReady"_s, u"BOOLEAN"_s},
+        {u"wapimages"_s, u"DeleteWH"_s, u"BOOLEAN"_s},
+    };
+
+    QSqlQuery query(db);
+    if (TStatus listed = RunSql(query, u"SELECT name FROM sqlite_master WHERE type = 'table'"_s);
+        !listed)
+        return listed;
+    QStringList existing;
+    while (query.next())
+        existing.append(query.value(0).toString());
+    query.finish();
+
+    // Table and column names cannot be bound; every one of them is a constant above.
+    for (const TTableDefinition& table : tables) {
+        if (existing.contains(table.name, Qt::CaseInsensitive))
+            continue;
+        if (TStatus created = RunSql(query, u"CREATE TABLE "_s + table.name + u' ' + table.columns);
+            !created)
+            return created;
+    }
+
+    for (const TAddedColumn& added : addedColumns) {
+        if (TStatus read = RunSql(query, u"SELECT name FROM pragma_table_info(?)"_s, {added.table});
+            !read)
+            return read;
+        bool present = false;
+        while (query.next())
+            present = present ||
+                      query.value(0).toString().compare(added.column, Qt::CaseInsensitive) == 0;
+        query.finish();
+        if (present)
+            continue;
+        if (TStatus altered = RunSql(query, u"ALTER TABLE "_s + added.table + u" ADD COLUMN "_s +
+                                                added.column + u' ' + added.type);
+            !altered)
+            return altered;
+    }
+
+    // Rows of an older file are of a finished job (the tables are emptied at every job start):
+    // the first of each address is kept.
+    for (const QString& table : {u"images"_s, u"wapimages"_s}) {
+        const QString dedupe = u"DELETE FROM "_s + table +
+                               u" WHERE ID NOT IN (SELECT MIN(ID) FROM "_s + table +
+                               u" GROUP BY weburl)"_s;
+        const QString index = u"CREATE UNIQUE INDEX IF NOT EXISTS "_s + table + u"_weburl ON "_s +
+                              table + u" (weburl)"_s;
+        if (TStatus deduped = RunSql(query, dedupe); !deduped)
+            return deduped;
+        if (TStatus indexed = RunSql(query, index); !indexed)
+            return indexed;
+    }
+    query.finish();
+    return {};
+}
+
+using TSchemaStep = TStatus (*)(QSqlDatabase&);
+
+// Step i takes a file from version i to version i + 1.
+constexpr std::array<TSchemaStep, 1> kSchemaSteps = {&StepToVersion1};
+
+TResult<int> FileVersion(QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    if (TStatus read = RunSql(query, u"PRAGMA user_version"_s); !read)
+        return read.Error();
+    if (!query.next())
+        return DatabaseFailure(SqlErrorText(query.lastError()));
+    return query.value(0).toInt();
+}
+
+TError<TFailure> StartUpFailure(TFailure kind, QStringView heading, const QString& reason)
+{
+    return Fail(kind, heading.toString() + u'\n' + reason);
+}
+
+} // namespace
+
+TItemDatabase::TItemDatabase(QString path)
+    : m_path(std::move(path)), m_serial(gNextDatabaseSerial.fetch_add(1))
+{}
+
+TItemDatabase::~TItemDatabase()
+{
+    // Connections of threads that already ended are gone; what is left belongs to this
+    // thread or to threads that have stopped using the database.
+    QMutexLocker locker(&m_namesMutex);
+    for (const QString& name : std::as_const(m_connectionNames))
+        RemoveConnection(name);
+}
+
+QString TItemDatabase::DatabasePathIn(const QString& dataFolder)
+{
+    return QDir(dataFolder).filePath(u"DB1.MDB"_s);
+}
+
+int TItemDatabase::SchemaVersion()
+{
+    return int(kSchemaSteps.size());
+}
+
+QString TItemDatabase::ConnectionName() const
+{
+    return u"shopharvest-store-%1-%2"_s.arg(m_serial).arg(tThreadConnections.serial);
+}
+
+TResult<QSqlDatabase> TItemDatabase::Connection()
+{
+    const QString name = ConnectionName();
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isOpen() || db.open())
+            return db;
+        return DatabaseFailure(SqlErrorText(db.lastError()));
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(m_path);
+        db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=%1"_s.arg(kBusyTimeoutMs));
+        TStatus ready = db.open() ? TStatus() : DatabaseFailure(SqlErrorText(db.lastError()));
+        if (ready) {
+            // Also the first read of the file: a file that is not an SQLite database (an old
+            // Access file of the same name) fails here.
+            QSqlQuery query(db);
+            ready = RunSql(query, u"PRAGMA journal_mode=WAL"_s);
+        }
+        if (!ready) {
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            return ready.Error();
+        }
+    }
+    tThreadConnections.names.append(name);
+    {
+        QMutexLocker locker(&m_namesMutex);
+        m_connectionNames.append(name);
+    }
+    return QSqlDatabase::database(name, false);
+}
+
+void TItemDatabase::CloseThreadConnection()
+{
+    const QString name = ConnectionName();
+    RemoveConnection(name);
+    tThreadConnections.names.removeAll(name);
+    QMutexLocker locker(&m_namesMutex);
+    m_connectionNames.removeAll(name);
+}
+
+TResult<qint64> TItemDatabase::Change(const QString& sql, const QVariantList& values)
+{
+    TResult<QSqlDatabase> db = Connection();
+    if (!db)
+        return db.Error();
+    QSqlQuery query(db.Value());
+    if (TStatus ran = RunSql(query, sql, values); !ran)
+        return ran.Error();
+    return qint64(query.numRowsAffected());
+}
+
+TStatus TItemDatabase::Begin(QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    return RunSql(query, u"BEGIN IMMEDIATE"_s);
+}
+
+TStatus TItemDatabase::Commit(QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    return RunSql(query, u"COMMIT"_s);
+}
+
+void TItemDatabase::Rollback(QSqlDatabase& db)
+{
+    // Fails only when SQLite already rolled the transaction back itself.
+    QSqlQuery query(db);
+    (void)RunSql(query, u"ROLLBACK"_s);
+}
+
+TStatus TItemDatabase::Migrate()
+{
+    for (;;) {
+        // The version is read inside the step's transaction: of two programs starting at once,
+        // the second finds the step done.
+        const TResult<bool> stepped = InWriteTransaction([this](QSqlDatabase& db) -> TResult<bool> {
+            const TResult<int> version = FileVersion(db);
+            if (!version)
+                return version.Error();
+            if (version.Value() < 0 || version.Value() > SchemaVersion()) {
+                return Fail(TFailure::Refused, kDatabaseTooNew.arg(QDir::toNativeSeparators(m_path))
+                                                   .arg(version.Value())
+                                                   .arg(SchemaVersion()));
+            }
+            if (version.Value() == SchemaVersion())
+                return false;
+            if (TStatus done = kSchemaSteps[size_t(version.Value())](db); !done)
+                return done.Error();
+            // PRAGMA takes no bound values; the version is a number of our own.
+            QSqlQuery query(db);
+            if (TStatus set = RunSql(query, u"PRAGMA user_version = %1"_s.arg(version.Value() + 1));
+                !set)
+                return set.Error();
+            return true;
+        });
+        if (!stepped)
+            return stepped.Error();
+        if (!stepped.Value())
+            return {};
+    }
+}
+
+TResult<qint64> TItemDatabase::Open()
+{
+    const bool existed = QFileInfo::exists(m_path);
+    if (!existed) {
+        const QString folder = QFileInfo(m_path).absolutePath();
+        if (!QDir().mkpath(folder)) {
+            return StartUpFailure(
+                TFailure::Io, kCreateDatabaseFailed,
+                u"cannot create the folder %1"_s.arg(QDir::toNativeSeparators(folder)));
+        }
+    }
+    if (const TResult<QSqlDatabase> db = Connection(); !db) {
+        return StartUpFailure(TFailure::Database,
+                              existed ? kOpenDatabaseFailed : kCreateDatabaseFailed,
+                              db.ErrorText());
+    }
+    if (const TStatus migrated = Migrate(); !migrated) {
+        const bool refused = migrated.ErrorKind() == TFailure::Refused;
+        return StartUpFailure(migrated.ErrorKind(),
+                              refused ? kOpenDatabaseFailed : kCreateTablesFailed,
+                              migrated.ErrorText());
+    }
+    TResult<QSqlDatabase> db = Connection();
+    if (!db)
+        return StartUpFailure(TFailure::Database, kOpenDatabaseFailed, db.ErrorText());
+    QSqlQuery query(db.Value());
+    if (TStatus counted = RunSql(query, u"SELECT COUNT(*) FROM baby"_s); !counted)
+        return StartUpFailure(TFailure::Database, kOpenDatabaseFailed, counted.ErrorText());
+    if (!query.next()) {
+        return StartUpFailure(TFailure::Database, kOpenDatabaseFailed,
+                              SqlErrorText(query.lastError()));
+    }
+    return query.value(0).toLongLong();
+}
+
+} // namespace shopharvest

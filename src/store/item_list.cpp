@@ -1,0 +1,362 @@
+#include "store/item_list.h"
+
+#include <algorithm>
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include "store/item_database.h"
+#include "store/sql_statement.h"
+#include "store/store_messages.h"
+#include "support/sql_keywords.h"
+
+using namespace Qt::StringLiterals;
+
+namespace shopharvest {
+
+namespace {
+
+// Column names of table baby, spelled with the item word as stored.
+const QString kNameColumn = QStringLiteral("宝贝名称");
+const QString kPriceColumn = QStringLiteral("宝贝价格");
+const QString kLinkColumn = QStringLiteral("宝贝链接");
+
+// Prices are bound as numbers, rounded to the cent as the DECIMAL(14,2) column keeps them.
+QVariant PriceValue(TMoney price)
+{
+    const qint64 cents = RoundToCent(price).units / (TMoney::kScale / 100);
+    return QVariant(double(cents) / 100.0);
+}
+
+std::optional<TMoney> PriceFromValue(const QVariant& value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const double amount = value.toDouble(&ok);
+    if (!ok)
+        return TMoney{};
+    return TMoney::FromUnits(qRound64(amount * 100.0) * (TMoney::kScale / 100));
+}
+
+TItemRow RowFromQuery(const QSqlQuery& query)
+{
+    TItemRow row;
+    row.id = query.value(0).toLongLong();
+    row.name = query.value(1).toString();
+    row.price = PriceFromValue(query.value(2));
+    row.link = query.value(3).toString();
+    row.fileName = query.value(4).toString();
+    row.taken = query.value(5).toLongLong() != 0;
+    return row;
+}
+
+QString InsertSql()
+{
+    return u"INSERT INTO baby ("_s + kNameColumn + u", "_s + kPriceColumn + u", "_s + kLinkColumn +
+           u", FileName) VALUES (?, ?, ?, ?) RETURNING ID"_s;
+}
+
+TError<TFailure> InsertFailure(const QString& reason)
+{
+    return DatabaseFailure(kInsertRowFailed.toString() + reason);
+}
+
+// Adds the keyword filter on the name column to a statement and its values.
+void AddKeywords(const QString& keywords, QString& sql, QVariantList& values)
+{
+    const TSqlCondition condition = KeywordsToSql(keywords, kNameColumn);
+    if (!condition.IsEmpty()) {
+        sql += u" AND "_s + condition.sql;
+        values += ToVariants(condition.values);
+    }
+}
+
+} // namespace
+
+TItemList::TItemList(TItemDatabase& database) : m_database(database)
+{}
+
+QString TItemList::SaveFileBaseName(QStringView saveFile)
+{
+    const qsizetype slash = std::max(saveFile.lastIndexOf(u'/'), saveFile.lastIndexOf(u'\\'));
+    QStringView name = saveFile.mid(slash + 1);
+    if (const qsizetype dot = name.lastIndexOf(u'.'); dot >= 0)
+        name = name.first(dot);
+    return name.toString();
+}
+
+TStatus TItemList::CompleteStartUp(const QString& saveFile, bool keepLeftoverRows)
+{
+    if (!keepLeftoverRows) {
+        if (const TResult<qint64> cleared = ClearList(); !cleared)
+            return cleared.Error();
+    }
+    return AssignRowsToFile(saveFile, true);
+}
+
+TResult<qint64> TItemList::InsertListRow(const QString& name, QStringView price,
+                                         const QString& saveFile, const QString& link)
+{
+    TResult<QSqlDatabase> db = m_database.Connection();
+    if (!db)
+        return InsertFailure(db.ErrorText());
+    QSqlQuery query(db.Value());
+    const TMoney amount = ParseMoney(price).value_or(TMoney{});
+    if (TStatus ran = RunSql(query, InsertSql(),
+                             {name, PriceValue(amount), link, SaveFileBaseName(saveFile)});
+        !ran)
+        return InsertFailure(ran.ErrorText());
+    if (!query.next())
+        return InsertFailure(SqlErrorText(query.lastError()));
+    const qint64 id = query.value(0).toLongLong();
+    query.finish();
+    return id;
+}
+
+TResult<qint64> TItemList::InsertAddressRows(const QString& name, const QString& saveFile,
+                                             const QStringList& links)
+{
+    QList<TNewListRow> rows;
+    rows.reserve(links.size());
+    for (const QString& link : links)
+        rows.append({name, std::nullopt, link});
+    return InsertRows(saveFile, rows);
+}
+
+TResult<qint64> TItemList::InsertListRows(const QString& saveFile, const QList<TNewListRow>& rows)
+{
+    return InsertRows(saveFile, rows);
+}
+
+TResult<qint64> TItemList::InsertRows(const QString& saveFile, const QList<TNewListRow>& rows)
+{
+    const TResult<qint64> inserted =
+        m_database.InWriteTransaction([&](QSqlDatabase& db) -> TResult<qint64> {
+            QSqlQuery query(db);
+            const QString sql = InsertSql();
+            const QString fileName = SaveFileBaseName(saveFile);
+            qint64 lastId = 0;
+            for (const TNewListRow& row : rows) {
+                const QVariant price = row.price ? PriceValue(*row.price) : QVariant();
+                if (TStatus ran = RunSql(query, sql, {row.name, price, row.link, fileName}); !ran)
+                    return ran.Error();
+                if (!query.next())
+                    return DatabaseFailure(SqlErrorText(query.lastError()));
+                lastId = query.value(0).toLongLong();
+                query.finish();
+            }
+            return lastId;
+        });
+    if (!inserted)
+        return InsertFailure(inserted.ErrorText());
+    return inserted;
+}
+
+TResult<QList<TItemRow>> TItemList::SelectRows(const std::optional<QString>& saveFile,
+                                               const QString& keywords)
+{
+    TResult<QSqlDatabase> db = m_database.Connection();
+    if (!db)
+        return db.Error();
+    QString sql = u"SELECT ID, "_s + kNameColumn + u", "_s + kPriceColumn + u", COALESCE(CAST("_s +
+                  kLinkColumn + u" AS TEXT), '') AS "_s + kLinkColumn +
+                  u"1, FileName, IsDL FROM baby WHERE 1 = 1"_s;
+    QVariantList values;
+    if (saveFile) {
+        sql += u" AND FileName = ?"_s;
+        values.append(SaveFileBaseName(*saveFile));
+    }
+    AddKeywords(keywords, sql, values);
+    sql += u" ORDER BY ID"_s;
+    QSqlQuery query(db.Value());
+    query.setForwardOnly(true);
+    if (TStatus ran = RunSql(query, sql, values); !ran)
+        return ran.Error();
+    QList<TItemRow> rows;
+    while (query.next())
+        rows.append(RowFromQuery(query));
+    return rows;
+}
+
+TResult<QList<TItemRow>> TItemList::ListRows(const QString& saveFile, const QString& keywords)
+{
+    return SelectRows(saveFile, keywords);
+}
+
+TResult<QList<TItemRow>> TItemList::ListAllRows(const QString& keywords)
+{
+    return SelectRows(std::nullopt, keywords);
+}
+
+TStatus TItemList::CountRows(const QString& saveFile, const QString& keywords,
+                             qint64& runningMaximum)
+{
+    TResult<QSqlDatabase> db = m_database.Connection();
+    if (!db)
+        return db.Error();
+    QString sql = u"SELECT COUNT(*) FROM baby WHERE FileName = ?"_s;
+    QVariantList values{SaveFileBaseName(saveFile)};
+    AddKeywords(keywords, sql, values);
+    QSqlQuery query(db.Value());
+    if (TStatus ran = RunSql(query, sql, values); !ran)
+        return ran;
+    if (!query.next())
+        return DatabaseFailure(SqlErrorText(query.lastError()));
+    runningMaximum = std::max(runningMaximum, query.value(0).toLongLong());
+    return {};
+}
+
+TResult<qint64> TItemList::CountAllRows()
+{
+    TResult<QSqlDatabase> db = m_database.Connection();
+    if (!db)
+        return db.Error();
+    QSqlQuery query(db.Value());
+    if (TStatus ran = RunSql(query, u"SELECT COUNT(*) FROM baby"_s); !ran)
+        return ran.Error();
+    if (!query.next())
+        return DatabaseFailure(SqlErrorText(query.lastError()));
+    return query.value(0).toLongLong();
+}
+
+TStatus TItemList::AssignRowsToFile(const QString& saveFile, bool resetTaken)
+{
+    const QString sql = resetTaken ? u"UPDATE baby SET IsDL = 0, FileName = ?"_s
+                                   : u"UPDATE baby SET FileName = ?"_s;
+    if (const TResult<qint64> changed = m_database.Change(sql, {SaveFileBaseName(saveFile)});
+        !changed)
+        return changed.Error();
+    return {};
+}
+
+TTakenRow TItemList::TakeNextRow(const QString& saveFile, const QString& keywords)
+{
+    TTakenRow taken;
+    TResult<QSqlDatabase> db = m_database.Connection();
+    if (!db) {
+        taken.error = db.ErrorText();
+        return taken;
+    }
+    // One statement finds and marks the row, so concurrent callers never get the same row.
+    QString sql = u"UPDATE baby SET IsDL = 1 WHERE ID = (SELECT ID FROM baby WHERE FileName = ? "
+                  u"AND IsDL = 0"_s;
+    QVariantList values{SaveFileBaseName(saveFile)};
+    AddKeywords(keywords, sql, values);
+    sql += u" ORDER BY ID LIMIT 1) RETURNING ID, "_s + kLinkColumn + u", "_s + kNameColumn;
+    QSqlQuery query(db.Value());
+    if (TStatus ran = RunSql(query, sql, values); !ran) {
+        taken.error = ran.ErrorText();
+        return taken;
+    }
+    if (query.next()) {
+        taken.result = TTakeResult::Taken;
+        taken.id = query.value(0).toLongLong();
+        taken.link = query.value(1).toString();
+        taken.name = query.value(2).toString();
+    } else {
+        taken.result = TTakeResult::NoneLeft;
+    }
+    query.finish(); // ends the statement, which commits the claim
+    return taken;
+}
+
+TStatus TItemList::DeleteRow(qint64 id)
+{
+    if (const TResult<qint64> deleted = m_database.Change(u"DELETE FROM baby WHERE ID = ?"_s, {id});
+        !deleted)
+        return deleted.Error();
+    return {};
+}
+
+TResult<qint64> TItemList::ReleaseTakenRows()
+{
+    return m_database.Change(u"UPDATE baby SET IsDL = 0 WHERE IsDL <> 0"_s);
+}
+
+TResult<qint64> TItemList::ClearList()
+{
+    return m_database.Change(u"DELETE FROM baby"_s);
+}
+
+bool TItemList::HasDuplicateLinks()
+{
+    TResult<QSqlDatabase> db = m_database.Connection();
+    if (!db)
+        return false;
+    QSqlQuery query(db.Value());
+    const QString sql =
+        u"SELECT 1 FROM baby GROUP BY "_s + kLinkColumn + u" HAVING COUNT(*) > 1 LIMIT 1"_s;
+    return RunSql(query, sql).Ok() && query.next();
+}
+
+TResult<qint64> TItemList::RemoveDuplicates(TDuplicateKey by)
+{
+    const QString& column = by == TDuplicateKey::Link ? kLinkColumn : kNameColumn;
+    return m_database.Change(
+        u"DELETE FROM baby WHERE ID NOT IN (SELECT MIN(ID) FROM baby GROUP BY "_s + column + u')');
+}
+
+TResult<qint64> TItemList::DeleteRows(const QList<qint64>& ids)
+{
+    return m_database.InWriteTransaction([&ids](QSqlDatabase& db) -> TResult<qint64> {
+        qint64 deleted = 0;
+        QSqlQuery query(db);
+        for (qsizetype start = 0; start < ids.size(); start += kIdsPerStatement) {
+            const QList<qint64> chunk = ids.mid(start, kIdsPerStatement);
+            const QString sql =
+                u"DELETE FROM baby WHERE ID IN ("_s + Placeholders(chunk.size()) + u')';
+            if (TStatus ran = RunSql(query, sql, ToVariants(chunk)); !ran)
+                return ran.Error();
+            deleted += query.numRowsAffected();
+        }
+        query.finish();
+        return deleted;
+    });
+}
+
+TResult<QString> TItemList::CopyRows(TCopyFields fields, const std::optional<QList<qint64>>& ids)
+{
+    TResult<QSqlDatabase> db = m_database.Connection();
+    if (!db)
+        return db.Error();
+    const QString select = u"SELECT "_s + kNameColumn + u", "_s + kPriceColumn + u", "_s +
+                           kLinkColumn + u" FROM baby"_s;
+    auto line = [fields](const QSqlQuery& query) -> QString {
+        const QString name = query.value(0).toString();
+        const QString link = query.value(2).toString();
+        if (fields == TCopyFields::Name)
+            return name + u"\r\n"_s;
+        if (fields == TCopyFields::Link)
+            return link + u"\r\n"_s;
+        const std::optional<TMoney> price = PriceFromValue(query.value(1));
+        const QString priceText = price ? FormatMoney(*price) : QString();
+        return name + u" | "_s + priceText + u" | "_s + link + u"\r\n"_s;
+    };
+
+    QString text;
+    QSqlQuery query(db.Value());
+    query.setForwardOnly(true);
+    if (!ids) {
+        if (TStatus ran = RunSql(query, select + u" ORDER BY ID"_s); !ran)
+            return ran.Error();
+        while (query.next())
+            text += line(query);
+        return text;
+    }
+    QList<qint64> sorted = *ids;
+    std::sort(sorted.begin(), sorted.end());
+    for (qsizetype start = 0; start < sorted.size(); start += kIdsPerStatement) {
+        const QList<qint64> chunk = sorted.mid(start, kIdsPerStatement);
+        const QString sql =
+            select + u" WHERE ID IN ("_s + Placeholders(chunk.size()) + u") ORDER BY ID"_s;
+        if (TStatus ran = RunSql(query, sql, ToVariants(chunk)); !ran)
+            return ran.Error();
+        while (query.next())
+            text += line(query);
+    }
+    return text;
+}
+
+} // namespace shopharvest

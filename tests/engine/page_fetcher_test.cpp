@@ -613,6 +613,7 @@ TEST_F(PageFetcherTest, Utf8DownloadEncodesTheAddress)
     const TFetchResult result = DownloadFileUtf8(client, Market(u"http://img.⟨cdn⟩.com/宝贝 1.png"),
                                                  folder.filePath(u"a.png"_s), -1);
     EXPECT_TRUE(result.Ok()) << Std(result.error.text);
+    EXPECT_EQ(result.finalUrl, Market(u"http://img.⟨cdn⟩.com/%E5%AE%9D%E8%B4%9D+1.png"));
 }
 
 TEST_F(PageFetcherTest, RedirectsAreFollowedHopByHop)
@@ -680,6 +681,11 @@ TEST_F(PageFetcherTest, PromotionLinkEndsAtTheJumpPage)
     EXPECT_EQ(currentAddress, Market(u"http://item.⟨market⟩.com/item.htm?id=42"));
     EXPECT_EQ(client.Referer(), QString::fromStdString(tjs));
     EXPECT_EQ(client.LastLocation(), QString::fromStdString(tjs));
+    // The answer is that of the hop that pointed at the t_js page.
+    EXPECT_EQ(page.status, 302);
+    EXPECT_EQ(page.finalUrl, Market(u"http://s.click.⟨market⟩.com/t?e=hop2"));
+    EXPECT_EQ(page.locations, (QStringList{Market(u"http://s.click.⟨market⟩.com/t?e=hop2"),
+                                           QString::fromStdString(tjs)}));
     // The t_js page itself is never asked for.
     EXPECT_EQ(s_market->Requests().size(), 2u);
 }

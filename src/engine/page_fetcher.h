@@ -77,6 +77,7 @@ bool IsMarketplaceHost(QStringView host);
 
 // One fetch as the caller asks for it. The Referer and Cookie left unset are the client's
 // current ones, which earlier steps (a jump link's location handler among them) may have set.
+// Every member has an initializer, so designated initializers may leave any of them out.
 struct TFetchRequest
 {
     QString url{};

@@ -78,8 +78,7 @@ int RunFetch(TCliContext& context)
     QString outFile;
     QString referer;
     QString cookie;
-    QByteArray postBody;
-    bool post = false;
+    std::optional<QByteArray> form;
     bool utf8 = false;
     int jpegQuality = -1;
     TFetchOverrides overrides;
@@ -97,8 +96,7 @@ int RunFetch(TCliContext& context)
         if (arg == u"--post") {
             if (!value(text))
                 return context.UsageError(QStringLiteral("--post needs a body"));
-            postBody = text.toUtf8();
-            post = true;
+            form = text.toUtf8();
         } else if (arg == u"--out") {
             if (!value(outFile) || outFile.isEmpty())
                 return context.UsageError(QStringLiteral("--out needs a file"));
@@ -150,16 +148,19 @@ int RunFetch(TCliContext& context)
     if (!settings)
         return kExitFailed;
     THttpClient client(*settings);
-    client.SetReferer(referer);
-    client.SetCookie(cookie);
     const TFetchKind kind = outFile.isEmpty() ? TFetchKind::Page : TFetchKind::File;
-    const TFetchResult result =
-        FetchUrl(client, address, postBody, jpegQuality, outFile, kind, post);
+    const TFetchResult result = FetchUrl(client, {.url = address,
+                                                  .kind = kind,
+                                                  .form = form,
+                                                  .referrer = referer,
+                                                  .cookie = cookie,
+                                                  .filePath = outFile,
+                                                  .jpegQuality = jpegQuality});
 
     if (context.json) {
-        nlohmann::ordered_json object = {{"address", address.toStdString()}, {"ok", result.ok}};
-        if (!result.ok)
-            object["error"] = result.error.toStdString();
+        nlohmann::ordered_json object = {{"address", address.toStdString()}, {"ok", result.Ok()}};
+        if (!result.Ok())
+            object["error"] = result.error.text.toStdString();
         else if (kind == TFetchKind::File)
             object["file"] = QFileInfo(outFile).absoluteFilePath().toStdString();
         else
@@ -167,13 +168,13 @@ int RunFetch(TCliContext& context)
                 DecodePageBytes(result.body, utf8 ? TPageEncoding::Utf8 : TPageEncoding::Gb18030)
                     .toStdString();
         context.PrintJson(object);
-    } else if (result.ok && kind == TFetchKind::Page) {
+    } else if (result.Ok() && kind == TFetchKind::Page) {
         context.out << DecodePageBytes(result.body,
                                        utf8 ? TPageEncoding::Utf8 : TPageEncoding::Gb18030);
     }
-    if (!result.ok)
-        context.err << result.error << '\n';
-    return result.ok ? kExitDone : kExitFailed;
+    if (!result.Ok())
+        context.err << result.error.text << '\n';
+    return result.Ok() ? kExitDone : kExitFailed;
 }
 
 } // namespace

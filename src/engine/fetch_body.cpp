@@ -17,18 +17,17 @@ bool LooksGzipped(const QByteArray& data)
     return data.size() > 2 && quint8(data[1]) == 0x8B && quint8(data[2]) == 0x08;
 }
 
-bool InflateBody(const QByteArray& data, QByteArray& inflated, QString& error)
+TResult<QByteArray, TFetchError> InflateBody(const QByteArray& data)
 {
-    inflated.clear();
     z_stream stream{};
     // 15 window bits plus 32: zlib detects a gzip or a zlib header by itself.
     if (inflateInit2(&stream, 15 + 32) != Z_OK) {
-        error =
-            QString::fromUtf16(kBadGzipText) + QString::fromLatin1(stream.msg ? stream.msg : "");
-        return false;
+        return Fail(TFetchError::Incomplete, QString::fromUtf16(kBadGzipText) +
+                                                 QString::fromLatin1(stream.msg ? stream.msg : ""));
     }
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
     stream.avail_in = uInt(data.size());
+    QByteArray inflated;
     char chunk[64 * 1024];
     int status = Z_OK;
     while (status != Z_STREAM_END) {
@@ -38,22 +37,19 @@ bool InflateBody(const QByteArray& data, QByteArray& inflated, QString& error)
         if (status != Z_OK && status != Z_STREAM_END) {
             const char* message =
                 stream.msg ? stream.msg : (status == Z_BUF_ERROR ? "truncated stream" : "");
-            error = QString::fromUtf16(kBadGzipText) + QString::fromLatin1(message);
+            const QString error = QString::fromUtf16(kBadGzipText) + QString::fromLatin1(message);
             inflateEnd(&stream);
-            inflated.clear();
-            return false;
+            return Fail(TFetchError::Incomplete, error);
         }
         const qsizetype produced = qsizetype(sizeof(chunk) - stream.avail_out);
         if (inflated.size() + produced > kMaxInflatedBytes) {
-            error = QString::fromUtf16(kInflatedTooLargeText);
             inflateEnd(&stream);
-            inflated.clear();
-            return false;
+            return Fail(TFetchError::TooLarge, QString::fromUtf16(kInflatedTooLargeText));
         }
         inflated.append(chunk, produced);
     }
     inflateEnd(&stream);
-    return true;
+    return inflated;
 }
 
 QByteArray RemoveNulBytes(const QByteArray& data)

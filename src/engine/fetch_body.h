@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include "engine/fetch_error.h"
+#include "support/result.h"
+
 namespace shopharvest {
 
 // Upper bounds for one answer held in memory.
@@ -11,9 +14,9 @@ inline constexpr qsizetype kMaxInflatedBytes = qsizetype(256) * 1024 * 1024;
 
 // True when the 2nd and 3rd bytes are those of a gzip stream (0x8B 0x08).
 bool LooksGzipped(const QByteArray& data);
-// Inflates a gzip or zlib stream (the header is detected). False with error on a broken
-// stream or when the result would pass kMaxInflatedBytes.
-bool InflateBody(const QByteArray& data, QByteArray& inflated, QString& error);
+// Inflates a gzip or zlib stream (the header is detected). Fails as Incomplete on a broken
+// stream and as TooLarge when the result would pass kMaxInflatedBytes.
+TResult<QByteArray, TFetchError> InflateBody(const QByteArray& data);
 // Every NUL byte removed.
 QByteArray RemoveNulBytes(const QByteArray& data);
 // True when the data begin with the JPEG marker FF D8.

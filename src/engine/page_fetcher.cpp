@@ -347,23 +347,24 @@ QString IncompleteText(TFetchKind kind)
     return QString::fromUtf16(kind == TFetchKind::Page ? kPageIncompleteText : kFileIncompleteText);
 }
 
-TFetchResult Failed(QString error)
-{
-    TFetchResult result;
-    result.error = std::move(error);
-    return result;
-}
-
 } // namespace
 
-TFetchResult FetchUrl(THttpClient& client, const QString& url, const QByteArray& postBody,
-                      int jpegQuality, const QString& filePath, TFetchKind kind, bool post)
+TFetchResult FetchUrl(THttpClient& client, const TFetchRequest& request)
 {
     using Clock = std::chrono::steady_clock;
     THttpClient::TState& state = *client.m_state;
+    const TFetchKind kind = request.kind;
+    // Filled as the fetch goes, so a failure still tells how far it came.
+    TFetchResult result;
+    const auto failed = [&result](TFetchError why, QString text) {
+        result.body.clear();
+        result.error = Fail(why, std::move(text));
+        return std::move(result);
+    };
     CURL* handle = state.handle.get();
     if (!handle)
-        return Failed(QStringLiteral("无法创建网络连接（libcurl 初始化失败）"));
+        return failed(TFetchError::Network,
+                      QStringLiteral("无法创建网络连接（libcurl 初始化失败）"));
     const auto timeout =
         kind == TFetchKind::Page ? state.settings.pageTimeout : state.settings.fileTimeout;
     const Clock::time_point deadline = Clock::now() + timeout;
@@ -379,17 +380,20 @@ TFetchResult FetchUrl(THttpClient& client, const QString& url, const QByteArray&
         }
     } clearOnExit{state};
 
-    QString hopUrl = url;
-    bool hopPost = post;
+    const QByteArray form = request.form.value_or(QByteArray());
+    QString hopUrl = request.utf8Address ? UrlEncodeUtf8(request.url) : request.url;
+    bool hopPost = request.form.has_value();
     int redirects = 0;
     long status = 0;
     for (;;) {
+        result.finalUrl = hopUrl;
+        result.status = 0;
         if (state.stopRequested.load())
-            return Failed(QString::fromUtf16(kFetchStoppedText));
+            return failed(TFetchError::Stopped, QString::fromUtf16(kFetchStoppedText));
         const auto remaining =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (remaining.count() <= 0)
-            return Failed(TimeoutText(kind));
+            return failed(TFetchError::TimedOut, TimeoutText(kind));
 
         state.answer.Clear();
         state.errorText[0] = '\0';
@@ -398,20 +402,22 @@ TFetchResult FetchUrl(THttpClient& client, const QString& url, const QByteArray&
         curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, long(remaining.count()));
         if (hopPost) {
             curl_easy_setopt(handle, CURLOPT_POST, 1L);
-            curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(postBody.size()));
-            curl_easy_setopt(handle, CURLOPT_POSTFIELDS, postBody.constData());
+            curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(form.size()));
+            curl_easy_setopt(handle, CURLOPT_POSTFIELDS, form.constData());
             curl_easy_setopt(handle, CURLOPT_HTTPHEADER, state.postHeaders.get());
         } else {
             curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
             curl_easy_setopt(handle, CURLOPT_HTTPHEADER, state.getHeaders.get());
         }
-        state.refererBytes = state.referer.toUtf8();
+        // Read at every hop: a location handler may have changed the client's Referer.
+        const QString referer = request.referrer.value_or(state.referer);
+        state.refererBytes = referer.toUtf8();
         curl_easy_setopt(handle, CURLOPT_REFERER,
-                         state.referer.isEmpty() ? nullptr : state.refererBytes.constData());
+                         referer.isEmpty() ? nullptr : state.refererBytes.constData());
 
         // The login cookie goes only to the marketplace's own hosts, checked again at every
         // hop so a redirect cannot carry it elsewhere.
-        QString cookie = state.cookie;
+        QString cookie = request.cookie.value_or(state.cookie);
         const TFetchSettings& settings = state.settings;
         if (!settings.loginCookie.isEmpty() && settings.loginCookieWanted &&
             IsMarketplaceHost(QUrl(hopUrl).host()) && settings.loginCookieWanted())
@@ -421,76 +427,80 @@ TFetchResult FetchUrl(THttpClient& client, const QString& url, const QByteArray&
                          cookie.isEmpty() ? nullptr : state.cookieBytes.constData());
 
         const CURLcode code = curl_easy_perform(handle);
+        // libcurl resets the code at every transfer, so 0 means this hop got no status line.
+        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+        result.status = int(status);
         if (code != CURLE_OK) {
             if (code == CURLE_ABORTED_BY_CALLBACK && state.stopRequested.load())
-                return Failed(QString::fromUtf16(kFetchStoppedText));
+                return failed(TFetchError::Stopped, QString::fromUtf16(kFetchStoppedText));
             if (code == CURLE_OPERATION_TIMEDOUT)
-                return Failed(TimeoutText(kind));
+                return failed(TFetchError::TimedOut, TimeoutText(kind));
             if (code == CURLE_PARTIAL_FILE)
-                return Failed(IncompleteText(kind));
+                return failed(TFetchError::Incomplete, IncompleteText(kind));
             if (code == CURLE_WRITE_ERROR && state.answer.overflow)
-                return Failed(QString::fromUtf16(kBodyTooLargeText));
+                return failed(TFetchError::TooLarge, QString::fromUtf16(kBodyTooLargeText));
             const QString message = state.errorText[0]
                                         ? QString::fromLocal8Bit(state.errorText)
                                         : QString::fromLatin1(curl_easy_strerror(code));
-            return Failed(message);
+            return failed(TFetchError::Network, message);
         }
-        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
         const char* redirectUrl = nullptr;
         curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &redirectUrl);
         if (!IsRedirectStatus(status) || !redirectUrl || !*redirectUrl)
             break;
 
         const QString location = QString::fromUtf8(redirectUrl);
+        result.locations.append(location);
         state.lastLocation = location;
         if (state.locationHandler)
             state.locationHandler(client, location);
         // A t_js page ends the fetch: the caller asks for the real page itself.
         if (IsJumpLinkLocation(location))
             break;
-        if (++redirects > kMaxRedirects)
-            return Failed(QString::fromUtf16(kTooManyRedirectsText) + location);
+        if (++redirects > kMaxRedirects) {
+            return failed(TFetchError::RedirectRefused,
+                          QString::fromUtf16(kTooManyRedirectsText) + location);
+        }
         if (!IsHttpScheme(location))
-            return Failed(QString::fromUtf16(kBadRedirectText) + location);
+            return failed(TFetchError::RedirectRefused,
+                          QString::fromUtf16(kBadRedirectText) + location);
         if (status == 303 || ((status == 301 || status == 302) && hopPost))
             hopPost = false;
         hopUrl = location;
     }
 
     if (status >= 400 && status != 401 && status != 407 && status != 501) {
-        return Failed(QString::fromLatin1(state.answer.reason) +
-                      QString::fromUtf16(kErrorCodeText) + QString::number(status));
+        return failed(TFetchError::Status, QString::fromLatin1(state.answer.reason) +
+                                               QString::fromUtf16(kErrorCodeText) +
+                                               QString::number(status));
     }
     curl_off_t declaredLength = -1;
     curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declaredLength);
     if (declaredLength > 0 && curl_off_t(state.answer.body.size()) != declaredLength)
-        return Failed(IncompleteText(kind));
+        return failed(TFetchError::Incomplete, IncompleteText(kind));
 
     QByteArray data = std::move(state.answer.body);
     if (LooksGzipped(data)) {
-        QByteArray inflated;
-        QString error;
-        if (!InflateBody(data, inflated, error))
-            return Failed(error);
-        data = std::move(inflated);
+        TResult<QByteArray, TFetchError> inflated = InflateBody(data);
+        if (!inflated)
+            return failed(inflated.ErrorKind(), inflated.ErrorText());
+        data = std::move(inflated).Value();
     }
 
-    TFetchResult result;
     if (kind == TFetchKind::File) {
-        if (jpegQuality >= 0 && LooksJpeg(data)) {
+        if (request.jpegQuality >= 0 && LooksJpeg(data)) {
             QByteArray recoded;
             QString error;
-            if (!RecodeJpeg(data, jpegQuality, recoded, error))
-                return Failed(error);
+            if (!RecodeJpeg(data, request.jpegQuality, recoded, error))
+                return failed(TFetchError::File, error);
             data = std::move(recoded);
         }
-        QSaveFile file(filePath);
+        QSaveFile file(request.filePath);
         if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-            return Failed(filePath + u": " + file.errorString());
+            return failed(TFetchError::File, request.filePath + u": " + file.errorString());
     } else {
         result.body = RemoveNulBytes(data);
     }
-    result.ok = true;
     return result;
 }
 
@@ -511,39 +521,51 @@ QString DecodePageBytes(const QByteArray& bytes, TPageEncoding encoding)
 
 namespace {
 
-TPageResult ToPage(const TFetchResult& fetched, TPageEncoding encoding)
+TPageResult ToPage(TFetchResult fetched, TPageEncoding encoding)
 {
-    TPageResult page;
-    page.ok = fetched.ok;
-    page.error = fetched.error;
-    if (fetched.ok)
-        page.text = DecodePageBytes(fetched.body, encoding);
+    TPageResult page{std::move(fetched), {}};
+    if (page.Ok())
+        page.text = DecodePageBytes(page.body, encoding);
+    // Pages reach 64 MB; the bytes are not held twice.
+    page.body.clear();
     return page;
+}
+
+TFetchRequest FileRequest(const QString& url, const QString& filePath, int jpegQuality)
+{
+    TFetchRequest request;
+    request.url = url;
+    request.kind = TFetchKind::File;
+    request.filePath = filePath;
+    request.jpegQuality = jpegQuality;
+    return request;
 }
 
 } // namespace
 
 TPageResult GetPage(THttpClient& client, const QString& url, TPageEncoding encoding)
 {
-    return ToPage(FetchUrl(client, url, {}, -1, {}, TFetchKind::Page, false), encoding);
+    return ToPage(FetchUrl(client, {.url = url}), encoding);
 }
 
 TFetchResult DownloadFile(THttpClient& client, const QString& url, const QString& filePath,
                           int jpegQuality)
 {
-    return FetchUrl(client, url, {}, jpegQuality, filePath, TFetchKind::File, false);
+    return FetchUrl(client, FileRequest(url, filePath, jpegQuality));
 }
 
 TFetchResult DownloadFileUtf8(THttpClient& client, const QString& url, const QString& filePath,
                               int jpegQuality)
 {
-    return DownloadFile(client, UrlEncodeUtf8(url), filePath, jpegQuality);
+    TFetchRequest request = FileRequest(url, filePath, jpegQuality);
+    request.utf8Address = true;
+    return FetchUrl(client, request);
 }
 
 TPageResult PostForm(THttpClient& client, const QString& url, const QByteArray& form,
                      TPageEncoding encoding)
 {
-    return ToPage(FetchUrl(client, url, form, -1, {}, TFetchKind::Page, true), encoding);
+    return ToPage(FetchUrl(client, {.url = url, .form = form}), encoding);
 }
 
 TPageResult PostOnce(const TFetchSettings& settings, const QString& url, const QByteArray& form,

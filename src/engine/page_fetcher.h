@@ -4,10 +4,15 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
+
+#include "engine/fetch_error.h"
+#include "support/result.h"
 
 namespace shopharvest {
 
@@ -70,23 +75,49 @@ TResolvedProxy ResolveProxy(const TProxySettings& settings);
 // hosts the login cookie may be sent to.
 bool IsMarketplaceHost(QStringView host);
 
-struct TFetchResult
+// One fetch as the caller asks for it. The Referer and Cookie left unset are the client's
+// current ones, which earlier steps (a jump link's location handler among them) may have set.
+// Every member has an initializer, so designated initializers may leave any of them out.
+struct TFetchRequest
 {
-    bool ok = false;
-    QString error;   // empty on success
-    QByteArray body; // page kind only
+    QString url{};
+    TFetchKind kind = TFetchKind::Page;
+    // Set means a POST of these bytes as a form, even when they are empty; unset a GET.
+    std::optional<QByteArray> form{};
+    // Used for this request only; the client's own value stays as it was.
+    std::optional<QString> referrer{};
+    // Used for this request only. The login cookie still replaces it where the login rule
+    // applies (TFetchSettings::loginCookie).
+    std::optional<QString> cookie{};
+    QString filePath{};   // file kind: where the answer is written
+    int jpegQuality = -1; // file kind: a JPEG answer is encoded again at this quality when >= 0
+    // The address's non-ASCII characters become UTF-8 percent escapes (and spaces "+") first.
+    bool utf8Address = false;
 };
 
-struct TPageResult
+// What a fetch found out, also when it failed: the access-block checks read the status, the
+// final address and the locations of failed fetches as much as of good ones.
+struct [[nodiscard]] TFetchResult
 {
-    bool ok = false;
-    QString error;
-    QString text;
+    QByteArray body{}; // page kind, on success; NUL bytes removed
+    // The address last asked for, after the redirects followed, and the status of its answer
+    // (0 when no status line of it arrived).
+    QString finalUrl{};
+    int status = 0;
+    QStringList locations{};     // every redirect location seen, in order
+    TError<TFetchError> error{}; // kind None on success; the text is shown to the user
+
+    bool Ok() const { return error.kind == TFetchError::None; }
+};
+
+// A page as text. The body is decoded into text and not kept.
+struct [[nodiscard]] TPageResult : TFetchResult
+{
+    QString text{};
 };
 
 class THttpClient;
-TFetchResult FetchUrl(THttpClient& client, const QString& url, const QByteArray& postBody,
-                      int jpegQuality, const QString& filePath, TFetchKind kind, bool post);
+TFetchResult FetchUrl(THttpClient& client, const TFetchRequest& request);
 void ApplyProxy(THttpClient& client);
 
 // One HTTP client per worker, kept for the worker's life, so the Referer, Cookie and last
@@ -118,16 +149,14 @@ public:
     // The proxy in use since the last ApplyProxy.
     const TResolvedProxy& Proxy() const;
 
-    // Aborts the running fetch and makes every later one fail at once with kFetchStoppedText
-    // until ClearStop. Any thread.
+    // Aborts the running fetch and makes every later one fail at once as Stopped until
+    // ClearStop. Any thread.
     void Stop();
     void ClearStop();
     bool IsStopped() const;
 
 private:
-    friend TFetchResult FetchUrl(THttpClient& client, const QString& url,
-                                 const QByteArray& postBody, int jpegQuality,
-                                 const QString& filePath, TFetchKind kind, bool post);
+    friend TFetchResult FetchUrl(THttpClient& client, const TFetchRequest& request);
     friend void ApplyProxy(THttpClient& client);
 
     struct TState;

@@ -250,7 +250,7 @@ TListJob::TRead TListJob::ReadPage(TListWorkerIo& io, const QString& requested, 
     const bool utf8 = ReadsListAsUtf8(kind);
     const TPageResult answer =
         io.Fetch(requested, utf8 ? TPageEncoding::Utf8 : TPageEncoding::Gb18030);
-    const bool failed = !answer.ok || answer.text.isEmpty();
+    const bool failed = !answer.Ok() || answer.text.isEmpty();
     // The access-block checks run on every answer but the partner pages' (kinds 12 and 13),
     // whose failures cannot be marketplace blocks.
     QString blockMessage;
@@ -261,7 +261,7 @@ TListJob::TRead TListJob::ReadPage(TListWorkerIo& io, const QString& requested, 
     if (ClearsListCookie(kind))
         io.SetCookie({});
     if (failed) {
-        read.error = ListReadFailedMessage(answer.ok ? QString() : answer.error, requested);
+        read.error = ListReadFailedMessage(answer.Ok() ? QString() : answer.error.text, requested);
         return read;
     }
     read.text = answer.text;

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "support/host_tokens.h"
+
 #include "cli_run.h"
 #include "sample_market_launcher.h"
 #include "test_support.h"
@@ -59,6 +61,45 @@ TEST_F(FetchCommandTest, WritesFilesAndReportsFailures)
     EXPECT_EQ(run.status, kExitFailed);
     EXPECT_FALSE(run.err.trimmed().isEmpty());
     EXPECT_TRUE(run.out.isEmpty());
+}
+
+TEST_F(FetchCommandTest, OptionsReachTheRequest)
+{
+    const std::string address = ExpandHosts(u"http://shop.⟨market⟩.com/echo").toStdString();
+    ASSERT_TRUE(m_market.AddRoutes(nlohmann::json::array({{{"url", address}, {"body", "ok"}}})));
+    struct TCase
+    {
+        const char* name;
+        QStringList options;
+        std::string method;
+        std::string body;
+        std::string referer;
+        std::string cookie;
+    };
+    const TCase cases[] = {
+        {"plain GET", {}, "GET", "", "", ""},
+        {"form", {u"--post"_s, u"a=1"_s}, "POST", "a=1", "", ""},
+        {"an empty form is still a POST", {u"--post"_s, QString()}, "POST", "", "", ""},
+        {"Referer and Cookie",
+         {u"--referer"_s, u"http://www.example.com/r"_s, u"--cookie"_s, u"c=1"_s},
+         "GET",
+         "",
+         "http://www.example.com/r",
+         "c=1"},
+    };
+    for (const TCase& c : cases) {
+        const size_t before = m_market.Requests().size();
+        const TCliRun run =
+            Run(QStringList{u"fetch"_s, QString::fromStdString(address)} + c.options);
+        EXPECT_EQ(run.status, kExitDone) << c.name << ": " << run.err.toStdString();
+        EXPECT_EQ(run.out, u"ok"_s) << c.name;
+        const auto requests = m_market.Requests();
+        ASSERT_EQ(requests.size(), before + 1) << c.name;
+        EXPECT_EQ(requests.back().at("method"), c.method) << c.name;
+        EXPECT_EQ(requests.back().at("body"), c.body) << c.name;
+        EXPECT_EQ(requests.back().at("referer"), c.referer) << c.name;
+        EXPECT_EQ(requests.back().at("cookie"), c.cookie) << c.name;
+    }
 }
 
 } // namespace

@@ -32,14 +32,13 @@ QByteArray Compress(const QByteArray& data, int windowBits)
 TEST(FetchBodyTest, InflatesGzipAndZlib)
 {
     const QByteArray text = QByteArray("<html>") + QByteArray(5000, 'x') + "</html>";
-    QByteArray inflated;
-    QString error;
     const QByteArray gzip = Compress(text, 15 + 16);
     EXPECT_TRUE(LooksGzipped(gzip));
-    ASSERT_TRUE(InflateBody(gzip, inflated, error)) << error.toStdString();
-    EXPECT_EQ(inflated, text);
-    ASSERT_TRUE(InflateBody(Compress(text, 15), inflated, error)) << error.toStdString();
-    EXPECT_EQ(inflated, text);
+    for (const QByteArray& stream : {gzip, Compress(text, 15)}) {
+        const TResult<QByteArray, TFetchError> inflated = InflateBody(stream);
+        ASSERT_TRUE(inflated.Ok()) << inflated.ErrorText().toStdString();
+        EXPECT_EQ(inflated.Value(), text);
+    }
     EXPECT_FALSE(LooksGzipped(text));
 }
 
@@ -48,11 +47,11 @@ TEST(FetchBodyTest, BrokenStreamsFailWithText)
     const QByteArray gzip = Compress(QByteArray(4000, 'a'), 15 + 16);
     const QByteArray broken[] = {gzip.left(gzip.size() / 2), QByteArray("\x1f\x8b\x08garbage!")};
     for (const QByteArray& data : broken) {
-        QByteArray inflated;
-        QString error;
-        EXPECT_FALSE(InflateBody(data, inflated, error));
-        EXPECT_TRUE(error.startsWith(QString::fromUtf16(kBadGzipText))) << error.toStdString();
-        EXPECT_TRUE(inflated.isEmpty());
+        const TResult<QByteArray, TFetchError> inflated = InflateBody(data);
+        ASSERT_FALSE(inflated.Ok());
+        EXPECT_EQ(inflated.ErrorKind(), TFetchError::Incomplete);
+        EXPECT_TRUE(inflated.ErrorText().startsWith(QString::fromUtf16(kBadGzipText)))
+            << inflated.ErrorText().toStdString();
     }
 }
 
@@ -78,10 +77,10 @@ TEST(FetchBodyTest, InflatedSizeIsBounded)
     }
     deflateEnd(&stream);
 
-    QByteArray inflated;
-    QString error;
-    EXPECT_FALSE(InflateBody(bomb, inflated, error));
-    EXPECT_EQ(error, QString::fromUtf16(kInflatedTooLargeText));
+    const TResult<QByteArray, TFetchError> inflated = InflateBody(bomb);
+    ASSERT_FALSE(inflated.Ok());
+    EXPECT_EQ(inflated.ErrorKind(), TFetchError::TooLarge);
+    EXPECT_EQ(inflated.ErrorText(), QString::fromUtf16(kInflatedTooLargeText));
 }
 
 TEST(FetchBodyTest, NulBytesRemoved)

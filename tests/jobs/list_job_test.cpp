@@ -38,9 +38,16 @@ public:
 
     TPageResult Fetch(const QString& address, TPageEncoding) override
     {
-        if (!pages.contains(address))
-            return {false, u"404 Not Found"_s, {}};
-        return {true, {}, pages.value(address)};
+        TPageResult answer;
+        answer.finalUrl = address;
+        if (!pages.contains(address)) {
+            answer.status = 404;
+            answer.error = {TFetchError::Status, u"404 Not Found"_s};
+            return answer;
+        }
+        answer.status = 200;
+        answer.text = pages.value(address);
+        return answer;
     }
     void SetCookie(const QString&) override {}
     void SetReferer(const QString&) override {}

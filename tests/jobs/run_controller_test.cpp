@@ -223,7 +223,7 @@ TEST_F(RunControllerTest, LoginCookieReachesListAndItemWorkers)
     controller.SetItemPipeline(
         [](TItemContext& item) {
             item.Record().link = item.Attempt().link;
-            return GetPage(item.Client(), item.Attempt().link).ok;
+            return GetPage(item.Client(), item.Attempt().link).Ok();
         },
         LinkLayouts());
     EXPECT_EQ(RunToEnd(controller, [&] { return controller.StartItemJob(saveFile, {}); }), 1);

@@ -1,5 +1,9 @@
 #include "sample_market_launcher.h"
 
+#include <csignal>
+
+#include <sys/prctl.h>
+
 #include <httplib.h>
 
 #include <QRegularExpression>
@@ -23,6 +27,9 @@ bool TSampleMarket::Start(const QString& root, QString& error, const QStringList
 {
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test that crashes must not leave its server behind: it would hold the test runner's
+    // output open and keep the run waiting.
+    m_process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_process->start(
         QStringLiteral(SAMPLE_MARKET_BINARY),
         QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--root"), root} +

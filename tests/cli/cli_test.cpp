@@ -4,7 +4,7 @@
 
 #include <QDir>
 
-#include "cli_run.h"
+#include "common/cli_run.h"
 #include "test_support.h"
 
 using namespace shopharvest;

@@ -6,7 +6,7 @@
 
 #include "support/host_tokens.h"
 
-#include "cli_run.h"
+#include "common/cli_run.h"
 #include "sample_market_launcher.h"
 #include "test_support.h"
 
@@ -21,22 +21,16 @@ class FetchCommandTest : public testing::Test
 protected:
     void SetUp() override
     {
-        EnsureApplication();
-        qputenv("SHOPHARVEST_SECRET_STORE", "file");
-        ASSERT_TRUE(m_home.isValid());
+        ASSERT_TRUE(m_home.IsValid());
         QString error;
-        ASSERT_TRUE(m_market.Start(QStringLiteral(SHOPHARVEST_TEST_DATA "/engine/market"), error))
+        ASSERT_TRUE(
+            m_home.StartMarket(QStringLiteral(SHOPHARVEST_TEST_DATA "/engine/market"), error))
             << error.toStdString();
-        ASSERT_TRUE(PointAtMarket(m_home.path(), m_market.Port()));
     }
 
-    TCliRun Run(const QStringList& arguments)
-    {
-        return RunCliCaptured(QStringList{u"--home"_s, m_home.path()} + arguments);
-    }
+    TCliRun Run(const QStringList& arguments) { return m_home.Run(arguments); }
 
-    QTemporaryDir m_home;
-    TSampleMarket m_market;
+    TCliHome m_home;
 };
 
 TEST_F(FetchCommandTest, PrintsThePageDecodedFromGbk)
@@ -44,13 +38,13 @@ TEST_F(FetchCommandTest, PrintsThePageDecodedFromGbk)
     const TCliRun run = Run({u"fetch"_s, u"http://item.taobao.com/gbk_page.htm"_s});
     EXPECT_EQ(run.status, kExitDone) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(u"宝贝价格：￥12.50"_s)) << run.out.toStdString();
-    ASSERT_FALSE(m_market.Requests().empty());
-    EXPECT_EQ(m_market.Requests().back().at("url"), "http://item.taobao.com/gbk_page.htm");
+    ASSERT_FALSE(m_home.Market().Requests().empty());
+    EXPECT_EQ(m_home.Market().Requests().back().at("url"), "http://item.taobao.com/gbk_page.htm");
 }
 
 TEST_F(FetchCommandTest, WritesFilesAndReportsFailures)
 {
-    const QString file = m_home.filePath(u"page.htm"_s);
+    const QString file = m_home.FilePath(u"page.htm"_s);
     TCliRun run = Run({u"fetch"_s, u"http://item.taobao.com/gbk_page.htm"_s, u"--out"_s, file});
     EXPECT_EQ(run.status, kExitDone) << run.err.toStdString();
     QFile written(file);
@@ -66,7 +60,8 @@ TEST_F(FetchCommandTest, WritesFilesAndReportsFailures)
 TEST_F(FetchCommandTest, OptionsReachTheRequest)
 {
     const std::string address = ExpandHosts(u"http://shop.⟨market⟩.com/echo").toStdString();
-    ASSERT_TRUE(m_market.AddRoutes(nlohmann::json::array({{{"url", address}, {"body", "ok"}}})));
+    ASSERT_TRUE(
+        m_home.Market().AddRoutes(nlohmann::json::array({{{"url", address}, {"body", "ok"}}})));
     struct TCase
     {
         const char* name;
@@ -88,12 +83,12 @@ TEST_F(FetchCommandTest, OptionsReachTheRequest)
          "c=1"},
     };
     for (const TCase& c : cases) {
-        const size_t before = m_market.Requests().size();
+        const size_t before = m_home.Market().Requests().size();
         const TCliRun run =
             Run(QStringList{u"fetch"_s, QString::fromStdString(address)} + c.options);
         EXPECT_EQ(run.status, kExitDone) << c.name << ": " << run.err.toStdString();
         EXPECT_EQ(run.out, u"ok"_s) << c.name;
-        const auto requests = m_market.Requests();
+        const auto requests = m_home.Market().Requests();
         ASSERT_EQ(requests.size(), before + 1) << c.name;
         EXPECT_EQ(requests.back().at("method"), c.method) << c.name;
         EXPECT_EQ(requests.back().at("body"), c.body) << c.name;

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
-#include "cli_run.h"
+#include "common/cli_run.h"
 #include "sample_market_launcher.h"
 #include "test_support.h"
 
@@ -13,19 +11,13 @@ namespace {
 // The page command reads a GBK shop search page through the sample marketplace.
 TEST(PageCommandTest, ReadsNumbersTemplateAndItems)
 {
-    EnsureApplication();
-    qputenv("SHOPHARVEST_SECRET_STORE", "file");
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    TSampleMarket market;
+    TCliHome home;
+    ASSERT_TRUE(home.IsValid());
     QString error;
-    ASSERT_TRUE(market.Start(QStringLiteral(SHOPHARVEST_TEST_DATA "/cli/market"), error))
+    ASSERT_TRUE(home.StartMarket(QStringLiteral(SHOPHARVEST_TEST_DATA "/cli/market"), error))
         << error.toStdString();
-    const QStringList base{u"--home"_s, home.path()};
-    ASSERT_TRUE(PointAtMarket(home.path(), market.Port()));
 
-    const TCliRun run =
-        RunCliCaptured(base + QStringList{u"page"_s, u"shop1.taobao.com/search.htm?q=a"_s});
+    const TCliRun run = home.Run(QStringList{u"page"_s, u"shop1.taobao.com/search.htm?q=a"_s});
     ASSERT_EQ(run.status, kExitDone) << run.err.toStdString();
     EXPECT_EQ(run.out, u"address\thttp://shop1.taobao.com/search.htm?q=a\n"
                        u"kind\t3\t普通店铺搜索地址\n"
@@ -36,12 +28,12 @@ TEST(PageCommandTest, ReadsNumbersTemplateAndItems)
                        u"http://item.taobao.com/item.htm?id=103\t1.5\t宝贝 103 & j30AC\n"_s);
 
     const TCliRun missing =
-        RunCliCaptured(base + QStringList{u"page"_s, u"http://shop2.taobao.com/search.htm?q=b"_s});
+        home.Run(QStringList{u"page"_s, u"http://shop2.taobao.com/search.htm?q=b"_s});
     EXPECT_EQ(missing.status, kExitFailed);
     EXPECT_TRUE(missing.err.contains(u"读取宝贝列表失败"_s)) << missing.err.toStdString();
 
     const TCliRun item =
-        RunCliCaptured(base + QStringList{u"page"_s, u"http://item.taobao.com/item.htm?id=1"_s});
+        home.Run(QStringList{u"page"_s, u"http://item.taobao.com/item.htm?id=1"_s});
     EXPECT_EQ(item.status, kExitFailed);
 }
 

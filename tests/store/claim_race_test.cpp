@@ -13,7 +13,7 @@
 #include <QTemporaryDir>
 
 #include "config/secret_store.h"
-#include "store_test_support.h"
+#include "common/side_connection.h"
 
 using namespace shopharvest;
 

@@ -9,7 +9,7 @@
 
 #include "store/item_store.h"
 #include "store/store_messages.h"
-#include "store_test_support.h"
+#include "common/side_connection.h"
 
 using namespace shopharvest;
 using shopharvest::test::TSideConnection;

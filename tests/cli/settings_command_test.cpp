@@ -8,40 +8,35 @@
 
 #include "config/ini_file.h"
 #include "config/option_registry.h"
-#include "cli_run.h"
+#include "common/cli_run.h"
 #include "test_support.h"
 
 using namespace shopharvest;
 
 namespace {
 
-class SettingsCliTest : public ::testing::Test
+class SettingsCommandTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_home.isValid());
-        // Never the desktop's secret service of whoever runs the tests.
-        qputenv("SHOPHARVEST_SECRET_STORE", "file");
-    }
+    void SetUp() override { ASSERT_TRUE(m_home.IsValid()); }
 
     TCliRun Run(QStringList arguments, bool json = false)
     {
         if (json)
             arguments.prepend(u"--json"_s);
-        return RunCliCaptured(QStringList{u"--home"_s, m_home.path()} + arguments);
+        return m_home.Run(arguments);
     }
-    QString IniPath() const { return QDir(m_home.path()).filePath(u"settings/settings_tb.ini"_s); }
+    QString IniPath() const { return m_home.FilePath(u"settings/settings_tb.ini"_s); }
     QByteArray Ini() const
     {
         QFile file(IniPath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    QTemporaryDir m_home;
+    TCliHome m_home;
 };
 
-TEST_F(SettingsCliTest, FirstSetWritesEveryDefault)
+TEST_F(SettingsCommandTest, FirstSetWritesEveryDefault)
 {
     const TCliRun set = Run({u"settings"_s, u"set"_s, u"updateinfo"_s, u"pagetimeout"_s, u"30"_s});
     ASSERT_EQ(set.status, kExitDone) << set.err.toStdString();
@@ -69,7 +64,7 @@ TEST_F(SettingsCliTest, FirstSetWritesEveryDefault)
     EXPECT_EQ(Run({u"settings"_s, u"path"_s}).out, IniPath() + u'\n');
 }
 
-TEST_F(SettingsCliTest, BadKeysAndValuesAreUsageErrors)
+TEST_F(SettingsCommandTest, BadKeysAndValuesAreUsageErrors)
 {
     struct TCase
     {
@@ -94,7 +89,7 @@ TEST_F(SettingsCliTest, BadKeysAndValuesAreUsageErrors)
     EXPECT_FALSE(QFile::exists(IniPath()));
 }
 
-TEST_F(SettingsCliTest, SecretsShowOnlyWhetherTheyAreSet)
+TEST_F(SettingsCommandTest, SecretsShowOnlyWhetherTheyAreSet)
 {
     EXPECT_EQ(Run({u"settings"_s, u"get"_s, u"ProxyOption"_s, u"PPassW"_s}).out, u"(not set)\n"_s);
     const TCliRun set = Run({u"settings"_s, u"set"_s, u"ProxyOption"_s, u"PPassW"_s, u"hunter2"_s});
@@ -118,7 +113,7 @@ TEST_F(SettingsCliTest, SecretsShowOnlyWhetherTheyAreSet)
     EXPECT_FALSE(Ini().contains("PPassW"));
 }
 
-TEST_F(SettingsCliTest, RestoreAndJsonList)
+TEST_F(SettingsCommandTest, RestoreAndJsonList)
 {
     ASSERT_EQ(Run({u"settings"_s, u"set"_s, u"PRICE"_s, u"NormalPrice"_s, u"1,5"_s}).status,
               kExitDone);

@@ -12,8 +12,8 @@
 #include <QTemporaryDir>
 
 #include "store/item_store.h"
-#include "cli_run.h"
-#include "store_test_support.h"
+#include "common/cli_run.h"
+#include "common/side_connection.h"
 
 using namespace shopharvest;
 
@@ -47,19 +47,19 @@ protected:
     void SetUp() override
     {
         EnsureApplication();
-        ASSERT_TRUE(m_home.isValid());
+        ASSERT_TRUE(m_home.IsValid());
     }
 
     TCliRun Run(const QStringList& arguments)
     {
         const TNoTerminalInput noTerminal;
-        return RunCliCaptured(QStringList{u"--home"_s, m_home.path()} + arguments);
+        return m_home.Run(arguments);
     }
 
     // Adds rows through the store, as a list job would.
     void AddRows(const QList<std::pair<QString, QString>>& rows, const QString& saveFile)
     {
-        TItemStore store(TItemDatabase::DatabasePathIn(m_home.path()));
+        TItemStore store(TItemDatabase::DatabasePathIn(m_home.Path()));
         ASSERT_TRUE(store.Open().Ok());
         for (const auto& [name, link] : rows)
             ASSERT_TRUE(store.List().InsertListRow(name, u"12.5", saveFile, link));
@@ -76,14 +76,14 @@ protected:
         return ids;
     }
 
-    QTemporaryDir m_home;
+    TCliHome m_home;
 };
 
 TEST_F(ItemsCommandTest, FreshDataFolderGetsTheDatabase)
 {
     const TCliRun run = Run({u"items"_s});
     EXPECT_EQ(run.status, kExitDone) << run.err.toStdString();
-    EXPECT_TRUE(QFile::exists(m_home.filePath(u"DB1.MDB"_s)));
+    EXPECT_TRUE(QFile::exists(m_home.FilePath(u"DB1.MDB"_s)));
     EXPECT_EQ(run.out, u"ID\tname\tprice\tlink\ttaken\n宝贝总数：0\n"_s);
     EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
 }
@@ -152,7 +152,7 @@ TEST_F(ItemsCommandTest, EditingActions)
     EXPECT_EQ(ListedIds(), (QStringList{u"1"_s, u"4"_s}));
 
     {
-        TItemStore store(TItemDatabase::DatabasePathIn(m_home.path()));
+        TItemStore store(TItemDatabase::DatabasePathIn(m_home.Path()));
         ASSERT_EQ(store.List().TakeNextRow(u"s.csv"_s, {}).result, TTakeResult::Taken);
     }
     run = Run({u"items"_s, u"release"_s, u"--yes"_s});
@@ -174,7 +174,7 @@ TEST_F(ItemsCommandTest, AddItemsByAddress)
              u"//item.taobao.com/item.htm?id=1"_s, u"detail.tmall.com/item.htm?id=2#desc"_s});
     EXPECT_EQ(run.status, kExitDone) << run.err.toStdString();
     EXPECT_EQ(run.out, u"添加成功！\n"_s);
-    TItemStore store(TItemDatabase::DatabasePathIn(m_home.path()));
+    TItemStore store(TItemDatabase::DatabasePathIn(m_home.Path()));
     const auto rows = store.List().ListRows(u"shop"_s, {});
     ASSERT_TRUE(rows.Ok());
     ASSERT_EQ(rows.Value().size(), 2);
@@ -220,13 +220,13 @@ TEST_F(ItemsCommandTest, UsageErrors)
         EXPECT_EQ(run.status, kExitUsage) << c.args.join(u' ').toStdString();
         EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
     }
-    EXPECT_FALSE(QFile::exists(m_home.filePath(u"DB1.MDB"_s)))
+    EXPECT_FALSE(QFile::exists(m_home.FilePath(u"DB1.MDB"_s)))
         << "a usage error touches no database";
 }
 
 TEST_F(ItemsCommandTest, UnreadableDatabaseFails)
 {
-    QFile file(m_home.filePath(u"DB1.MDB"_s));
+    QFile file(m_home.FilePath(u"DB1.MDB"_s));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(4096, 'x'));
     file.close();

@@ -49,4 +49,14 @@ bool WriteShopPages(const QString& root, const QString& host, int pages, int ite
     return true;
 }
 
+QList<TListRecord> ItemsOf(QStringView page, TAddressKind kind, bool singlePage)
+{
+    QStringList records = ExtractListRecords(page, kind, singlePage);
+    KeepItemRecords(records);
+    QList<TListRecord> items;
+    for (const QString& record : records)
+        items.append(ParseListRecord(record));
+    return items;
+}
+
 } // namespace shopharvest::test

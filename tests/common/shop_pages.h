@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QSet>
 #include <QString>
+
+#include "sources/list_extraction.h"
 
 namespace shopharvest::test {
 
@@ -15,5 +18,8 @@ QString ShopSearchPage(const QString& host, int page, int pages, int items);
 // could not be written.
 bool WriteShopPages(const QString& root, const QString& host, int pages, int items,
                     const QSet<int>& missing = {});
+
+// The item records a list page gives, as a list job stores them.
+QList<TListRecord> ItemsOf(QStringView page, TAddressKind kind, bool singlePage = false);
 
 } // namespace shopharvest::test

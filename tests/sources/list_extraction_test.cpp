@@ -6,9 +6,11 @@
 #include <QStringDecoder>
 
 #include "support/host_tokens.h"
+#include "common/shop_pages.h"
 #include "test_support.h"
 
 using namespace shopharvest;
+using shopharvest::test::ItemsOf;
 
 namespace {
 
@@ -25,15 +27,6 @@ QString RealPage(const char* name, bool gbk)
     return decoder(bytes);
 }
 
-QList<TListRecord> ItemsOf(QStringView page, TAddressKind kind, bool singlePage = false)
-{
-    QStringList records = ExtractListRecords(page, kind, singlePage);
-    KeepItemRecords(records);
-    QList<TListRecord> items;
-    for (const QString& record : records)
-        items.append(ParseListRecord(record));
-    return items;
-}
 
 TEST(ListExtractionTest, RealClassicShopSearchPage)
 {

@@ -16,9 +16,11 @@
 #include "sources/page_stepping.h"
 #include "sources/shop_redirect.h"
 #include "support/money.h"
+#include "common/shop_pages.h"
 #include "test_support.h"
 
 using namespace shopharvest;
+using shopharvest::test::ItemsOf;
 using shopharvest::market::TFaultSetting;
 using shopharvest::market::TMarketAnswer;
 using shopharvest::market::TMarketRequest;
@@ -81,15 +83,6 @@ std::optional<TFetch> Fetch(TMarketWorld& world, const QString& address, TAddres
     return fetch;
 }
 
-QList<TListRecord> ItemsOf(const QString& page, TAddressKind kind)
-{
-    QStringList records = ExtractListRecords(page, kind, false);
-    KeepItemRecords(records);
-    QList<TListRecord> items;
-    for (const QString& record : records)
-        items.append(ParseListRecord(record));
-    return items;
-}
 
 // A list as the reader reads it with default options (all pages).
 struct TReadList

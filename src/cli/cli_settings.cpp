@@ -47,10 +47,10 @@ void PrintCliWarnings(const TCliContext& context, const QStringList& warnings)
 
 bool LoadCliSettings(const TCliContext& context, const TSettingsFile& file, TSettings& settings)
 {
-    const TConfigResult result = file.Load(settings);
-    PrintCliWarnings(context, result.warnings);
-    if (!result.ok) {
-        context.err << kLoadSettingsFailedText << '\n' << result.message << '\n';
+    const TConfigResult<> result = file.Load(settings);
+    PrintCliWarnings(context, result.Warnings());
+    if (!result) {
+        context.err << kLoadSettingsFailedText << '\n' << result.ErrorText() << '\n';
         return false;
     }
     return true;

@@ -232,9 +232,9 @@ int RunList(TCliContext& context)
     if (!LoadCliSettings(context, file, settings))
         return kExitFailed;
     for (const auto& [option, text] : std::as_const(arguments.overrides)) {
-        QString error;
-        if (!settings.SetFromText(option, text, error))
-            return context.UsageError(QString::fromUtf16(OptionDef(option).key) + u": " + error);
+        if (const TConfigStatus set = settings.SetFromText(option, text); !set)
+            return context.UsageError(QString::fromUtf16(OptionDef(option).key) + u": " +
+                                      set.ErrorText());
     }
 
     TItemStore store(TItemDatabase::DatabasePathIn(context.home));

@@ -160,19 +160,18 @@ int RunSet(TCliContext& context)
                                       .arg(SecretName(def)));
     // Checked before anything is opened, so a bad value never touches the files.
     TSettings checked;
-    QString error;
-    if (!checked.SetFromText(*option, context.args[3], error))
-        return context.UsageError(error);
+    if (const TConfigStatus set = checked.SetFromText(*option, context.args[3]); !set)
+        return context.UsageError(set.ErrorText());
 
     const TSettingsFile file(context.home, OpenCliSecrets(context));
     TSettings settings;
     if (!LoadCliSettings(context, file, settings))
         return kExitFailed;
     settings.SetValue(*option, checked.Value(*option));
-    const TConfigResult saved = file.Save(settings);
-    PrintCliWarnings(context, saved.warnings);
-    if (!saved.ok) {
-        context.err << kSaveSettingsFailedText << '\n' << saved.message << '\n';
+    const TConfigResult<> saved = file.Save(settings);
+    PrintCliWarnings(context, saved.Warnings());
+    if (!saved) {
+        context.err << kSaveSettingsFailedText << '\n' << saved.ErrorText() << '\n';
         return kExitFailed;
     }
     if (context.json)
@@ -188,16 +187,17 @@ int RunRestore(TCliContext& context)
         return context.UsageError(QStringLiteral("settings restore takes no arguments"));
     const TSettingsFile file(context.home, OpenCliSecrets(context));
     TSettings settings;
-    const TConfigResult result = file.RestoreDefaults(settings);
-    PrintCliWarnings(context, result.warnings);
+    const TConfigResult<QString> result = file.RestoreDefaults(settings);
+    PrintCliWarnings(context, result.Warnings());
+    const QString& message = result ? result.Value() : result.ErrorText();
     if (context.json) {
-        context.PrintJson({{"restored", result.ok},
+        context.PrintJson({{"restored", result.Ok()},
                            {"backup", Std(file.BackupPath())},
-                           {"message", Std(result.message)}});
+                           {"message", Std(message)}});
     } else {
-        (result.ok ? context.out : context.err) << result.message << '\n';
+        (result ? context.out : context.err) << message << '\n';
     }
-    return result.ok ? kExitDone : kExitFailed;
+    return result ? kExitDone : kExitFailed;
 }
 
 int RunPath(TCliContext& context)

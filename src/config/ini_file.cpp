@@ -157,73 +157,70 @@ QStringList TIniDocument::KeyNames(QStringView section) const
     return names;
 }
 
-bool ReadWholeFile(const QString& path, QByteArray& bytes, bool& exists, QString& error,
-                   QStringView what)
+TResult<std::optional<QByteArray>, TConfigError> ReadWholeFile(const QString& path,
+                                                               QStringView what)
 {
-    bytes.clear();
-    exists = QFileInfo::exists(path);
-    if (!exists)
-        return true;
+    if (!QFileInfo::exists(path))
+        return std::optional<QByteArray>();
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
-        bytes = file.readAll();
+        QByteArray bytes = file.readAll();
         if (file.error() == QFileDevice::NoError)
-            return true;
+            return std::optional<QByteArray>(std::move(bytes));
     }
-    error = QStringLiteral("cannot read %1%2: %3")
-                .arg(what, QDir::toNativeSeparators(path), file.errorString());
-    return false;
+    return Fail(TConfigError::Unreadable,
+                QStringLiteral("cannot read %1%2: %3")
+                    .arg(what, QDir::toNativeSeparators(path), file.errorString()));
 }
 
-bool ReadIniFile(const QString& path, TIniDocument& document, bool& exists, QString& error)
+TResult<std::optional<TIniDocument>, TConfigError> ReadIniFile(const QString& path)
 {
-    document = TIniDocument();
-    QByteArray bytes;
-    if (!ReadWholeFile(path, bytes, exists, error))
-        return false;
-    if (exists)
-        document = TIniDocument::Parse(DecodeSettingsText(bytes));
-    return true;
+    const TResult<std::optional<QByteArray>, TConfigError> bytes = ReadWholeFile(path);
+    if (!bytes)
+        return bytes.Error();
+    if (!bytes.Value())
+        return std::optional<TIniDocument>();
+    return std::optional<TIniDocument>(TIniDocument::Parse(DecodeSettingsText(*bytes.Value())));
 }
 
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes, bool ownerOnly,
-                         QString& error)
+TConfigStatus WriteFileAtomically(const QString& path, const QByteArray& bytes, bool ownerOnly)
 {
     const QString nativePath = QDir::toNativeSeparators(path);
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath())) {
-        error = QStringLiteral("cannot create the folder %1")
-                    .arg(QDir::toNativeSeparators(info.absolutePath()));
-        return false;
+        return Fail(TConfigError::WriteFailed,
+                    QStringLiteral("cannot create the folder %1")
+                        .arg(QDir::toNativeSeparators(info.absolutePath())));
     }
 
     QMutexLocker processLock(&WriterMutex());
     QLockFile fileLock(path + u".lock");
     if (!fileLock.tryLock(kLockWaitMs)) {
-        error = QStringLiteral("%1 is being written by another program; try again").arg(nativePath);
-        return false;
+        return Fail(
+            TConfigError::Busy,
+            QStringLiteral("%1 is being written by another program; try again").arg(nativePath));
     }
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        error = QStringLiteral("cannot write %1: %2").arg(nativePath, file.errorString());
-        return false;
+        return Fail(TConfigError::WriteFailed,
+                    QStringLiteral("cannot write %1: %2").arg(nativePath, file.errorString()));
     }
     if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         file.cancelWriting();
-        error = QStringLiteral("cannot make %1 private to its owner").arg(nativePath);
-        return false;
+        return Fail(TConfigError::WriteFailed,
+                    QStringLiteral("cannot make %1 private to its owner").arg(nativePath));
     }
     if (file.write(bytes) != bytes.size() || !file.commit()) {
-        error = QStringLiteral("cannot write %1: %2").arg(nativePath, file.errorString());
-        return false;
+        return Fail(TConfigError::WriteFailed,
+                    QStringLiteral("cannot write %1: %2").arg(nativePath, file.errorString()));
     }
-    return true;
+    return {};
 }
 
-bool WriteIniFile(const QString& path, const TIniDocument& document, QString& error)
+TConfigStatus WriteIniFile(const QString& path, const TIniDocument& document)
 {
-    return WriteFileAtomically(path, document.ToText().toUtf8(), false, error);
+    return WriteFileAtomically(path, document.ToText().toUtf8(), false);
 }
 
 } // namespace shopharvest

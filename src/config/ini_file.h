@@ -3,9 +3,12 @@
 #include <optional>
 #include <vector>
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+
+#include "config/config_result.h"
 
 namespace shopharvest {
 
@@ -48,22 +51,20 @@ private:
     std::vector<TBlock> m_blocks;
 };
 
-// Reads and decodes the file (UTF-8, else GB18030). A missing file gives an empty document
-// and success, with exists false; a file that exists but cannot be read gives false and the
-// reason.
-bool ReadIniFile(const QString& path, TIniDocument& document, bool& exists, QString& error);
+// Reads and decodes the file (UTF-8, else GB18030). A missing file gives nothing and success;
+// a file that exists but cannot be read fails with the reason.
+TResult<std::optional<TIniDocument>, TConfigError> ReadIniFile(const QString& path);
 
 // Writes the document as UTF-8, whole or not at all (a temporary file renamed over the old
 // one), creating the folder. One writer at a time, in this process and across processes.
-bool WriteIniFile(const QString& path, const TIniDocument& document, QString& error);
+TConfigStatus WriteIniFile(const QString& path, const TIniDocument& document);
 
+// Reads a whole file; a missing file gives nothing and success. what names the file in the
+// error text ("the word list ").
+TResult<std::optional<QByteArray>, TConfigError> ReadWholeFile(const QString& path,
+                                                               QStringView what = {});
 // Writes bytes to path whole or not at all, creating the folder; ownerOnly leaves the file
 // readable and writable by its owner alone. Shares the writers' lock with WriteIniFile.
-// Reads a whole file; a missing file is no failure (exists tells). what names the file in the
-// error text ("the word list ").
-bool ReadWholeFile(const QString& path, QByteArray& bytes, bool& exists, QString& error,
-                   QStringView what = {});
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes, bool ownerOnly,
-                         QString& error);
+TConfigStatus WriteFileAtomically(const QString& path, const QByteArray& bytes, bool ownerOnly);
 
 } // namespace shopharvest

@@ -31,53 +31,54 @@ class TFileSecretStore final : public TSecretStore
 public:
     explicit TFileSecretStore(QString path) : m_path(std::move(path)) {}
 
-    bool Read(const QString& name, QString& value, QString& error) override
+    TResult<QString> Read(const QString& name) override
     {
         QMutexLocker lock(&m_mutex);
-        QJsonObject entries;
-        if (!Load(entries, error))
-            return false;
-        value = entries.value(name).toString();
-        return true;
+        const TResult<QJsonObject> entries = Load();
+        if (!entries)
+            return entries.Error();
+        return entries.Value().value(name).toString();
     }
 
-    bool Write(const QString& name, const QString& value, QString& error) override
+    TStatus Write(const QString& name, const QString& value) override
     {
         QMutexLocker lock(&m_mutex);
-        QJsonObject entries;
-        if (!Load(entries, error))
-            return false;
+        TResult<QJsonObject> entries = Load();
+        if (!entries)
+            return entries.Error();
         if (value.isEmpty()) {
-            if (!entries.contains(name))
-                return true;
-            entries.remove(name);
+            if (!entries.Value().contains(name))
+                return {};
+            entries.Value().remove(name);
         } else {
-            entries.insert(name, value);
+            entries.Value().insert(name, value);
         }
-        return WriteFileAtomically(m_path, QJsonDocument(entries).toJson(QJsonDocument::Indented),
-                                   true, error);
+        if (const TConfigStatus written = WriteFileAtomically(
+                m_path, QJsonDocument(entries.Value()).toJson(QJsonDocument::Indented), true);
+            !written)
+            return Fail(TFailure::Io, written.ErrorText());
+        return {};
     }
 
     QString Describe() const override { return QDir::toNativeSeparators(m_path); }
 
 private:
-    bool Load(QJsonObject& entries, QString& error) const
+    TResult<QJsonObject> Load() const
     {
-        QByteArray bytes;
-        bool exists = false;
-        if (!ReadWholeFile(m_path, bytes, exists, error, u"the secrets file "))
-            return false;
-        if (!exists)
-            return true;
-        const QJsonDocument document = QJsonDocument::fromJson(bytes);
+        const TResult<std::optional<QByteArray>, TConfigError> bytes =
+            ReadWholeFile(m_path, u"the secrets file ");
+        if (!bytes)
+            return Fail(TFailure::Io, bytes.ErrorText());
+        if (!bytes.Value())
+            return QJsonObject();
+        const QJsonDocument document = QJsonDocument::fromJson(*bytes.Value());
         if (!document.isObject()) {
-            error = QStringLiteral("the secrets file %1 is damaged; delete it and enter the "
-                                   "passwords again")
-                        .arg(QDir::toNativeSeparators(m_path));
-            return false;
+            return Fail(TFailure::Io,
+                        QStringLiteral("the secrets file %1 is damaged; delete it and enter the "
+                                       "passwords again")
+                            .arg(QDir::toNativeSeparators(m_path)));
         }
-        entries = document.object();
-        return true;
+        return document.object();
     }
 
     QString m_path;
@@ -140,25 +141,21 @@ public:
         : m_scope(std::move(dataFolder)), m_waitMs(waitMs)
     {}
 
-    bool Read(const QString& name, QString& value, QString& error) override
+    TResult<QString> Read(const QString& name) override
     {
         auto* job = new QKeychain::ReadPasswordJob(kKeychainService);
         job->setKey(EntryKey(name));
         const TJobAnswer answer = RunJob(job, m_waitMs);
-        if (answer.error == QKeychain::EntryNotFound) {
-            value.clear();
-            return true;
-        }
+        if (answer.error == QKeychain::EntryNotFound)
+            return QString();
         if (answer.error != QKeychain::NoError) {
-            error = QStringLiteral("cannot read %1 from the secret service: %2")
-                        .arg(name, answer.errorText);
-            return false;
+            return Fail(TFailure::Io, QStringLiteral("cannot read %1 from the secret service: %2")
+                                          .arg(name, answer.errorText));
         }
-        value = answer.text;
-        return true;
+        return answer.text;
     }
 
-    bool Write(const QString& name, const QString& value, QString& error) override
+    TStatus Write(const QString& name, const QString& value) override
     {
         TJobAnswer answer;
         if (value.isEmpty()) {
@@ -166,7 +163,7 @@ public:
             job->setKey(EntryKey(name));
             answer = RunJob(job, m_waitMs);
             if (answer.error == QKeychain::EntryNotFound)
-                return true;
+                return {};
         } else {
             auto* job = new QKeychain::WritePasswordJob(kKeychainService);
             job->setKey(EntryKey(name));
@@ -174,11 +171,10 @@ public:
             answer = RunJob(job, m_waitMs);
         }
         if (answer.error != QKeychain::NoError) {
-            error = QStringLiteral("cannot store %1 in the secret service: %2")
-                        .arg(name, answer.errorText);
-            return false;
+            return Fail(TFailure::Io, QStringLiteral("cannot store %1 in the secret service: %2")
+                                          .arg(name, answer.errorText));
         }
-        return true;
+        return {};
     }
 
     QString Describe() const override { return QStringLiteral("the desktop's secret service"); }
@@ -212,14 +208,14 @@ std::shared_ptr<TSecretStore> OpenSecretStore(const QString& dataFolder,
 {
     static std::atomic_bool warned = false;
     const QString filePath = SecretFilePath(dataFolder);
-    QString reason;
     if (qEnvironmentVariable("SHOPHARVEST_SECRET_STORE") == u"file") {
         return MakeFileSecretStore(filePath);
     }
     auto keychain = MakeKeychainSecretStore(dataFolder);
-    QString probe;
-    if (keychain->Read(u"probe"_s, probe, reason))
+    const TResult<QString> probe = keychain->Read(u"probe"_s);
+    if (probe)
         return keychain;
+    const QString& reason = probe.ErrorText();
     if (warn && !warned.exchange(true)) {
         warn(QStringLiteral("No secret service answers (%1); passwords and the login cookie are "
                             "kept in %2, readable by its owner only.")

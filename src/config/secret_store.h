@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "support/result.h"
+
 namespace shopharvest {
 
 // Where the secrets of the settings (proxy password, login cookie, open-platform secret)
@@ -15,10 +17,11 @@ class TSecretStore
 public:
     virtual ~TSecretStore() = default;
 
-    // A missing entry reads as empty text and success.
-    virtual bool Read(const QString& name, QString& value, QString& error) = 0;
+    // A missing entry reads as empty text and success. Failures are of kind Io: the store's
+    // callers report them and never act on their cause.
+    virtual TResult<QString> Read(const QString& name) = 0;
     // An empty value removes the entry.
-    virtual bool Write(const QString& name, const QString& value, QString& error) = 0;
+    virtual TStatus Write(const QString& name, const QString& value) = 0;
     // Where the secrets are kept, for messages ("the desktop's secret service", a file path).
     virtual QString Describe() const = 0;
 };

@@ -360,7 +360,7 @@ QString TSettings::FormatValue(TOption option) const
     return FormatStoredValue(OptionDef(option), Value(option));
 }
 
-bool TSettings::SetFromText(TOption option, QStringView text, QString& error)
+TConfigStatus TSettings::SetFromText(TOption option, QStringView text)
 {
     const TOptionDef& def = OptionDef(option);
     std::optional<TOptionValue> value;
@@ -398,14 +398,13 @@ bool TSettings::SetFromText(TOption option, QStringView text, QString& error)
     if (!value) {
         const QString name = SectionDef(def.section).Name() + u'/' + def.Key();
         if (def.IsSecret())
-            error = QStringLiteral("%1 takes %2").arg(name, DescribeAllowedValues(def));
-        else
-            error = QStringLiteral("%1 takes %2; '%3' is not one")
-                        .arg(name, DescribeAllowedValues(def), text);
-        return false;
+            return Fail(TConfigError::Refused,
+                        QStringLiteral("%1 takes %2").arg(name, DescribeAllowedValues(def)));
+        return Fail(TConfigError::Refused, QStringLiteral("%1 takes %2; '%3' is not one")
+                                               .arg(name, DescribeAllowedValues(def), text));
     }
     SetValue(option, *value);
-    return true;
+    return {};
 }
 
 const QStringList& TSettings::List(TWordList list) const

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTime>
 
+#include "config/config_result.h"
 #include "config/option_registry.h"
 #include "config/word_lists.h"
 #include "support/money.h"
@@ -53,8 +54,8 @@ public:
     // The value as the settings file holds it: "1"/"0", "12.5", "2024-05-06", "08:30:00".
     QString FormatValue(TOption option) const;
     // Strict reading of a value given by the user: the type and the range of the registry.
-    // On failure the value is unchanged and error names the allowed values.
-    bool SetFromText(TOption option, QStringView text, QString& error);
+    // Refused leaves the value unchanged, and its text names the allowed values.
+    TConfigStatus SetFromText(TOption option, QStringView text);
 
     const QStringList& List(TWordList list) const;
     void SetList(TWordList list, const QStringList& lines);

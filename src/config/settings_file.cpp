@@ -1,6 +1,7 @@
 #include "config/settings_file.h"
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include <QDir>
@@ -111,10 +112,46 @@ bool IsPlainFolderName(const QString& name)
     return true;
 }
 
-TConfigResult Failure(const QString& message)
+template <typename T>
+TConfigResult<T> Failure(TError<TConfigError> error, const QStringList& warnings)
 {
-    return TConfigResult{false, message, {}};
+    TConfigResult<T> result(std::move(error));
+    result.AddWarnings(warnings);
+    return result;
 }
+
+TError<TConfigError> NotATemplateName(const QString& name)
+{
+    return Fail(TConfigError::Refused,
+                QStringLiteral("'%1' is not a usable template name").arg(name));
+}
+
+// The failures of an operation that goes on after one: the last is the error, the earlier
+// ones become warnings so that none is lost.
+class TFailures
+{
+public:
+    void Add(TError<TConfigError> error)
+    {
+        if (m_last)
+            m_warnings << m_last->text;
+        m_last = std::move(error);
+    }
+    void Warn(const QString& warning) { m_warnings << warning; }
+
+    TConfigResult<> Outcome() const
+    {
+        if (m_last)
+            return Failure<void>(*m_last, m_warnings);
+        TConfigResult<> result;
+        result.AddWarnings(m_warnings);
+        return result;
+    }
+
+private:
+    std::optional<TError<TConfigError>> m_last;
+    QStringList m_warnings;
+};
 
 } // namespace
 
@@ -147,15 +184,14 @@ QString TSettingsFile::WordListPath(TWordList list) const
     return QDir(m_folder).filePath(WordListDef(list).FileName());
 }
 
-TConfigResult TSettingsFile::Load(TSettings& settings, std::span<const TSection> sections) const
+TConfigResult<> TSettingsFile::Load(TSettings& settings, std::span<const TSection> sections) const
 {
-    TConfigResult result;
+    QStringList warnings;
     const std::vector<TSection> chosen = SectionsOfScope(sections, TSectionScope::Main);
-    TIniDocument document;
-    bool exists = false;
-    QString error;
-    if (!ReadIniFile(FilePath(), document, exists, error))
-        return Failure(error);
+    const TResult<std::optional<TIniDocument>, TConfigError> read = ReadIniFile(FilePath());
+    if (!read)
+        return read.Error();
+    const TIniDocument document = read.Value().value_or(TIniDocument());
 
     TSettings loaded = settings;
     ReadSections(document, chosen, loaded);
@@ -164,12 +200,17 @@ TConfigResult TSettingsFile::Load(TSettings& settings, std::span<const TSection>
         for (const TOptionDef& def : SectionOptions(section)) {
             if (!def.IsSecret())
                 continue;
-            QString value;
-            if (!m_secrets || !m_secrets->Read(SecretName(def), value, error)) {
+            if (!m_secrets) {
                 // The value in memory stays; a later save tries the store again.
-                result.warnings << (m_secrets ? error : QStringLiteral("no secret store"));
+                warnings << QStringLiteral("no secret store");
                 continue;
             }
+            const TResult<QString> stored = m_secrets->Read(SecretName(def));
+            if (!stored) {
+                warnings << stored.ErrorText();
+                continue;
+            }
+            QString value = stored.Value();
             if (value.isEmpty()) {
                 // An older file kept it in clear; the next save moves it to the store.
                 value = document.Value(SectionDef(section).Name(), def.Key()).value_or(QString());
@@ -179,26 +220,27 @@ TConfigResult TSettingsFile::Load(TSettings& settings, std::span<const TSection>
     }
 
     for (TWordList list : ListsOf(chosen, sections.empty())) {
-        QStringList lines;
-        if (!LoadWordList(WordListPath(list), lines, error))
-            return Failure(error);
-        loaded.SetList(list, lines);
+        TResult<QStringList, TConfigError> lines = LoadWordList(WordListPath(list));
+        if (!lines)
+            return Failure<void>(lines.Error(), warnings);
+        loaded.SetList(list, lines.Value());
     }
     settings = loaded;
+    TConfigResult<> result;
+    result.AddWarnings(warnings);
     return result;
 }
 
-TConfigResult TSettingsFile::Save(const TSettings& settings,
-                                  std::span<const TSection> sections) const
+TConfigResult<> TSettingsFile::Save(const TSettings& settings,
+                                    std::span<const TSection> sections) const
 {
-    TConfigResult result;
+    TFailures failures;
     const std::vector<TSection> chosen = SectionsOfScope(sections, TSectionScope::Main);
-    TIniDocument document;
-    bool exists = false;
-    QString error;
     // A file that exists but cannot be read is not overwritten: it may hold what the user set.
-    if (!ReadIniFile(FilePath(), document, exists, error))
-        return Failure(error);
+    const TResult<std::optional<TIniDocument>, TConfigError> read = ReadIniFile(FilePath());
+    if (!read)
+        return read.Error();
+    TIniDocument document = read.Value().value_or(TIniDocument());
 
     WriteSections(document, chosen, settings);
 
@@ -208,61 +250,63 @@ TConfigResult TSettingsFile::Save(const TSettings& settings,
         const QStringView sectionName = SectionDef(def.section).Name();
         const std::optional<QString> clear = document.Value(sectionName, def.Key());
         if (!m_secrets) {
-            result.ok = false;
-            result.message = QStringLiteral("no secret store for %1").arg(SecretName(def));
+            failures.Add(Fail(TConfigError::Secrets,
+                              QStringLiteral("no secret store for %1").arg(SecretName(def))));
             continue;
         }
         if (Contains(chosen, def.section)) {
-            if (!m_secrets->Write(SecretName(def), settings.Text(def.id), error)) {
-                result.ok = false;
-                result.message = error;
+            if (const TStatus written = m_secrets->Write(SecretName(def), settings.Text(def.id));
+                !written) {
+                failures.Add(Fail(TConfigError::Secrets, written.ErrorText()));
                 continue;
             }
         } else if (clear && !clear->isEmpty()) {
             // Moved out of an older file: taken by the store unless the store has its own.
-            QString stored;
-            if (!m_secrets->Read(SecretName(def), stored, error) ||
-                (stored.isEmpty() && !m_secrets->Write(SecretName(def), *clear, error))) {
-                result.warnings << error;
+            const TResult<QString> stored = m_secrets->Read(SecretName(def));
+            if (!stored) {
+                failures.Warn(stored.ErrorText());
                 continue;
+            }
+            if (stored.Value().isEmpty()) {
+                if (const TStatus moved = m_secrets->Write(SecretName(def), *clear); !moved) {
+                    failures.Warn(moved.ErrorText());
+                    continue;
+                }
             }
         }
         document.RemoveKey(sectionName, def.Key());
     }
 
-    if (!WriteIniFile(FilePath(), document, error))
-        return Failure(error);
+    if (const TConfigStatus written = WriteIniFile(FilePath(), document); !written) {
+        failures.Add(written.Error());
+        return failures.Outcome();
+    }
 
     for (TWordList list : ListsOf(chosen, sections.empty())) {
-        if (!SaveWordList(WordListPath(list), settings.List(list), error)) {
-            result.ok = false;
-            result.message = error;
-        }
+        if (const TConfigStatus saved = SaveWordList(WordListPath(list), settings.List(list));
+            !saved)
+            failures.Add(saved.Error());
     }
-    return result;
+    return failures.Outcome();
 }
 
-TConfigResult TSettingsFile::LoadList(TWordList list, TSettings& settings) const
+TConfigStatus TSettingsFile::LoadList(TWordList list, TSettings& settings) const
 {
-    QStringList lines;
-    QString error;
-    if (!LoadWordList(WordListPath(list), lines, error))
-        return Failure(error);
-    settings.SetList(list, lines);
+    TResult<QStringList, TConfigError> lines = LoadWordList(WordListPath(list));
+    if (!lines)
+        return lines.Error();
+    settings.SetList(list, lines.Value());
     return {};
 }
 
-TConfigResult TSettingsFile::SaveList(TWordList list, const TSettings& settings) const
+TConfigStatus TSettingsFile::SaveList(TWordList list, const TSettings& settings) const
 {
-    QString error;
-    if (!SaveWordList(WordListPath(list), settings.List(list), error))
-        return Failure(error);
-    return {};
+    return SaveWordList(WordListPath(list), settings.List(list));
 }
 
-TConfigResult TSettingsFile::RestoreDefaults(TSettings& settings) const
+TConfigResult<QString> TSettingsFile::RestoreDefaults(TSettings& settings) const
 {
-    TConfigResult result;
+    QStringList warnings;
     const QString file = FilePath();
     const QString backup = BackupPath();
     if (QFileInfo::exists(file)) {
@@ -272,41 +316,45 @@ TConfigResult TSettingsFile::RestoreDefaults(TSettings& settings) const
         std::filesystem::rename(std::filesystem::path(file.toStdU16String()),
                                 std::filesystem::path(backup.toStdU16String()), code);
         if (code) {
-            return Failure(u"修改选项备份文件名失败，错误代码："_s + QString::number(code.value()) +
-                           u" ("_s + QString::fromLocal8Bit(code.message()) + u")\r\n"_s +
-                           kRetryAdvice);
+            return Fail(TConfigError::BackupFailed, u"修改选项备份文件名失败，错误代码："_s +
+                                                        QString::number(code.value()) + u" ("_s +
+                                                        QString::fromLocal8Bit(code.message()) +
+                                                        u")\r\n"_s + kRetryAdvice);
         }
     }
 
-    QString error;
     for (const TOptionDef& def : AllOptions()) {
         if (!def.IsSecret() || !m_secrets)
             continue;
         // Kept under a backup name, like the file; an unset secret leaves the old backup.
-        QString value;
-        if (!m_secrets->Read(SecretName(def), value, error)) {
-            result.warnings << error;
+        const TResult<QString> value = m_secrets->Read(SecretName(def));
+        if (!value) {
+            warnings << value.ErrorText();
             continue;
         }
-        if (!value.isEmpty() &&
-            (!m_secrets->Write(SecretName(def) + kSecretBackupSuffix, value, error) ||
-             !m_secrets->Write(SecretName(def), QString(), error)))
-            result.warnings << error;
+        if (value.Value().isEmpty())
+            continue;
+        TStatus moved = m_secrets->Write(SecretName(def) + kSecretBackupSuffix, value.Value());
+        if (moved)
+            moved = m_secrets->Write(SecretName(def), QString());
+        if (!moved)
+            warnings << moved.ErrorText();
     }
 
     TSettings defaults;
-    const TConfigResult loaded = Load(defaults);
-    result.warnings << loaded.warnings;
-    if (!loaded.ok) {
-        result.ok = false;
-        result.message = kRestoreFailedText + u"\r\n"_s + loaded.message;
-        return result;
+    const TConfigResult<> loaded = Load(defaults);
+    warnings << loaded.Warnings();
+    if (!loaded) {
+        return Failure<QString>(
+            Fail(loaded.ErrorKind(), kRestoreFailedText + u"\r\n"_s + loaded.ErrorText()),
+            warnings);
     }
     settings = defaults;
-    result.message = u"还原成功，所有选项已经恢复到默认设置！原来的选项全部备份在："_s + u"\r\n"_s +
-                     QDir::toNativeSeparators(backup) + u"\r\n\r\n"_s +
-                     u"如果您需要查看原来的设置，只要把"_s + kBackupFileName + u"改成"_s +
-                     kSettingsFileName + u"，然后重启软件即可！"_s;
+    TConfigResult<QString> result(
+        u"还原成功，所有选项已经恢复到默认设置！原来的选项全部备份在："_s + u"\r\n"_s +
+        QDir::toNativeSeparators(backup) + u"\r\n\r\n"_s + u"如果您需要查看原来的设置，只要把"_s +
+        kBackupFileName + u"改成"_s + kSettingsFileName + u"，然后重启软件即可！"_s);
+    result.AddWarnings(warnings);
     return result;
 }
 
@@ -321,56 +369,57 @@ QStringList TSettingsFile::TemplateNames() const
     return names;
 }
 
-TConfigResult TSettingsFile::LoadTemplate(const QString& name, TSettings& settings) const
+TConfigStatus TSettingsFile::LoadTemplate(const QString& name, TSettings& settings) const
 {
     if (!IsPlainFolderName(name))
-        return Failure(QStringLiteral("'%1' is not a usable template name").arg(name));
+        return NotATemplateName(name);
     const QDir folder(QDir(m_folder).filePath(name));
-    TIniDocument document;
-    bool exists = false;
-    QString error;
-    if (!ReadIniFile(folder.filePath(kSettingsFileName), document, exists, error))
-        return Failure(error);
+    const TResult<std::optional<TIniDocument>, TConfigError> read =
+        ReadIniFile(folder.filePath(kSettingsFileName));
+    if (!read)
+        return read.Error();
     TSettings loaded = settings;
-    ReadSections(document, SectionsOfScope({}, TSectionScope::Template), loaded);
+    ReadSections(read.Value().value_or(TIniDocument()),
+                 SectionsOfScope({}, TSectionScope::Template), loaded);
     for (int i = 0; i < kTemplateListCount; ++i) {
         const auto list = static_cast<TTemplateList>(i);
-        QStringList lines;
-        if (!LoadWordList(folder.filePath(TemplateListFileName(list)), lines, error))
-            return Failure(error);
-        loaded.SetTemplateList(list, lines);
+        TResult<QStringList, TConfigError> lines =
+            LoadWordList(folder.filePath(TemplateListFileName(list)));
+        if (!lines)
+            return lines.Error();
+        loaded.SetTemplateList(list, lines.Value());
     }
     settings = loaded;
     return {};
 }
 
-TConfigResult TSettingsFile::SaveTemplate(const QString& name, const TSettings& settings) const
+TConfigStatus TSettingsFile::SaveTemplate(const QString& name, const TSettings& settings) const
 {
     if (!IsPlainFolderName(name))
-        return Failure(QStringLiteral("'%1' is not a usable template name").arg(name));
+        return NotATemplateName(name);
     const QDir folder(QDir(m_folder).filePath(name));
     const QString path = folder.filePath(kSettingsFileName);
-    TIniDocument document;
-    bool exists = false;
-    QString error;
-    if (!ReadIniFile(path, document, exists, error))
-        return Failure(error);
+    const TResult<std::optional<TIniDocument>, TConfigError> read = ReadIniFile(path);
+    if (!read)
+        return read.Error();
+    TIniDocument document = read.Value().value_or(TIniDocument());
     WriteSections(document, SectionsOfScope({}, TSectionScope::Template), settings);
-    if (!WriteIniFile(path, document, error))
-        return Failure(error);
+    if (TConfigStatus written = WriteIniFile(path, document); !written)
+        return written;
     for (int i = 0; i < kTemplateListCount; ++i) {
         const auto list = static_cast<TTemplateList>(i);
-        if (!SaveWordList(folder.filePath(TemplateListFileName(list)), settings.TemplateList(list),
-                          error))
-            return Failure(error);
+        if (TConfigStatus saved = SaveWordList(folder.filePath(TemplateListFileName(list)),
+                                               settings.TemplateList(list));
+            !saved)
+            return saved;
     }
     return {};
 }
 
-TConfigResult TSettingsFile::DeleteTemplate(const QString& name) const
+TConfigStatus TSettingsFile::DeleteTemplate(const QString& name) const
 {
     if (!IsPlainFolderName(name))
-        return Failure(QStringLiteral("'%1' is not a usable template name").arg(name));
+        return NotATemplateName(name);
     QDir folder(QDir(m_folder).filePath(name));
     QStringList files{kSettingsFileName};
     for (int i = 0; i < kTemplateListCount; ++i)
@@ -378,7 +427,8 @@ TConfigResult TSettingsFile::DeleteTemplate(const QString& name) const
     for (const QString& file : files) {
         const QString path = folder.filePath(file);
         if (QFileInfo::exists(path) && !QFile::remove(path))
-            return Failure(QStringLiteral("cannot delete %1").arg(QDir::toNativeSeparators(path)));
+            return Fail(TConfigError::WriteFailed,
+                        QStringLiteral("cannot delete %1").arg(QDir::toNativeSeparators(path)));
     }
     folder.rmdir(folder.absolutePath()); // only when nothing else is in it
     return {};

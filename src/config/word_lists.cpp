@@ -80,14 +80,14 @@ const TPairListDef& PairListDef(TPairList list)
     return kPairLists[static_cast<std::size_t>(list)];
 }
 
-bool LoadWordList(const QString& path, QStringList& list, QString& error)
+TResult<QStringList, TConfigError> LoadWordList(const QString& path)
 {
-    list.clear();
-    QByteArray bytes;
-    bool exists = false;
-    if (!ReadWholeFile(path, bytes, exists, error, u"the word list "))
-        return false;
-    const QString text = DecodeSettingsText(bytes);
+    const TResult<std::optional<QByteArray>, TConfigError> bytes =
+        ReadWholeFile(path, u"the word list ");
+    if (!bytes)
+        return bytes.Error();
+    QStringList list;
+    const QString text = DecodeSettingsText(bytes.Value().value_or(QByteArray()));
     qsizetype start = 0;
     while (start < text.size()) {
         qsizetype end = start;
@@ -99,21 +99,21 @@ bool LoadWordList(const QString& path, QStringList& list, QString& error)
             ++end;
         start = end + 1;
     }
-    return true;
+    return list;
 }
 
-bool SaveWordList(const QString& path, const QStringList& list, QString& error)
+TConfigStatus SaveWordList(const QString& path, const QStringList& list)
 {
     if (list.isEmpty() && !QFileInfo::exists(path))
-        return true;
+        return {};
     QString text;
     for (const QString& line : list)
         text += line + u"\r\n";
-    if (!WriteFileAtomically(path, text.toUtf8(), false, error)) {
-        error = QStringLiteral("cannot write the word list: %1").arg(error);
-        return false;
+    if (TConfigStatus written = WriteFileAtomically(path, text.toUtf8(), false); !written) {
+        return Fail(written.ErrorKind(),
+                    QStringLiteral("cannot write the word list: %1").arg(written.ErrorText()));
     }
-    return true;
+    return {};
 }
 
 std::vector<TReplacePair> MakeReplacePairs(const QStringList& find, const QStringList& replace)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "config/config_result.h"
 #include "config/option_registry.h"
 #include "support/text_list.h"
 
@@ -94,14 +95,14 @@ QString TemplateListFileName(TTemplateList list);
 // The lists kept with a section, in table order.
 std::vector<TWordList> SectionWordLists(TSection section);
 
-// Clears the list and adds each line of the file, empty lines and surrounding spaces kept; a
-// line break ending the last line does not add an empty line. A missing file gives an empty
-// list and success; a read error gives false and the reason. Text: a byte-order mark or valid
-// UTF-8 as UTF-8, else GB18030.
-bool LoadWordList(const QString& path, QStringList& list, QString& error);
+// The lines of the file, empty lines and surrounding spaces kept; a line break ending the
+// last line does not add an empty line. A missing file gives an empty list and success; a
+// file that cannot be read fails with the reason. Text: a byte-order mark or valid UTF-8 as
+// UTF-8, else GB18030.
+TResult<QStringList, TConfigError> LoadWordList(const QString& path);
 // Writes the lines each followed by CR LF as UTF-8, whole or not at all, when the file exists
 // or the list is not empty; otherwise does nothing (an empty list creates no file).
-bool SaveWordList(const QString& path, const QStringList& list, QString& error);
+TConfigStatus SaveWordList(const QString& path, const QStringList& list);
 
 // The find/replace pair lists and the options that govern each.
 enum class TPairList : std::uint8_t

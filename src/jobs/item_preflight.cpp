@@ -33,7 +33,7 @@ bool TItemJobPreflight::DataFormatTips()
     if (m_settingsFile) {
         const TSection sections[] = {OptionDef(TOption::SaveDataType).section,
                                      OptionDef(TOption::WelcomeNotice2).section};
-        if (!m_settingsFile->Save(m_settings, sections).ok)
+        if (!m_settingsFile->Save(m_settings, sections).Ok())
             m_frontend.Inform(kSaveSettingsFailedText.toString() + kSupportContact);
     }
     return goOn;

@@ -141,7 +141,7 @@ bool TRunController::StartListJob(const QString& addressText, const QString& sav
             m_settings.SetBool(TOption::WelcomeNotice, false);
             if (m_settingsFile) {
                 const TSection section = OptionDef(TOption::WelcomeNotice).section;
-                if (!m_settingsFile->Save(m_settings, std::span(&section, 1)).ok)
+                if (!m_settingsFile->Save(m_settings, std::span(&section, 1)).Ok())
                     m_frontend.Inform(kSaveSettingsFailedText.toString() + kSupportContact);
             }
         }
@@ -299,7 +299,7 @@ void TRunController::UpdateAddressHistory(const QString& address)
     if (!PutAddressFirst(history, address))
         return;
     m_settings.SetList(TWordList::AddressList, history);
-    if (m_settingsFile && !m_settingsFile->SaveList(TWordList::AddressList, m_settings).ok)
+    if (m_settingsFile && !m_settingsFile->SaveList(TWordList::AddressList, m_settings).Ok())
         m_frontend.Inform(HistorySaveFailedMessage());
 }
 

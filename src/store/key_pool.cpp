@@ -50,9 +50,8 @@ TStatus TKeyPool::SetSecretStore(std::shared_ptr<TSecretStore> secrets)
         inClear.append({query.value(0).toLongLong(), query.value(1).toString()});
     query.finish();
     for (const auto& [id, secret] : std::as_const(inClear)) {
-        QString error;
-        if (!m_secrets->Write(KeySecretName(id), secret, error))
-            return Fail(TFailure::Io, error);
+        if (TStatus written = m_secrets->Write(KeySecretName(id), secret); !written)
+            return written;
         if (const TResult<qint64> cleared =
                 m_database.Change(u"UPDATE SetApp SET AppSecret = '' WHERE ID = ?"_s, {id});
             !cleared)
@@ -68,11 +67,7 @@ TResult<QString> TKeyPool::ReadSecret(qint64 id, const QString& column)
     if (!m_secrets)
         return Fail(TFailure::Refused,
                     u"no secret store holds the App Secret of %1"_s.arg(KeySecretName(id)));
-    QString secret;
-    QString error;
-    if (!m_secrets->Read(KeySecretName(id), secret, error))
-        return Fail(TFailure::Io, error);
-    return secret;
+    return m_secrets->Read(KeySecretName(id));
 }
 
 TStatus TKeyPool::ResetKeyPool()
@@ -230,10 +225,9 @@ TResult<qint64> TKeyPool::AddKey(const QString& appKey, const QString& appSecret
         return DatabaseFailure(SqlErrorText(query.lastError()));
     const qint64 id = query.value(0).toLongLong();
     query.finish();
-    QString error;
-    if (!m_secrets->Write(KeySecretName(id), appSecret, error)) {
+    if (const TStatus written = m_secrets->Write(KeySecretName(id), appSecret); !written) {
         (void)RemoveKey(id);
-        return Fail(TFailure::Io, error);
+        return written.Error();
     }
     // The secret is known here without asking the store again.
     QMutexLocker locker(&m_jobSecretsMutex);
@@ -255,9 +249,10 @@ TStatus TKeyPool::RemoveKey(qint64 id)
         m_jobSecrets.remove(id);
         m_unreadableKeys.remove(id);
     }
-    QString error;
-    if (m_secrets && !m_secrets->Write(KeySecretName(id), {}, error))
-        return Fail(TFailure::Io, error);
+    if (m_secrets) {
+        if (TStatus removed = m_secrets->Write(KeySecretName(id), {}); !removed)
+            return removed;
+    }
     return {};
 }
 

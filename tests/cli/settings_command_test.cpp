@@ -42,11 +42,10 @@ TEST_F(SettingsCommandTest, FirstSetWritesEveryDefault)
     ASSERT_EQ(set.status, kExitDone) << set.err.toStdString();
     EXPECT_EQ(set.out, u"UPDATEINFO/PageTimeout=30\n"_s);
 
-    TIniDocument document;
-    bool exists = false;
-    QString error;
-    ASSERT_TRUE(ReadIniFile(IniPath(), document, exists, error));
-    ASSERT_TRUE(exists);
+    const TResult<std::optional<TIniDocument>, TConfigError> read = ReadIniFile(IniPath());
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(read.Value());
+    const TIniDocument& document = *read.Value();
     int written = 0;
     for (const TOptionDef& def : AllOptions()) {
         if (SectionDef(def.section).scope != TSectionScope::Main || def.IsSecret() ||

@@ -39,8 +39,8 @@ TEST(IniFileTest, WritesUtf8AndReadsGbkOfOlderInstalls)
     const QString path = folder.filePath(u"deep/settings_tb.ini"_s);
     TIniDocument document;
     document.SetValue(u"SAVEFILE", u"UDKeyWord", u"连衣裙");
-    QString error;
-    ASSERT_TRUE(WriteIniFile(path, document, error)) << error.toStdString();
+    const TConfigStatus written = WriteIniFile(path, document);
+    ASSERT_TRUE(written) << written.ErrorText().toStdString();
 
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -56,12 +56,10 @@ TEST(IniFileTest, WritesUtf8AndReadsGbkOfOlderInstalls)
 TEST(IniFileTest, MissingFileIsEmptyAndNoFailure)
 {
     QTemporaryDir folder;
-    TIniDocument document;
-    bool exists = true;
-    QString error;
-    EXPECT_TRUE(ReadIniFile(folder.filePath(u"none.ini"_s), document, exists, error));
-    EXPECT_FALSE(exists);
-    EXPECT_TRUE(document.SectionNames().isEmpty());
+    const TResult<std::optional<TIniDocument>, TConfigError> read =
+        ReadIniFile(folder.filePath(u"none.ini"_s));
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(read.Value());
 }
 
 TEST(IniFileTest, WriteIntoAFileInTheWayFails)
@@ -70,10 +68,11 @@ TEST(IniFileTest, WriteIntoAFileInTheWayFails)
     QFile blocker(folder.filePath(u"settings"_s));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    QString error;
-    EXPECT_FALSE(
-        WriteIniFile(folder.filePath(u"settings/settings_tb.ini"_s), TIniDocument(), error));
-    EXPECT_FALSE(error.isEmpty());
+    const TConfigStatus written =
+        WriteIniFile(folder.filePath(u"settings/settings_tb.ini"_s), TIniDocument());
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.ErrorKind(), TConfigError::WriteFailed);
+    EXPECT_FALSE(written.ErrorText().isEmpty());
 }
 
 // Values as an older file or another locale may have written them.

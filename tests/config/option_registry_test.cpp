@@ -149,7 +149,6 @@ TEST(OptionRegistryTest, DefaultsLieInsideTheirRanges)
 TEST(OptionRegistryTest, AllowedValuesAreNamedInErrors)
 {
     TSettings settings;
-    QString error;
     struct TCase
     {
         TOption option;
@@ -167,24 +166,27 @@ TEST(OptionRegistryTest, AllowedValuesAreNamedInErrors)
     };
     for (const TCase& c : cases) {
         const QString before = settings.FormatValue(c.option);
-        EXPECT_FALSE(settings.SetFromText(c.option, QStringView(c.text), error));
-        EXPECT_TRUE(error.contains(QStringView(c.message))) << error.toStdString();
+        const TConfigStatus set = settings.SetFromText(c.option, QStringView(c.text));
+        ASSERT_FALSE(set) << QString::fromUtf16(c.text).toStdString();
+        EXPECT_EQ(set.ErrorKind(), TConfigError::Refused);
+        EXPECT_TRUE(set.ErrorText().contains(QStringView(c.message)))
+            << set.ErrorText().toStdString();
         EXPECT_EQ(settings.FormatValue(c.option), before);
     }
-    EXPECT_TRUE(settings.SetFromText(TOption::DBThreadNum, u" 20 ", error));
+    EXPECT_TRUE(settings.SetFromText(TOption::DBThreadNum, u" 20 "));
     EXPECT_EQ(settings.Int(TOption::DBThreadNum), 20);
-    EXPECT_TRUE(settings.SetFromText(TOption::AutoDetectMul, u"off", error));
+    EXPECT_TRUE(settings.SetFromText(TOption::AutoDetectMul, u"off"));
     EXPECT_FALSE(settings.Bool(TOption::AutoDetectMul));
-    EXPECT_TRUE(settings.SetFromText(TOption::NormalPrice, u"1,5", error));
+    EXPECT_TRUE(settings.SetFromText(TOption::NormalPrice, u"1,5"));
     EXPECT_EQ(settings.Money(TOption::NormalPrice), TMoney::FromUnits(15000));
 }
 
 TEST(OptionRegistryTest, SecretValuesStayOutOfErrors)
 {
     TSettings settings;
-    QString error;
-    EXPECT_FALSE(settings.SetFromText(TOption::PPassW, u"sec\nret", error));
-    EXPECT_FALSE(error.contains(u"sec"));
+    const TConfigStatus set = settings.SetFromText(TOption::PPassW, u"sec\nret");
+    ASSERT_FALSE(set);
+    EXPECT_FALSE(set.ErrorText().contains(u"sec"));
 }
 
 } // namespace

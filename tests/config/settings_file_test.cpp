@@ -49,12 +49,11 @@ protected:
     }
     TIniDocument StoredDocument() const
     {
-        TIniDocument document;
-        bool exists = false;
-        QString error;
-        EXPECT_TRUE(ReadIniFile(File().FilePath(), document, exists, error));
-        EXPECT_TRUE(exists);
-        return document;
+        const TResult<std::optional<TIniDocument>, TConfigError> read =
+            ReadIniFile(File().FilePath());
+        EXPECT_TRUE(read);
+        EXPECT_TRUE(read && read.Value());
+        return read && read.Value() ? *read.Value() : TIniDocument();
     }
 
     QTemporaryDir m_home;
@@ -65,13 +64,13 @@ TEST_F(SettingsFileTest, NoFileGivesDefaultsAndTheFirstSaveWritesEveryKey)
     const TSettingsFile file = File();
     TSettings settings;
     settings.SetInt(TOption::DBListThreadNum, 9);
-    const TConfigResult loaded = file.Load(settings);
-    ASSERT_TRUE(loaded.ok) << loaded.message.toStdString();
+    const TConfigResult<> loaded = file.Load(settings);
+    ASSERT_TRUE(loaded) << loaded.ErrorText().toStdString();
     EXPECT_EQ(settings.Int(TOption::DBListThreadNum), 5);
     EXPECT_EQ(settings.Int(TOption::PageTimeout), 60);
     EXPECT_FALSE(QFileInfo::exists(file.Folder()));
 
-    ASSERT_TRUE(file.Save(settings).ok);
+    ASSERT_TRUE(file.Save(settings));
     EXPECT_EQ(file.FilePath(), QDir(m_home.path()).filePath(u"settings/settings_tb.ini"_s));
     const TIniDocument document = StoredDocument();
     for (const TOptionDef& def : AllOptions()) {
@@ -93,7 +92,7 @@ TEST_F(SettingsFileTest, NamesInOtherCaseAndSpacingAndOddValues)
     const TSettingsFile file = File();
     WriteBytes(file.FilePath(), Fixture("odd_names.ini"));
     TSettings settings;
-    ASSERT_TRUE(file.Load(settings).ok);
+    ASSERT_TRUE(file.Load(settings));
     EXPECT_FALSE(settings.Bool(TOption::ImageFirstOrgin));
     EXPECT_EQ(settings.Int(TOption::ImageMulCount), 4);
     EXPECT_EQ(settings.Int(TOption::SaleNumber), 12);
@@ -109,7 +108,7 @@ TEST_F(SettingsFileTest, NamesInOtherCaseAndSpacingAndOddValues)
     EXPECT_EQ(settings.Int(TOption::PageTimeout), 30);
     EXPECT_FALSE(settings.Bool(TOption::MessAll));
 
-    ASSERT_TRUE(file.Save(settings).ok);
+    ASSERT_TRUE(file.Save(settings));
     const TIniDocument document = StoredDocument();
     EXPECT_EQ(document.Value(u"SomeOtherEdition", u"KeepMe"), u"yes"_s);
     EXPECT_EQ(document.Value(u"USERDEFINE", u"PostalCost"), u"12.5"_s);
@@ -117,7 +116,7 @@ TEST_F(SettingsFileTest, NamesInOtherCaseAndSpacingAndOddValues)
     EXPECT_EQ(document.SectionNames().filter(u"RENAMEimage"_s, Qt::CaseInsensitive),
               (QStringList{u"RENAMEimage"_s, u"RENAMEIMAGE_Wap"_s}));
     TSettings reloaded;
-    ASSERT_TRUE(file.Load(reloaded).ok);
+    ASSERT_TRUE(file.Load(reloaded));
     EXPECT_EQ(reloaded.Money(TOption::PostalCost), settings.Money(TOption::PostalCost));
     EXPECT_EQ(reloaded.Date(TOption::UDapproveDate), QDate(2014, 5, 6));
     EXPECT_FALSE(reloaded.Bool(TOption::MessAll));
@@ -128,13 +127,13 @@ TEST_F(SettingsFileTest, GbkFileOfAnOlderInstallLoadsAndIsSavedAsUtf8)
     const TSettingsFile file = File();
     WriteBytes(file.FilePath(), Fixture("gbk_settings.ini"));
     TSettings settings;
-    ASSERT_TRUE(file.Load(settings).ok);
+    ASSERT_TRUE(file.Load(settings));
     EXPECT_EQ(settings.Text(TOption::UDKeyWord), u"连衣裙 夏季"_s);
     EXPECT_EQ(settings.Text(TOption::SaveFilePath), u"D:\\淘宝数据"_s);
     EXPECT_EQ(settings.Text(TOption::UDCity), u"杭州"_s);
     EXPECT_EQ(settings.Int(TOption::DBThreadNum), 7);
 
-    ASSERT_TRUE(file.Save(settings).ok);
+    ASSERT_TRUE(file.Save(settings));
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8.decode(ReadBytes(file.FilePath()));
     EXPECT_FALSE(utf8.hasError());
@@ -147,11 +146,14 @@ TEST_F(SettingsFileTest, UnreadableFileFailsTheLoadAndIsNotOverwritten)
     ASSERT_TRUE(QDir().mkpath(file.FilePath())); // a folder where the file should be
     TSettings settings;
     settings.SetInt(TOption::DBThreadNum, 8);
-    const TConfigResult loaded = file.Load(settings);
-    EXPECT_FALSE(loaded.ok);
-    EXPECT_FALSE(loaded.message.isEmpty());
+    const TConfigResult<> loaded = file.Load(settings);
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.ErrorKind(), TConfigError::Unreadable);
+    EXPECT_FALSE(loaded.ErrorText().isEmpty());
     EXPECT_EQ(settings.Int(TOption::DBThreadNum), 8);
-    EXPECT_FALSE(file.Save(settings).ok);
+    const TConfigResult<> saved = file.Save(settings);
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.ErrorKind(), TConfigError::Unreadable);
     EXPECT_TRUE(QFileInfo(file.FilePath()).isDir());
 }
 
@@ -162,7 +164,7 @@ TEST_F(SettingsFileTest, LoadingOneSectionLeavesTheOthersAlone)
     TSettings settings;
     settings.SetMoney(TOption::NormalPrice, *ParseMoney(u"7"));
     const TSection only[] = {TSection::UPDATEINFO};
-    ASSERT_TRUE(file.Load(settings, only).ok);
+    ASSERT_TRUE(file.Load(settings, only));
     EXPECT_EQ(settings.Int(TOption::DBThreadNum), 3);
     EXPECT_EQ(settings.Money(TOption::NormalPrice), *ParseMoney(u"7"));
 }
@@ -172,11 +174,11 @@ TEST_F(SettingsFileTest, ValidityFollowsTheDataFormatWhenNotStored)
     const TSettingsFile file = File();
     WriteBytes(file.FilePath(), "[OtherINFO]\r\nSaveDataType=3\r\n");
     TSettings settings;
-    ASSERT_TRUE(file.Load(settings).ok);
+    ASSERT_TRUE(file.Load(settings));
     EXPECT_EQ(settings.Int(TOption::UDValiDate), 5);
     WriteBytes(file.FilePath(),
                "[OtherINFO]\r\nSaveDataType=3\r\n[USERDEFINE]\r\nUDValiDate=2\r\n");
-    ASSERT_TRUE(file.Load(settings).ok);
+    ASSERT_TRUE(file.Load(settings));
     EXPECT_EQ(settings.Int(TOption::UDValiDate), 2);
 }
 
@@ -187,7 +189,7 @@ TEST_F(SettingsFileTest, SecretsNeverReachTheSettingsFile)
     settings.SetText(TOption::PPassW, u"proxy-pass-7"_s);
     settings.SetText(TOption::LoginCookie, u"cookie2=abcdef"_s);
     settings.SetText(TOption::App_Secret, u"app-secret-9"_s);
-    ASSERT_TRUE(file.Save(settings).ok);
+    ASSERT_TRUE(file.Save(settings));
 
     const QByteArray stored = ReadBytes(file.FilePath());
     for (const char* text :
@@ -198,7 +200,7 @@ TEST_F(SettingsFileTest, SecretsNeverReachTheSettingsFile)
               QFileDevice::Permissions());
 
     TSettings reloaded;
-    ASSERT_TRUE(file.Load(reloaded).ok);
+    ASSERT_TRUE(file.Load(reloaded));
     EXPECT_EQ(reloaded.Text(TOption::PPassW), u"proxy-pass-7"_s);
     EXPECT_EQ(reloaded.Text(TOption::LoginCookie), u"cookie2=abcdef"_s);
     EXPECT_EQ(reloaded.Text(TOption::App_Secret), u"app-secret-9"_s);
@@ -211,18 +213,18 @@ TEST_F(SettingsFileTest, ClearSecretOfAnOlderFileMovesToTheStoreOnTheNextSave)
         file.FilePath(),
         "[ProxyOption]\r\nPServer=10.0.0.1\r\nPPassW=old-pass\r\n[TOPAPP]\r\nApp_Secret=s3\r\n");
     TSettings settings;
-    ASSERT_TRUE(file.Load(settings).ok);
+    ASSERT_TRUE(file.Load(settings));
     EXPECT_EQ(settings.Text(TOption::PPassW), u"old-pass"_s);
 
     const TSection only[] = {TSection::UPDATEINFO}; // even a save of another section moves them
-    ASSERT_TRUE(file.Save(settings, only).ok);
+    ASSERT_TRUE(file.Save(settings, only));
     const QByteArray stored = ReadBytes(file.FilePath());
     EXPECT_FALSE(stored.contains("old-pass"));
     EXPECT_FALSE(stored.contains("s3"));
     EXPECT_TRUE(stored.contains("PServer=10.0.0.1"));
 
     TSettings reloaded;
-    ASSERT_TRUE(file.Load(reloaded).ok);
+    ASSERT_TRUE(file.Load(reloaded));
     EXPECT_EQ(reloaded.Text(TOption::PPassW), u"old-pass"_s);
     EXPECT_EQ(reloaded.Text(TOption::App_Secret), u"s3"_s);
 }
@@ -234,13 +236,14 @@ TEST_F(SettingsFileTest, RestoreMovesTheFileToTheBackupAndLoadsDefaults)
     TSettings settings;
     settings.SetInt(TOption::DBThreadNum, 9);
     settings.SetText(TOption::PPassW, u"pw"_s);
-    ASSERT_TRUE(file.Save(settings).ok);
+    ASSERT_TRUE(file.Save(settings));
 
-    const TConfigResult restored = file.RestoreDefaults(settings);
-    ASSERT_TRUE(restored.ok) << restored.message.toStdString();
-    EXPECT_TRUE(restored.message.startsWith(u"还原成功，所有选项已经恢复到默认设置！"_s));
-    EXPECT_TRUE(restored.message.contains(QDir::toNativeSeparators(file.BackupPath())));
-    EXPECT_TRUE(restored.message.contains(u"把settings_bak_tb.ini改成settings_tb.ini"_s));
+    const TConfigResult<QString> restored = file.RestoreDefaults(settings);
+    ASSERT_TRUE(restored) << restored.ErrorText().toStdString();
+    EXPECT_TRUE(restored.Value().startsWith(u"还原成功，所有选项已经恢复到默认设置！"_s));
+    EXPECT_TRUE(restored.Value().contains(QDir::toNativeSeparators(file.BackupPath())));
+    EXPECT_TRUE(restored.Value().contains(u"把settings_bak_tb.ini改成settings_tb.ini"_s));
+    EXPECT_TRUE(restored.Warnings().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(file.FilePath()));
     EXPECT_TRUE(ReadBytes(file.BackupPath()).contains("DBThreadNum=9"));
     EXPECT_EQ(settings.Int(TOption::DBThreadNum), 5);
@@ -252,18 +255,46 @@ TEST_F(SettingsFileTest, RestoreThatCannotMoveTheFileFailsAndChangesNothing)
     const TSettingsFile file = File();
     TSettings settings;
     settings.SetInt(TOption::DBThreadNum, 9);
-    ASSERT_TRUE(file.Save(settings).ok);
+    ASSERT_TRUE(file.Save(settings));
     // A non-empty folder where the backup goes: the move fails even for the superuser.
     WriteBytes(file.BackupPath() + u"/in-the-way.txt"_s, "x");
 
-    const TConfigResult restored = file.RestoreDefaults(settings);
-    EXPECT_FALSE(restored.ok);
-    EXPECT_TRUE(restored.message.startsWith(u"修改选项备份文件名失败，错误代码："_s))
-        << restored.message.toStdString();
-    EXPECT_TRUE(restored.message.endsWith(kRetryAdvice));
+    const TConfigResult<QString> restored = file.RestoreDefaults(settings);
+    ASSERT_FALSE(restored);
+    EXPECT_EQ(restored.ErrorKind(), TConfigError::BackupFailed);
+    EXPECT_TRUE(restored.ErrorText().startsWith(u"修改选项备份文件名失败，错误代码："_s))
+        << restored.ErrorText().toStdString();
+    EXPECT_TRUE(restored.ErrorText().endsWith(kRetryAdvice));
     EXPECT_EQ(settings.Int(TOption::DBThreadNum), 9);
     EXPECT_TRUE(ReadBytes(file.FilePath()).contains("DBThreadNum=9"));
     EXPECT_TRUE(QFileInfo::exists(file.BackupPath() + u"/in-the-way.txt"_s));
+}
+
+// Every secret that could not be kept is named: the last as the failure, the others as
+// warnings; the options around them are saved all the same.
+TEST_F(SettingsFileTest, SaveWithoutASecretStoreNamesEverySecretItCouldNotKeep)
+{
+    const TSettingsFile file(m_home.path(), nullptr);
+    TSettings settings;
+    settings.SetInt(TOption::DBThreadNum, 6);
+    const TConfigResult<> saved = file.Save(settings);
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.ErrorKind(), TConfigError::Secrets);
+    QStringList reported = saved.Warnings();
+    reported << saved.ErrorText();
+    int secrets = 0;
+    for (const TOptionDef& def : AllOptions()) {
+        if (!def.IsSecret())
+            continue;
+        ++secrets;
+        EXPECT_TRUE(reported.contains(u"no secret store for "_s + SecretName(def)))
+            << SecretName(def).toStdString();
+    }
+    EXPECT_EQ(reported.size(), secrets);
+
+    TSettings reloaded;
+    ASSERT_TRUE(File().Load(reloaded));
+    EXPECT_EQ(reloaded.Int(TOption::DBThreadNum), 6);
 }
 
 TEST_F(SettingsFileTest, SnapshotIsUnaffectedByALaterLoadAndSave)
@@ -278,9 +309,9 @@ TEST_F(SettingsFileTest, SnapshotIsUnaffectedByALaterLoadAndSave)
 
     settings.SetList(TWordList::NotDownTitle, {u"c"_s});
     settings.SetInt(TOption::DBThreadNum, 6);
-    ASSERT_TRUE(file.Save(settings).ok);
+    ASSERT_TRUE(file.Save(settings));
     TSettings reloaded;
-    ASSERT_TRUE(file.Load(reloaded).ok);
+    ASSERT_TRUE(file.Load(reloaded));
     shared.Publish(reloaded);
 
     EXPECT_EQ(snapshot.List(TWordList::NotDownTitle), (QStringList{u"a"_s, u"b"_s}));
@@ -325,13 +356,13 @@ TEST_F(SettingsFileTest, WordListsGoWithTheirSection)
     settings.SetList(TWordList::Imagechar1List, {u"旧"_s});
     settings.SetList(TWordList::AddressList, {u"http://shop.example/1"_s});
     const TSection only[] = {TSection::RENAMEIMAGE};
-    ASSERT_TRUE(file.Save(settings, only).ok);
+    ASSERT_TRUE(file.Save(settings, only));
     EXPECT_TRUE(QFileInfo::exists(file.WordListPath(TWordList::Imagechar1List)));
     EXPECT_FALSE(QFileInfo::exists(file.WordListPath(TWordList::AddressList)));
 
-    ASSERT_TRUE(file.SaveList(TWordList::AddressList, settings).ok);
+    ASSERT_TRUE(file.SaveList(TWordList::AddressList, settings));
     TSettings reloaded;
-    ASSERT_TRUE(file.Load(reloaded).ok);
+    ASSERT_TRUE(file.Load(reloaded));
     EXPECT_EQ(reloaded.List(TWordList::Imagechar1List), QStringList{u"旧"_s});
     EXPECT_EQ(reloaded.List(TWordList::AddressList), QStringList{u"http://shop.example/1"_s});
 }
@@ -344,25 +375,28 @@ TEST_F(SettingsFileTest, TemplatesKeepTheirOwnFileAndLists)
     settings.SetBool(TOption::PTDXX, true);
     settings.SetText(TOption::Tips, u"我的模板"_s);
     settings.SetTemplateList(TTemplateList::PT1ReplaceList, {u"找"_s, u""_s});
-    ASSERT_TRUE(file.SaveTemplate(u"模板A"_s, settings).ok);
+    ASSERT_TRUE(file.SaveTemplate(u"模板A"_s, settings));
     EXPECT_EQ(file.TemplateNames(), QStringList{u"模板A"_s});
     EXPECT_FALSE(ReadBytes(file.FilePath()).contains("PTDXX"));
 
     TSettings loaded;
-    ASSERT_TRUE(file.LoadTemplate(u"模板A"_s, loaded).ok);
+    ASSERT_TRUE(file.LoadTemplate(u"模板A"_s, loaded));
     EXPECT_EQ(loaded.Int(TOption::OrderID), 2);
     EXPECT_TRUE(loaded.Bool(TOption::PTDXX));
     EXPECT_EQ(loaded.Text(TOption::Tips), u"我的模板"_s);
     EXPECT_EQ(loaded.TemplateList(TTemplateList::PT1ReplaceList), (QStringList{u"找"_s, u""_s}));
 
     WriteBytes(QDir(file.Folder()).filePath(u"B/settings_tb.ini"_s), "[DESCEDIT]\r\nOrderID=3\r\n");
-    ASSERT_TRUE(file.LoadTemplate(u"B"_s, loaded).ok);
+    ASSERT_TRUE(file.LoadTemplate(u"B"_s, loaded));
     EXPECT_EQ(loaded.Text(TOption::Tips), u"★普通替换3★"_s);
 
-    ASSERT_TRUE(file.DeleteTemplate(u"模板A"_s).ok);
+    ASSERT_TRUE(file.DeleteTemplate(u"模板A"_s));
     EXPECT_EQ(file.TemplateNames(), QStringList{u"B"_s});
-    for (const QString& bad : {u"../x"_s, u""_s, u".."_s, u"a/b"_s})
-        EXPECT_FALSE(file.SaveTemplate(bad, settings).ok) << bad.toStdString();
+    for (const QString& bad : {u"../x"_s, u""_s, u".."_s, u"a/b"_s}) {
+        const TConfigStatus saved = file.SaveTemplate(bad, settings);
+        ASSERT_FALSE(saved) << bad.toStdString();
+        EXPECT_EQ(saved.ErrorKind(), TConfigError::Refused) << bad.toStdString();
+    }
 }
 
 } // namespace

@@ -59,38 +59,36 @@ TEST(WordListsTest, LinesReadAsWritten)
     for (const TCase& c : cases) {
         const QString path = folder.filePath(u"list.txt"_s);
         WriteBytes(path, c.bytes);
-        QStringList lines{u"stale"_s};
-        QString error;
-        ASSERT_TRUE(LoadWordList(path, lines, error)) << c.name;
-        EXPECT_EQ(lines, c.lines) << c.name;
+        const TResult<QStringList, TConfigError> lines = LoadWordList(path);
+        ASSERT_TRUE(lines) << c.name;
+        EXPECT_EQ(lines.Value(), c.lines) << c.name;
     }
 }
 
 TEST(WordListsTest, GbkListOfAnOlderInstall)
 {
-    QStringList lines;
-    QString error;
-    ASSERT_TRUE(LoadWordList(QStringLiteral(SHOPHARVEST_TEST_DATA "/config/gbk_word_list.txt"),
-                             lines, error));
-    EXPECT_EQ(lines, (QStringList{u"连衣裙"_s, u""_s, u" 女装 "_s, u"夏季新款"_s}));
+    const TResult<QStringList, TConfigError> lines =
+        LoadWordList(QStringLiteral(SHOPHARVEST_TEST_DATA "/config/gbk_word_list.txt"));
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(lines.Value(), (QStringList{u"连衣裙"_s, u""_s, u" 女装 "_s, u"夏季新款"_s}));
 }
 
 TEST(WordListsTest, MissingEmptyAndEmptiedLists)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(u"sub/NotDownNick.txt"_s);
-    QStringList lines{u"stale"_s};
-    QString error;
-    EXPECT_TRUE(LoadWordList(path, lines, error));
-    EXPECT_TRUE(lines.isEmpty());
+    const TResult<QStringList, TConfigError> lines = LoadWordList(path);
+    ASSERT_TRUE(lines);
+    EXPECT_TRUE(lines.Value().isEmpty());
 
-    EXPECT_TRUE(SaveWordList(path, {}, error));
+    EXPECT_TRUE(SaveWordList(path, {}));
     EXPECT_FALSE(QFileInfo::exists(path));
 
-    ASSERT_TRUE(SaveWordList(path, {u"卖家"_s, u""_s}, error)) << error.toStdString();
+    const TConfigStatus saved = SaveWordList(path, {u"卖家"_s, u""_s});
+    ASSERT_TRUE(saved) << saved.ErrorText().toStdString();
     EXPECT_EQ(ReadBytes(path), u"卖家\r\n\r\n"_s.toUtf8());
 
-    ASSERT_TRUE(SaveWordList(path, {}, error));
+    ASSERT_TRUE(SaveWordList(path, {}));
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_TRUE(ReadBytes(path).isEmpty());
 }
@@ -98,10 +96,10 @@ TEST(WordListsTest, MissingEmptyAndEmptiedLists)
 TEST(WordListsTest, UnreadableListFails)
 {
     QTemporaryDir folder;
-    QStringList lines;
-    QString error;
-    EXPECT_FALSE(LoadWordList(folder.path(), lines, error)); // a folder, not a file
-    EXPECT_FALSE(error.isEmpty());
+    const TResult<QStringList, TConfigError> lines = LoadWordList(folder.path()); // a folder
+    ASSERT_FALSE(lines);
+    EXPECT_EQ(lines.ErrorKind(), TConfigError::Unreadable);
+    EXPECT_FALSE(lines.ErrorText().isEmpty());
 }
 
 TEST(WordListsTest, PairsSkipEmptyFindLinesAndDeleteUnpairedOnes)

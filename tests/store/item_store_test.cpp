@@ -568,10 +568,9 @@ TEST_F(ItemStoreTest, AppSecretsNeverStayInTheDatabase)
     EXPECT_EQ(keys.Value()[0].appSecret, u"secret1"_s);
     EXPECT_EQ(keys.Value()[1].appSecret, u"oldsecret"_s);
     ASSERT_TRUE(m_store->Keys().RemoveKey(id));
-    QString secret;
-    QString error;
-    ASSERT_TRUE(m_secrets->Read(u"SetApp/"_s + QString::number(id), secret, error));
-    EXPECT_TRUE(secret.isEmpty());
+    const TResult<QString> secret = m_secrets->Read(u"SetApp/"_s + QString::number(id));
+    ASSERT_TRUE(secret);
+    EXPECT_TRUE(secret.Value().isEmpty());
 
     TItemStore withoutSecrets(m_path);
     EXPECT_FALSE(withoutSecrets.Keys().AddKey(u"k"_s, u"s"_s).Ok());

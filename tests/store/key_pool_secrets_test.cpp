@@ -24,19 +24,16 @@ namespace {
 class TRecordingSecretStore final : public TSecretStore
 {
 public:
-    bool Read(const QString& name, QString& value, QString& error) override
+    TResult<QString> Read(const QString& name) override
     {
         QMutexLocker locker(&m_mutex);
         m_threads.push_back(std::this_thread::get_id());
-        if (name == m_failingEntry) {
-            error = u"the secret service did not answer for %1"_s.arg(name);
-            return false;
-        }
-        value = m_values.value(name);
-        return true;
+        if (name == m_failingEntry)
+            return Fail(TFailure::Io, u"the secret service did not answer for %1"_s.arg(name));
+        return m_values.value(name);
     }
 
-    bool Write(const QString& name, const QString& value, QString&) override
+    TStatus Write(const QString& name, const QString& value) override
     {
         QMutexLocker locker(&m_mutex);
         m_threads.push_back(std::this_thread::get_id());
@@ -44,7 +41,7 @@ public:
             m_values.remove(name);
         else
             m_values.insert(name, value);
-        return true;
+        return {};
     }
 
     QString Describe() const override { return u"the recording test store"_s; }

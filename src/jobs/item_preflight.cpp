@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "config/settings_file.h"
-#include "config/settings_messages.h"
+#include "config/settings.h"
 #include "jobs/frontend.h"
+#include "jobs/settings_save.h"
 #include "store/item_store.h"
 #include "store/store_messages.h"
 #include "support/messages.h"
@@ -30,12 +30,9 @@ bool TItemJobPreflight::DataFormatTips()
     m_settings.SetInt(TOption::SaveDataType, dataFormat);
     if (dontRemindAgain)
         m_settings.SetBool(TOption::WelcomeNotice2, false);
-    if (m_settingsFile) {
-        const TSection sections[] = {OptionDef(TOption::SaveDataType).section,
-                                     OptionDef(TOption::WelcomeNotice2).section};
-        if (!m_settingsFile->Save(m_settings, sections).Ok())
-            m_frontend.Inform(kSaveSettingsFailedText.toString() + kSupportContact);
-    }
+    const TSection sections[] = {OptionDef(TOption::SaveDataType).section,
+                                 OptionDef(TOption::WelcomeNotice2).section};
+    SaveStartSettings(m_frontend, m_settingsFile, m_settings, sections);
     return goOn;
 }
 

@@ -1,15 +1,14 @@
 #include "jobs/run_controller.h"
 
 #include "config/settings_file.h"
-#include "config/settings_messages.h"
 #include "engine/fetch_settings.h"
 #include "jobs/item_preflight.h"
 #include "jobs/item_run.h"
 #include "jobs/list_run.h"
+#include "jobs/settings_save.h"
 #include "sources/address_entry.h"
 #include "store/item_store.h"
 #include "store/store_messages.h"
-#include "support/messages.h"
 
 namespace shopharvest {
 
@@ -139,11 +138,8 @@ bool TRunController::StartListJob(const QString& addressText, const QString& sav
         const bool goOn = m_frontend.WelcomeTips(dontRemindAgain);
         if (dontRemindAgain) {
             m_settings.SetBool(TOption::WelcomeNotice, false);
-            if (m_settingsFile) {
-                const TSection section = OptionDef(TOption::WelcomeNotice).section;
-                if (!m_settingsFile->Save(m_settings, std::span(&section, 1)).Ok())
-                    m_frontend.Inform(kSaveSettingsFailedText.toString() + kSupportContact);
-            }
+            const TSection section = OptionDef(TOption::WelcomeNotice).section;
+            SaveStartSettings(m_frontend, m_settingsFile, m_settings, std::span(&section, 1));
         }
         if (!goOn)
             return false;

@@ -9,6 +9,7 @@
 #include "config/ini_file.h"
 #include "config/option_registry.h"
 #include "common/cli_run.h"
+#include "common/files.h"
 #include "test_support.h"
 
 using namespace shopharvest;
@@ -27,11 +28,7 @@ protected:
         return m_home.Run(arguments);
     }
     QString IniPath() const { return m_home.FilePath(u"settings/settings_tb.ini"_s); }
-    QByteArray Ini() const
-    {
-        QFile file(IniPath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QByteArray Ini() const { return shopharvest::test::ReadBytes(IniPath()); }
 
     TCliHome m_home;
 };

@@ -13,25 +13,14 @@
 
 #include "config/ini_file.h"
 #include "config/settings_messages.h"
+#include "common/files.h"
 #include "test_support.h"
 
 using namespace shopharvest;
+using shopharvest::test::ReadBytes;
+using shopharvest::test::WriteBytes;
 
 namespace {
-
-QByteArray ReadBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 QByteArray Fixture(const char* name)
 {
@@ -90,7 +79,7 @@ TEST_F(SettingsFileTest, NoFileGivesDefaultsAndTheFirstSaveWritesEveryKey)
 TEST_F(SettingsFileTest, NamesInOtherCaseAndSpacingAndOddValues)
 {
     const TSettingsFile file = File();
-    WriteBytes(file.FilePath(), Fixture("odd_names.ini"));
+    ASSERT_TRUE(WriteBytes(file.FilePath(), Fixture("odd_names.ini")));
     TSettings settings;
     ASSERT_TRUE(file.Load(settings));
     EXPECT_FALSE(settings.Bool(TOption::ImageFirstOrgin));
@@ -125,7 +114,7 @@ TEST_F(SettingsFileTest, NamesInOtherCaseAndSpacingAndOddValues)
 TEST_F(SettingsFileTest, GbkFileOfAnOlderInstallLoadsAndIsSavedAsUtf8)
 {
     const TSettingsFile file = File();
-    WriteBytes(file.FilePath(), Fixture("gbk_settings.ini"));
+    ASSERT_TRUE(WriteBytes(file.FilePath(), Fixture("gbk_settings.ini")));
     TSettings settings;
     ASSERT_TRUE(file.Load(settings));
     EXPECT_EQ(settings.Text(TOption::UDKeyWord), u"连衣裙 夏季"_s);
@@ -160,7 +149,8 @@ TEST_F(SettingsFileTest, UnreadableFileFailsTheLoadAndIsNotOverwritten)
 TEST_F(SettingsFileTest, LoadingOneSectionLeavesTheOthersAlone)
 {
     const TSettingsFile file = File();
-    WriteBytes(file.FilePath(), "[UPDATEINFO]\r\nDBThreadNum=3\r\n[PRICE]\r\nNormalPrice=2\r\n");
+    ASSERT_TRUE(WriteBytes(file.FilePath(),
+                           "[UPDATEINFO]\r\nDBThreadNum=3\r\n[PRICE]\r\nNormalPrice=2\r\n"));
     TSettings settings;
     settings.SetMoney(TOption::NormalPrice, *ParseMoney(u"7"));
     const TSection only[] = {TSection::UPDATEINFO};
@@ -172,12 +162,12 @@ TEST_F(SettingsFileTest, LoadingOneSectionLeavesTheOthersAlone)
 TEST_F(SettingsFileTest, ValidityFollowsTheDataFormatWhenNotStored)
 {
     const TSettingsFile file = File();
-    WriteBytes(file.FilePath(), "[OtherINFO]\r\nSaveDataType=3\r\n");
+    ASSERT_TRUE(WriteBytes(file.FilePath(), "[OtherINFO]\r\nSaveDataType=3\r\n"));
     TSettings settings;
     ASSERT_TRUE(file.Load(settings));
     EXPECT_EQ(settings.Int(TOption::UDValiDate), 5);
-    WriteBytes(file.FilePath(),
-               "[OtherINFO]\r\nSaveDataType=3\r\n[USERDEFINE]\r\nUDValiDate=2\r\n");
+    ASSERT_TRUE(WriteBytes(file.FilePath(),
+                           "[OtherINFO]\r\nSaveDataType=3\r\n[USERDEFINE]\r\nUDValiDate=2\r\n"));
     ASSERT_TRUE(file.Load(settings));
     EXPECT_EQ(settings.Int(TOption::UDValiDate), 2);
 }
@@ -209,9 +199,9 @@ TEST_F(SettingsFileTest, SecretsNeverReachTheSettingsFile)
 TEST_F(SettingsFileTest, ClearSecretOfAnOlderFileMovesToTheStoreOnTheNextSave)
 {
     const TSettingsFile file = File();
-    WriteBytes(
+    ASSERT_TRUE(WriteBytes(
         file.FilePath(),
-        "[ProxyOption]\r\nPServer=10.0.0.1\r\nPPassW=old-pass\r\n[TOPAPP]\r\nApp_Secret=s3\r\n");
+        "[ProxyOption]\r\nPServer=10.0.0.1\r\nPPassW=old-pass\r\n[TOPAPP]\r\nApp_Secret=s3\r\n"));
     TSettings settings;
     ASSERT_TRUE(file.Load(settings));
     EXPECT_EQ(settings.Text(TOption::PPassW), u"old-pass"_s);
@@ -232,7 +222,7 @@ TEST_F(SettingsFileTest, ClearSecretOfAnOlderFileMovesToTheStoreOnTheNextSave)
 TEST_F(SettingsFileTest, RestoreMovesTheFileToTheBackupAndLoadsDefaults)
 {
     const TSettingsFile file = File();
-    WriteBytes(file.BackupPath(), "[UPDATEINFO]\r\nDBThreadNum=2\r\n");
+    ASSERT_TRUE(WriteBytes(file.BackupPath(), "[UPDATEINFO]\r\nDBThreadNum=2\r\n"));
     TSettings settings;
     settings.SetInt(TOption::DBThreadNum, 9);
     settings.SetText(TOption::PPassW, u"pw"_s);
@@ -257,7 +247,7 @@ TEST_F(SettingsFileTest, RestoreThatCannotMoveTheFileFailsAndChangesNothing)
     settings.SetInt(TOption::DBThreadNum, 9);
     ASSERT_TRUE(file.Save(settings));
     // A non-empty folder where the backup goes: the move fails even for the superuser.
-    WriteBytes(file.BackupPath() + u"/in-the-way.txt"_s, "x");
+    ASSERT_TRUE(WriteBytes(file.BackupPath() + u"/in-the-way.txt"_s, "x"));
 
     const TConfigResult<QString> restored = file.RestoreDefaults(settings);
     ASSERT_FALSE(restored);
@@ -386,7 +376,8 @@ TEST_F(SettingsFileTest, TemplatesKeepTheirOwnFileAndLists)
     EXPECT_EQ(loaded.Text(TOption::Tips), u"我的模板"_s);
     EXPECT_EQ(loaded.TemplateList(TTemplateList::PT1ReplaceList), (QStringList{u"找"_s, u""_s}));
 
-    WriteBytes(QDir(file.Folder()).filePath(u"B/settings_tb.ini"_s), "[DESCEDIT]\r\nOrderID=3\r\n");
+    ASSERT_TRUE(WriteBytes(QDir(file.Folder()).filePath(u"B/settings_tb.ini"_s),
+                           "[DESCEDIT]\r\nOrderID=3\r\n"));
     ASSERT_TRUE(file.LoadTemplate(u"B"_s, loaded));
     EXPECT_EQ(loaded.Text(TOption::Tips), u"★普通替换3★"_s);
 

@@ -6,24 +6,14 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "common/files.h"
 #include "test_support.h"
 
 using namespace shopharvest;
+using shopharvest::test::ReadBytes;
+using shopharvest::test::WriteBytes;
 
 namespace {
-
-QByteArray ReadBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 TEST(WordListsTest, FileNamesAndSections)
 {
@@ -58,7 +48,7 @@ TEST(WordListsTest, LinesReadAsWritten)
     QTemporaryDir folder;
     for (const TCase& c : cases) {
         const QString path = folder.filePath(u"list.txt"_s);
-        WriteBytes(path, c.bytes);
+        ASSERT_TRUE(WriteBytes(path, c.bytes));
         const TResult<QStringList, TConfigError> lines = LoadWordList(path);
         ASSERT_TRUE(lines) << c.name;
         EXPECT_EQ(lines.Value(), c.lines) << c.name;

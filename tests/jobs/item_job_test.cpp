@@ -14,6 +14,7 @@
 #include "common/fake_frontend.h"
 #include "common/fake_clock.h"
 #include "common/job_harness.h"
+#include "jobs/item_preflight.h"
 #include "store/item_store.h"
 #include "test_support.h"
 
@@ -47,9 +48,9 @@ protected:
     void AddRows(int count)
     {
         for (int i = 1; i <= count; ++i)
-            ASSERT_TRUE(m_store.List().InsertListRow(u"宝贝 "_s + QString::number(i), u"1", m_saveFile,
-                                              u"http://item.taobao.com/item.htm?id="_s +
-                                                  QString::number(i)));
+            ASSERT_TRUE(m_store.List().InsertListRow(
+                u"宝贝 "_s + QString::number(i), u"1", m_saveFile,
+                u"http://item.taobao.com/item.htm?id="_s + QString::number(i)));
     }
 
     // Runs an item job with routine to its end (bounded); gives how often the end came.
@@ -258,34 +259,92 @@ TEST_F(ItemJobTest, WriterFailureFailsTheRemainingItems)
         std::none_of(rows.cbegin(), rows.cend(), [](const TItemRow& row) { return row.taken; }));
 }
 
-TEST_F(ItemJobTest, StartChecks)
+// The start's checks on their own, in their order; each failure says why and starts nothing.
+TEST_F(ItemJobTest, PreflightRefusals)
 {
-    TRunController controller(m_frontend, m_store, m_settings, nullptr);
-    controller.SetItemPipeline(Succeed, LinkLayouts());
+    TItemJobPreflight preflight(m_frontend, m_store, m_settings, nullptr);
+    preflight.SetLayoutFactory(LinkLayouts());
+    TSettings runSettings;
 
-    EXPECT_FALSE(controller.StartItemJob(u" "_s, {}));
-    EXPECT_FALSE(controller.StartItemJob(u"relative/shop.csv"_s, {}));
-    EXPECT_FALSE(controller.StartItemJob(m_dir.FilePath(u"bad. /shop.csv"_s), {}));
-    EXPECT_FALSE(controller.StartItemJob(m_saveFile, {})); // no rows yet
+    EXPECT_FALSE(preflight.Run(u" "_s, {}, runSettings));
+    EXPECT_FALSE(preflight.Run(u"relative/shop.csv"_s, {}, runSettings));
+    EXPECT_FALSE(preflight.Run(m_dir.FilePath(u"bad. /shop.csv"_s), {}, runSettings));
+    EXPECT_FALSE(preflight.Run(m_saveFile, {}, runSettings)); // no rows yet
     ASSERT_EQ(m_frontend.messages.size(), 4);
     EXPECT_EQ(m_frontend.messages[0], u"请输入保存文件！"_s);
     EXPECT_TRUE(m_frontend.messages[1].startsWith(u"保存文件路径不合法，请重新输入！"_s));
     EXPECT_TRUE(m_frontend.messages[2].startsWith(u"保存文件路径不合法，请重新输入！"_s));
     EXPECT_EQ(m_frontend.messages[3], u"请先下载(或添加)宝贝列表再执行下载！"_s);
 
-    // A name without ".csv" gets it, and an existing file is asked about; Cancel starts nothing.
+    // The open-platform check comes after the rows are counted and may end the start.
     AddRows(1);
+    int checks = 0;
+    preflight.SetOpenPlatformCheck([&checks] { return ++checks > 1; });
+    EXPECT_FALSE(preflight.Run(m_saveFile, {}, runSettings));
+    EXPECT_EQ(checks, 1);
+
+    // A name without ".csv" gets it (and the box is told), an existing file is asked about;
+    // Cancel starts nothing and leaves the file alone.
     m_frontend.messages.clear();
-    QFile existing(m_saveFile);
+    QStringList corrected;
+    preflight.SetSaveFileCorrected([&corrected](const QString& path) { corrected.append(path); });
     QDir().mkpath(QFileInfo(m_saveFile).absolutePath());
+    QFile existing(m_saveFile);
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("kept");
     existing.close();
     m_frontend.answer = TAnswer::Cancel;
-    EXPECT_FALSE(controller.StartItemJob(m_saveFile.chopped(4), {}));
+    EXPECT_FALSE(preflight.Run(m_saveFile.chopped(4), {}, runSettings));
     EXPECT_TRUE(m_frontend.messages.contains(u"保存文件没有后缀名，程序将自动添加！"_s));
+    EXPECT_EQ(corrected, QStringList{m_saveFile});
     ASSERT_EQ(m_frontend.questions.size(), 1);
     EXPECT_TRUE(m_frontend.questions.first().startsWith(u"当前保存文件已经存在"_s));
-    EXPECT_EQ(controller.State(), TRunState::Idle);
+    EXPECT_EQ(SaveFileText(), u"(no byte-order mark)"_s);
+}
+
+// What a start that passes gives the job: the rows, the save file written anew or kept for
+// merging, the image folder, the layout, and the writer holding the file.
+TEST_F(ItemJobTest, PreflightPlans)
+{
+    struct TCase
+    {
+        const char* name;
+        bool existing;
+        TAnswer answer;
+        int imageDirName;
+        QString expectedText;
+        QString expectedFolder;
+    };
+    const TCase cases[] = {
+        {"NewFile", false, TAnswer::Yes, 0, u"header\r\n"_s, u"out/shop"_s},
+        {"Overwrite", true, TAnswer::Yes, 1, u"header\r\n"_s, u"out/images"_s},
+        {"Merge", true, TAnswer::No, 0, u"old row\r\n"_s, u"out/shop"_s},
+    };
+    AddRows(3);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(m_saveFile);
+        if (c.existing) {
+            ASSERT_TRUE(CreateSaveFile(m_saveFile, u"old row\r\n"_s));
+        }
+        m_frontend.answer = c.answer;
+        m_settings.SetInt(TOption::ImageDirName, c.imageDirName);
+        TItemJobPreflight preflight(m_frontend, m_store, m_settings, nullptr);
+        preflight.SetLayoutFactory(LinkLayouts());
+        TSettings runSettings;
+        std::optional<TItemJobPlan> plan = preflight.Run(m_saveFile, {}, runSettings);
+        ASSERT_TRUE(plan) << m_frontend.messages.join(u'\n').toStdString();
+        EXPECT_EQ(plan->saveFile, m_saveFile);
+        EXPECT_EQ(plan->rowsToDownload, 3);
+        EXPECT_EQ(plan->imageFolder, m_dir.FilePath(c.expectedFolder));
+        EXPECT_TRUE(QFileInfo(plan->imageFolder).isDir());
+        EXPECT_EQ(SaveFileText(), c.expectedText);
+        EXPECT_EQ(runSettings.Int(TOption::ImageDirName), c.imageDirName);
+        // The writer holds the file against another program's writer until the job ends.
+        EXPECT_EQ(CheckSaveFileFree(m_saveFile).ErrorKind(), TSaveFileError::InUse);
+        plan.reset();
+        EXPECT_TRUE(CheckSaveFileFree(m_saveFile));
+    }
 }
 
 } // namespace

@@ -17,7 +17,7 @@ enum class TWorkerEvent
     PageStored,        // number: the run's listed total after this page
     PageAttemptFailed, // text: the reason
     Redirect,          // step, text: the address reached
-              // Item workers: their own log, some also the run log.
+                       // Item workers: their own log, some also the run log.
     ItemAttemptFailed, // text: the reason
     ClaimFailed,       // text: the database's message
     ItemWorkerEnded,   // number: items tried, of: succeeded, retry: failed

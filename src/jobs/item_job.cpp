@@ -21,9 +21,8 @@ constexpr int kClaimFailuresInARow = 3;
 } // namespace
 
 TItemJob::TItemJob(TItemList& list, TImageLedger& images, TItemJobOptions options,
-                   TItemRoutine routine,
-                   std::shared_ptr<const TCsvLayout> layout, const TSettings& settings,
-                   TWorkerReports& reports, TClock& clock)
+                   TItemRoutine routine, std::shared_ptr<const TCsvLayout> layout,
+                   const TSettings& settings, TWorkerReports& reports, TClock& clock)
     : m_list(list), m_images(images), m_options(std::move(options)), m_routine(std::move(routine)),
       m_layout(std::move(layout)), m_settings(settings), m_reports(reports), m_clock(clock)
 {}

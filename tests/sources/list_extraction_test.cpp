@@ -27,7 +27,6 @@ QString RealPage(const char* name, bool gbk)
     return decoder(bytes);
 }
 
-
 TEST(ListExtractionTest, RealClassicShopSearchPage)
 {
     const QString page = RealPage("taobao_shopsearch_119667895_2017raw_hanmsiao999.html", true);

@@ -20,12 +20,12 @@
 #include "test_support.h"
 
 using namespace shopharvest;
-using shopharvest::test::ItemsOf;
 using shopharvest::market::TFaultSetting;
 using shopharvest::market::TMarketAnswer;
 using shopharvest::market::TMarketRequest;
 using shopharvest::market::TMarketWorld;
 using shopharvest::market::TPageFault;
+using shopharvest::test::ItemsOf;
 using TJson = nlohmann::ordered_json;
 
 namespace {
@@ -82,7 +82,6 @@ std::optional<TFetch> Fetch(TMarketWorld& world, const QString& address, TAddres
     }
     return fetch;
 }
-
 
 // A list as the reader reads it with default options (all pages).
 struct TReadList

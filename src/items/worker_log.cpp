@@ -4,50 +4,66 @@ namespace shopharvest {
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+TWorkerLog Line(TWorkerEvent event, int number = 0, int of = 0, int retry = 0, QString text = {},
+                TRedirectStep step = {})
+{
+    TWorkerLog line;
+    line.event = event;
+    line.number = number;
+    line.of = of;
+    line.retry = retry;
+    line.text = std::move(text);
+    line.step = step;
+    return line;
+}
+
+} // namespace
+
 TWorkerLog TWorkerLog::FirstPageAttempt(int retry)
 {
-    return {.event = TWorkerEvent::FirstPageAttempt, .retry = retry};
+    return Line(TWorkerEvent::FirstPageAttempt, 0, 0, retry);
 }
 
 TWorkerLog TWorkerLog::PageRange(int firstPage, int lastPage)
 {
-    return {.event = TWorkerEvent::PageRange, .number = firstPage, .of = lastPage};
+    return Line(TWorkerEvent::PageRange, firstPage, lastPage);
 }
 
 TWorkerLog TWorkerLog::PageAttempt(int page, int lastPage, int retry)
 {
-    return {.event = TWorkerEvent::PageAttempt, .number = page, .of = lastPage, .retry = retry};
+    return Line(TWorkerEvent::PageAttempt, page, lastPage, retry);
 }
 
 TWorkerLog TWorkerLog::PageStored(int listedTotal)
 {
-    return {.event = TWorkerEvent::PageStored, .number = listedTotal};
+    return Line(TWorkerEvent::PageStored, listedTotal);
 }
 
 TWorkerLog TWorkerLog::PageAttemptFailed(QString reason)
 {
-    return {.event = TWorkerEvent::PageAttemptFailed, .text = std::move(reason)};
+    return Line(TWorkerEvent::PageAttemptFailed, 0, 0, 0, std::move(reason));
 }
 
 TWorkerLog TWorkerLog::Redirect(TRedirectStep step, QString address)
 {
-    return {.event = TWorkerEvent::Redirect, .text = std::move(address), .step = step};
+    return Line(TWorkerEvent::Redirect, 0, 0, 0, std::move(address), step);
 }
 
 TWorkerLog TWorkerLog::ItemAttemptFailed(QString reason)
 {
-    return {.event = TWorkerEvent::ItemAttemptFailed, .text = std::move(reason)};
+    return Line(TWorkerEvent::ItemAttemptFailed, 0, 0, 0, std::move(reason));
 }
 
 TWorkerLog TWorkerLog::ClaimFailed(QString error)
 {
-    return {.event = TWorkerEvent::ClaimFailed, .text = std::move(error)};
+    return Line(TWorkerEvent::ClaimFailed, 0, 0, 0, std::move(error));
 }
 
 TWorkerLog TWorkerLog::ItemWorkerEnded(int tried, int succeeded, int failed)
 {
-    return {
-        .event = TWorkerEvent::ItemWorkerEnded, .number = tried, .of = succeeded, .retry = failed};
+    return Line(TWorkerEvent::ItemWorkerEnded, tried, succeeded, failed);
 }
 
 QString WorkerLogText(const TWorkerLog& log)

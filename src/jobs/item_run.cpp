@@ -28,9 +28,9 @@ TItemJobOptions OptionsOf(const TItemJobPlan& plan, const TSettings& runSettings
 
 TItemRun::TItemRun(TItemStore& store, TItemJobPlan plan, TItemRoutine routine,
                    const TSettings& runSettings, TClock& clock)
-    : m_store(store), m_plan(std::move(plan)), m_workers(OptionsOf(m_plan, runSettings).workers),
-      m_job(store.List(), store.Images(), OptionsOf(m_plan, runSettings), std::move(routine),
-            m_plan.layout, runSettings, m_reports, clock)
+    : m_store(store), m_plan(std::move(plan)), m_options(OptionsOf(m_plan, runSettings)),
+      m_job(store.List(), store.Images(), m_options, std::move(routine), m_plan.layout,
+            runSettings, m_reports, clock)
 {}
 
 TItemRun::~TItemRun() = default;
@@ -39,12 +39,12 @@ void TItemRun::Start(TJobHost& host)
 {
     QObject::connect(&m_reports, &TWorkerReports::LogLine, &m_reports,
                      [&host](int worker, const TWorkerLog& line) { host.WorkerLog(worker, line); });
-    for (int number = 1; number <= m_workers; ++number) {
+    for (int number = 1; number <= m_options.workers; ++number) {
         host.StartWorker(number, TWorkerRole::Item,
                          [this](TMyThread& worker) { m_job.RunItemWorker(worker); });
     }
     TSaveFileWriter* file = m_plan.writer.get();
-    host.StartWorker(m_workers + 1, TWorkerRole::Writer,
+    host.StartWorker(m_options.workers + 1, TWorkerRole::Writer,
                      [this, file](TMyThread& worker) { m_job.RunWriter(worker, *file); });
 }
 

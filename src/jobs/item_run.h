@@ -29,7 +29,7 @@ public:
 private:
     TItemStore& m_store;
     TItemJobPlan m_plan;
-    const int m_workers;
+    const TItemJobOptions m_options;
     TWorkerReports m_reports;
     TItemJob m_job;
     TJobSummary m_summary;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QStringDecoder>
 
 namespace shopharvest::test {
 
@@ -21,6 +22,17 @@ inline QByteArray ReadBytes(const QString& path)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A real marketplace page of tests/data/realdata (for example "item_pages/x.html"), decoded
+// as GBK or UTF-8 as its README says; empty when it cannot be read.
+inline QString RealPage(const QString& path, bool gbk)
+{
+    const QByteArray bytes = ReadBytes(QStringLiteral(SHOPHARVEST_TEST_DATA "/realdata/") + path);
+    if (!gbk)
+        return QString::fromUtf8(bytes);
+    QStringDecoder decoder("GB18030");
+    return decoder(bytes);
 }
 
 } // namespace shopharvest::test

@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 
 #include "support/host_tokens.h"
+#include "common/files.h"
 #include "common/shop_pages.h"
 #include "test_support.h"
 
@@ -16,15 +17,7 @@ namespace {
 
 QString RealPage(const char* name, bool gbk)
 {
-    QFile file(QStringLiteral(SHOPHARVEST_TEST_DATA "/realdata/list_pages/") +
-               QString::fromLatin1(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    if (!gbk)
-        return QString::fromUtf8(bytes);
-    QStringDecoder decoder("GB18030");
-    return decoder(bytes);
+    return shopharvest::test::RealPage(u"list_pages/"_s + QString::fromLatin1(name), gbk);
 }
 
 TEST(ListExtractionTest, RealClassicShopSearchPage)

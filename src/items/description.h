@@ -41,20 +41,20 @@ using TDescriptionLog = std::function<void(const TWorkerLog&)>;
 // WorkText, AuxText2, AuxPage).
 struct TFetchedDescription
 {
-    QString descUrl;    // the description document's address; empty when the page held it
-    QString document;   // the document as fetched, still wrapped, or the page's own block
-    QString topArea;    // the custom content area above the description
-    QString bottomArea; // the custom content area below it
+    QString descUrl{};    // the description document's address; empty when the page held it
+    QString document{};   // the document as fetched, still wrapped, or the page's own block
+    QString topArea{};    // the custom content area above the description
+    QString bottomArea{}; // the custom content area below it
 };
 using TDescriptionResult = TResult<TFetchedDescription, TDescriptionError>;
 
 // The description values a record keeps between the description steps.
 struct TDescriptionScratch
 {
-    QString descImageFolder;         // DescImageFolder
-    QString customArea;              // AuxText1: the custom-area document while it is read
-    QString topArea;                 // AuxText2
-    QString bottomArea;              // AuxPage
+    QString descImageFolder{};       // DescImageFolder
+    QString customArea{};            // AuxText1: the custom-area document while it is read
+    QString topArea{};               // AuxText2
+    QString bottomArea{};            // AuxPage
     bool descImageFlag = false;      // DescImageFlag
     bool hasFirstImageToken = false; // DescHasFirstImageToken
 };

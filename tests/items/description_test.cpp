@@ -11,6 +11,7 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
+#include "config/settings.h"
 #include "engine/page_fetcher.h"
 #include "support/host_tokens.h"
 
@@ -268,6 +269,34 @@ TEST_F(DescriptionTest, StoppedClientFailsAsStopped)
                          Market(u"apiItemDesc:\"http://desc.⟨market⟩.com/i7/desc.htm?v=1\""));
     ASSERT_FALSE(fetched.Ok());
     EXPECT_EQ(fetched.ErrorKind(), TDescriptionError::Stopped);
+}
+
+TEST(DescriptionOptionsTest, ReadTheSettingsTheStepsDependOn)
+{
+    struct TCase
+    {
+        const char* name;
+        bool descDefineModule;
+        int userWireless;
+        bool customArea;
+        bool wireless;
+    };
+    const std::vector<TCase> cases = {
+        {"custom area, wireless left blank", true, 1, true, false},
+        {"no custom area, wireless from the source data", false, 0, false, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSettings settings;
+        settings.SetBool(TOption::DescDefineModule, c.descDefineModule);
+        settings.SetInt(TOption::UserWireless, c.userWireless);
+        const TDescriptionOptions options = DescriptionOptions(settings);
+        EXPECT_EQ(options.customArea, c.customArea);
+        EXPECT_EQ(options.wireless, c.wireless);
+    }
+    const TDescriptionOptions defaults = DescriptionOptions(TSettings());
+    EXPECT_TRUE(defaults.customArea);
+    EXPECT_FALSE(defaults.wireless);
 }
 
 TEST(JoinDescriptionTest, UnwrapsOnlyAWholeScriptAssignment)

@@ -66,6 +66,26 @@ TWorkerLog TWorkerLog::ItemWorkerEnded(int tried, int succeeded, int failed)
     return Line(TWorkerEvent::ItemWorkerEnded, tried, succeeded, failed);
 }
 
+TWorkerLog TWorkerLog::CustomAreaFetching()
+{
+    return Line(TWorkerEvent::CustomAreaFetching);
+}
+
+TWorkerLog TWorkerLog::CustomAreaFetched()
+{
+    return Line(TWorkerEvent::CustomAreaFetched);
+}
+
+TWorkerLog TWorkerLog::WirelessFetching()
+{
+    return Line(TWorkerEvent::WirelessFetching);
+}
+
+TWorkerLog TWorkerLog::WirelessFetched()
+{
+    return Line(TWorkerEvent::WirelessFetched);
+}
+
 QString WorkerLogText(const TWorkerLog& log)
 {
     switch (log.event) {
@@ -104,6 +124,14 @@ QString WorkerLogText(const TWorkerLog& log)
             return text + u" 个，正在下载 " + QString::number(tried - succeeded - failed) + u" 个";
         return text + u" 个";
     }
+    case TWorkerEvent::CustomAreaFetching:
+        return u" 正在下载宝贝描述自定义内容区..."_s;
+    case TWorkerEvent::CustomAreaFetched:
+        return u" 下载宝贝描述自定义内容区完成！"_s;
+    case TWorkerEvent::WirelessFetching:
+        return u" 正在下载手机端宝贝详情..."_s;
+    case TWorkerEvent::WirelessFetched:
+        return u" 下载手机端宝贝详情完成！"_s;
     }
     return {};
 }
@@ -127,6 +155,11 @@ TLogTarget LogTarget(TWorkerEvent event)
     case TWorkerEvent::ClaimFailed:
     case TWorkerEvent::ItemWorkerEnded:
         return TLogTarget::Both;
+    case TWorkerEvent::CustomAreaFetching:
+    case TWorkerEvent::CustomAreaFetched:
+    case TWorkerEvent::WirelessFetching:
+    case TWorkerEvent::WirelessFetched:
+        return TLogTarget::WorkerLog;
     }
     return TLogTarget::WorkerLog;
 }

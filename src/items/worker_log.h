@@ -11,16 +11,21 @@ namespace shopharvest {
 enum class TWorkerEvent
 {
     // List workers: run log only.
-    FirstPageAttempt,  // retry
-    PageRange,         // number: first page, of: last page
-    PageAttempt,       // number: page, of: last page, retry
-    PageStored,        // number: the run's listed total after this page
-    PageAttemptFailed, // text: the reason
-    Redirect,          // step, text: the address reached
-                       // Item workers: their own log, some also the run log.
-    ItemAttemptFailed, // text: the reason
-    ClaimFailed,       // text: the database's message
-    ItemWorkerEnded,   // number: items tried, of: succeeded, retry: failed
+    FirstPageAttempt,   // retry
+    PageRange,          // number: first page, of: last page
+    PageAttempt,        // number: page, of: last page, retry
+    PageStored,         // number: the run's listed total after this page
+    PageAttemptFailed,  // text: the reason
+    Redirect,           // step, text: the address reached
+                        // Item workers: their own log, some also the run log.
+    ItemAttemptFailed,  // text: the reason
+    ClaimFailed,        // text: the database's message
+    ItemWorkerEnded,    // number: items tried, of: succeeded, retry: failed
+                        // Item workers, their own log only: the description steps.
+    CustomAreaFetching, // code 80
+    CustomAreaFetched,  // code 81
+    WirelessFetching,   // code 90
+    WirelessFetched,    // code 91
 };
 
 // One progress line of a worker: the event with its values.
@@ -42,6 +47,10 @@ struct TWorkerLog
     static TWorkerLog ItemAttemptFailed(QString reason);
     static TWorkerLog ClaimFailed(QString error);
     static TWorkerLog ItemWorkerEnded(int tried, int succeeded, int failed);
+    static TWorkerLog CustomAreaFetching();
+    static TWorkerLog CustomAreaFetched();
+    static TWorkerLog WirelessFetching();
+    static TWorkerLog WirelessFetched();
 };
 
 // The words of the line after the time and the worker's name.

@@ -1,15 +1,147 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
+
+#include "items/data_format.h"
+#include "support/money.h"
 
 namespace shopharvest {
 
-// One downloaded item as the seller-tool layouts read it. The item readers fill it; a layout
-// turns it into one row of the save file. The column fields arrive with the item readers.
-struct TItemRecord
+class TSettings;
+
+// The column fields of an item record: each holds the text of one column of the save file.
+enum class TColumnField : std::uint8_t
 {
-    QString link;  // the item's address
-    QString title; // the item's title after the title rules
+#define COLUMN_FIELD(key, def, caption) key,
+#define COLUMN_FIELD_BY(key, kind, caption) key,
+#include "items/column_fields.inc"
+#undef COLUMN_FIELD
+#undef COLUMN_FIELD_BY
+    Count
 };
+
+inline constexpr int kColumnFieldCount = static_cast<int>(TColumnField::Count);
+
+// Where a reset record's value of a column field comes from.
+enum class TColumnDefault : std::uint8_t
+{
+    Text,          // the fixed default text of the table
+    CreationTime,  // the moment of the reset, "yyyy-MM-dd HH:mm:ss"
+    AuctionPoint,  // UDAuctionPoint as decimal text
+    PaymentMethod, // "0" in the Paipai layout, else empty
+};
+
+struct TColumnFieldDef
+{
+    TColumnField field;
+    std::u16string_view key;
+    TColumnDefault defaultKind;
+    std::u16string_view defaultText;
+    std::u16string_view caption;
+};
+
+const TColumnFieldDef& ColumnFieldDef(TColumnField field);
+
+// What a reset takes from outside the record.
+struct TRecordDefaults
+{
+    TDataFormat dataFormat = TDataFormat::SellerAssistant;
+    int auctionPoint = 0; // UDAuctionPoint
+    QDateTime now;        // the record's creation time
+};
+
+TRecordDefaults RecordDefaultsFrom(const TSettings& settings, const QDateTime& now);
+
+// The item record of one attempt at one item: the working values of the steps and the column
+// values the seller-tool layouts write. Every value is held raw, as the item has it: no step
+// quotes, doubles quotes or removes line breaks for the save file; the layout's row builder
+// is the one place that makes a value safe for its cell.
+struct TDetailVar
+{
+    // The item's address as the attempt goes on: normalisation and jump steps replace it.
+    QString link;
+    // The address as it stood in the item list before the first attempt.
+    QString listedLink;
+    QString sellerNick; // the shop's seller nick (shop filters, the seller-nick column)
+    QString shopId;
+    QString userId;
+
+    // Working values.
+    QStringList WorkList; // scratch list; a step that uses it clears it first
+    qint32 SoldCount = 0; // 0 when unknown
+    qint32 Quantity = 0;  // after the quantity rules
+    QString DescUrl;
+    QString DescImageFolder;
+    QString PaipaiStockText;
+    QString PageHtml; // the item page as fetched, after normalisation
+    QString RowText;
+    QString AuxText1;
+    QString AuxText2;
+    QString AuxPage;  // a second fetched document (detail data, auction data, description)
+    QString WorkText; // scratch; a step that uses it clears it before it returns
+    QString AlibabaOfferText;
+    QString DetailStock;
+    QString FirstImageRef; // replaces "【第一张图片】" in the description
+    QString ApiSkuText;
+    QString AlibabaAmountText;
+    QString AlibabaPriceRanges; // the Alibaba priceRanges column
+    QString AlibabaSkuArray;    // the Alibaba skuArray column
+    QString AlibabaSkuPics;     // the Alibaba skuPics column
+    QString PropFileText;
+
+    // Flags.
+    bool ApiOnSale = false;
+    bool ApiHasDiscount = false;
+    bool ApiHasWarranty = false;
+    bool HasSevenDayReturn = false;
+    bool HasFakeCompensation = false;
+    bool ApiHasInvoice = false;
+    bool ApiHasShowcase = false;
+    bool FreeShipping = false;
+    bool TitlePending = false;
+    bool SalePriceRuleApplied = false;
+    bool ImageFailed = false;
+    bool ImagesTried = false;
+    bool DescImageFlag = false;
+    bool SkuFlag = false;
+    bool DescHasFirstImageToken = false;
+
+    QDateTime CreatedTime;
+    QDateTime ListTime;
+    QDateTime ModifiedTime;
+    QDateTime DelistTime;
+
+    TMoney PriceAmount;      // the price of the price filter and rules
+    TMoney ExtraPriceAmount; // the extra price column
+    TMoney BasePriceAmount;  // the regular price when a promotional price is used
+    double PriceRatio = 0;   // PriceAmount / BasePriceAmount, a ratio and not an amount
+
+    // The column values; in the Paipai layout `picture` holds the picture file names, one per
+    // line.
+    std::array<QString, kColumnFieldCount> columns;
+
+    QString& operator[](TColumnField field) { return columns[static_cast<int>(field)]; }
+    const QString& operator[](TColumnField field) const { return columns[static_cast<int>(field)]; }
+};
+
+using TItemRecord = TDetailVar;
+
+// The record at the start of an attempt: working values, flags and the item values of the page
+// cleared, the date-times at now, every column field at its default. The current and the
+// listed link stay: they belong to the item list row, not to the attempt.
+void ResetItemRecord(TDetailVar& record, const TRecordDefaults& defaults);
+
+// The record after its row was built: working values, item values and every column field
+// cleared; the row and the links stay.
+void ClearItemRecord(TDetailVar& record);
+
+// "yyyy-MM-dd HH:mm:ss", the date-time form of the save file's time columns.
+QString FormatRecordTime(const QDateTime& time);
 
 } // namespace shopharvest

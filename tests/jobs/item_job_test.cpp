@@ -14,6 +14,7 @@
 #include "common/fake_frontend.h"
 #include "common/fake_clock.h"
 #include "common/job_harness.h"
+#include "common/short_file.h"
 #include "jobs/item_preflight.h"
 #include "store/item_store.h"
 #include "test_support.h"
@@ -60,6 +61,8 @@ protected:
         controller.SetItemPipeline(std::move(routine), LinkLayouts());
         if (m_clock)
             controller.SetClock(*m_clock);
+        if (m_saveFileMaker)
+            controller.SetSaveFileMaker(m_saveFileMaker);
         m_frontend.Watch(controller);
         const int ended = RunToEnd(
             controller, [&] { return controller.StartItemJob(m_saveFile, {}); },
@@ -89,6 +92,7 @@ protected:
     TFakeFrontend m_frontend;
     QString m_saveFile;
     TClock* m_clock = nullptr;
+    TSaveFileMaker m_saveFileMaker;
     TJobSummary m_summary;
 };
 
@@ -241,12 +245,10 @@ TEST_F(ItemJobTest, StopKeepsWhatWasHandedOver)
 
 TEST_F(ItemJobTest, WriterFailureFailsTheRemainingItems)
 {
-    // The save file is a link to a device that refuses every write; merging keeps it.
-    QDir().mkpath(QFileInfo(m_saveFile).absolutePath());
-    ASSERT_TRUE(QFile::link(u"/dev/full"_s, m_saveFile));
+    // The writer's file refuses every write, as a full disk does.
     AddRows(4);
     m_settings.SetInt(TOption::DBThreadNum, 1);
-    m_frontend.answer = TAnswer::No;
+    m_saveFileMaker = [](const QString& path) { return std::make_unique<TShortFile>(path, 0); };
     EXPECT_EQ(Run(Succeed), 1);
     EXPECT_EQ(m_summary.rowsWritten, 0);
     EXPECT_EQ(m_summary.itemsTaken, 4);
@@ -318,14 +320,14 @@ TEST_F(ItemJobTest, PreflightPlans)
     const TCase cases[] = {
         {"NewFile", false, TAnswer::Yes, 0, u"header\r\n"_s, u"out/shop"_s},
         {"Overwrite", true, TAnswer::Yes, 1, u"header\r\n"_s, u"out/images"_s},
-        {"Merge", true, TAnswer::No, 0, u"old row\r\n"_s, u"out/shop"_s},
+        {"Merge", true, TAnswer::No, 0, u"header\r\nold row\r\n"_s, u"out/shop"_s},
     };
     AddRows(3);
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(m_saveFile);
         if (c.existing) {
-            ASSERT_TRUE(CreateSaveFile(m_saveFile, u"old row\r\n"_s));
+            ASSERT_TRUE(CreateSaveFile(m_saveFile, u"header\r\nold row\r\n"_s));
         }
         m_frontend.answer = c.answer;
         m_settings.SetInt(TOption::ImageDirName, c.imageDirName);

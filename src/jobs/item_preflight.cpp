@@ -6,6 +6,7 @@
 #include "config/settings.h"
 #include "jobs/frontend.h"
 #include "jobs/settings_save.h"
+#include "store/item_list.h"
 #include "store/item_store.h"
 #include "store/store_messages.h"
 #include "support/messages.h"
@@ -36,6 +37,46 @@ bool TItemJobPreflight::DataFormatTips()
     return goOn;
 }
 
+bool TItemJobPreflight::PrepareDescImageFolders(const TSettings& runSettings, TItemJobPlan& plan)
+{
+    struct TKind
+    {
+        TImageFolderKind kind;
+        TOption wanted, besideSaveFile, basePath, choice, userFolder;
+        TDescImageFolder TItemJobPlan::*folder;
+    };
+    static const TKind kKinds[] = {
+        {TImageFolderKind::Description, TOption::DownLoadImage, TOption::DescImagePathAsCSV,
+         TOption::DescImagePath, TOption::DescImagefolderSelect, TOption::DescImagefolder,
+         &TItemJobPlan::descImageFolder},
+        {TImageFolderKind::Wireless, TOption::DownLoadImage_Wap, TOption::DescImagePathAsCSV_Wap,
+         TOption::DescImagePath_Wap, TOption::DescImagefolderSelect_Wap,
+         TOption::DescImagefolder_Wap, &TItemJobPlan::wirelessImageFolder},
+    };
+    const QFileInfo saveInfo(plan.saveFile);
+    for (const TKind& kind : kKinds) {
+        if (!runSettings.Bool(kind.wanted))
+            continue;
+        // The folder setting follows the save file only when the window saw the save file
+        // change; the option itself says where the images go, whichever front end started.
+        const QString base = runSettings.Bool(kind.besideSaveFile)
+                                 ? saveInfo.absolutePath()
+                                 : runSettings.Text(kind.basePath);
+        TDescFolderRunNames runNames;
+        TDescImageFolder folder = DescImageRunFolder(
+            base, runSettings.Int(kind.choice), TItemList::SaveFileBaseName(plan.saveFile), true,
+            runSettings.Text(kind.userFolder), runNames);
+        if (const QString notice = DescImageSpaceNotice(folder.path, kind.kind); !notice.isEmpty())
+            m_frontend.Inform(notice);
+        if (const TStatus created = CreateImageFolder(folder.path); !created) {
+            m_frontend.Inform(created.ErrorText());
+            return false;
+        }
+        plan.*kind.folder = std::move(folder);
+    }
+    return true;
+}
+
 std::optional<TItemJobPlan> TItemJobPreflight::Run(const QString& saveFileText,
                                                    const QString& keywords, TSettings& runSettings)
 {
@@ -46,18 +87,31 @@ std::optional<TItemJobPlan> TItemJobPreflight::Run(const QString& saveFileText,
     if (!DataFormatTips())
         return std::nullopt;
 
-    const TSaveFileCheck check = CheckSaveFilePath(saveFileText);
-    for (const QString& notice : check.notices)
-        m_frontend.Inform(notice);
-    if (!check.ok) {
-        m_frontend.Inform(check.message);
+    const TResult<TSaveFilePath, TSaveFileError> checked = CheckSaveFile(saveFileText);
+    if (!checked) {
+        m_frontend.Inform(checked.ErrorText());
         return std::nullopt;
     }
+    for (const QString& notice : checked.Value().notices)
+        m_frontend.Inform(notice);
     TItemJobPlan plan;
-    plan.saveFile = check.path;
+    plan.saveFile = checked.Value().path;
     plan.keywords = keywords;
-    if (plan.saveFile != saveFileText.trimmed() && m_saveFileCorrected)
-        m_saveFileCorrected(plan.saveFile);
+    const QString enteredFile = saveFileText.trimmed();
+    if (plan.saveFile != enteredFile) {
+        if (m_saveFileCorrected)
+            m_saveFileCorrected(plan.saveFile);
+        // The rows were listed under the name as entered; they belong to the corrected file.
+        if (TItemList::SaveFileBaseName(plan.saveFile) !=
+            TItemList::SaveFileBaseName(enteredFile)) {
+            if (const TResult<qint64> moved =
+                    m_store.List().MoveRowsToFile(enteredFile, plan.saveFile);
+                !moved) {
+                m_frontend.Inform(moved.ErrorText());
+                return std::nullopt;
+            }
+        }
+    }
 
     if (const TStatus counted =
             m_store.List().CountRows(plan.saveFile, keywords, plan.rowsToDownload);
@@ -89,6 +143,21 @@ std::optional<TItemJobPlan> TItemJobPreflight::Run(const QString& saveFileText,
             return std::nullopt;
         }
     }
+    runSettings = m_settings;
+    plan.layout = m_layoutFactory(runSettings);
+    // Refused before anything is emptied or created: rows of this layout appended to a file
+    // the seller tool reads differently would be lost to it.
+    bool writeHeader = !merge;
+    if (merge) {
+        const auto target = CheckMergeTarget(plan.saveFile, plan.layout->Header());
+        if (!target) {
+            m_frontend.Inform(target.ErrorText());
+            return std::nullopt;
+        }
+        writeHeader = target.Value() == TMergePlan::WriteHeader;
+    }
+    if (!PrepareDescImageFolders(runSettings, plan))
+        return std::nullopt;
     for (TImageTable table : {TImageTable::Description, TImageTable::Wireless}) {
         if (const TStatus cleared = m_store.Images().ClearImages(table); !cleared) {
             m_frontend.Inform(cleared.ErrorText());
@@ -101,25 +170,20 @@ std::optional<TItemJobPlan> TItemJobPreflight::Run(const QString& saveFileText,
                           kRetryAdvice.toString());
         return std::nullopt;
     }
-    runSettings = m_settings;
-    plan.layout = m_layoutFactory(runSettings);
-    if (!merge) {
+    if (writeHeader) {
         if (const auto created = CreateSaveFile(plan.saveFile, plan.layout->Header()); !created) {
             m_frontend.Inform(created.ErrorText());
             return std::nullopt;
         }
     }
-    const QFileInfo saveInfo(plan.saveFile);
-    plan.imageFolder =
-        saveInfo.absolutePath() + u'/' +
-        (runSettings.Int(TOption::ImageDirName) != 0 ? u"images"_s : saveInfo.completeBaseName());
-    if (!QDir().mkpath(plan.imageFolder)) {
-        m_frontend.Inform(u"无法创建图片文件夹："_s + QDir::toNativeSeparators(plan.imageFolder));
+    plan.imageFolder = MainImageFolder(plan.saveFile, runSettings.Int(TOption::ImageDirName) != 0);
+    if (const TStatus created = CreateImageFolder(plan.imageFolder); !created) {
+        m_frontend.Inform(created.ErrorText());
         return std::nullopt;
     }
 
     plan.writer = std::make_unique<TSaveFileWriter>();
-    if (const auto opened = plan.writer->Open(plan.saveFile); !opened) {
+    if (const auto opened = plan.writer->Open(plan.saveFile, m_saveFileMaker); !opened) {
         m_frontend.Inform(opened.ErrorText());
         return std::nullopt;
     }

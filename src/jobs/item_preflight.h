@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "output/csv_layout.h"
+#include "output/image_folders.h"
 #include "output/save_file.h"
 
 namespace shopharvest {
@@ -23,14 +24,18 @@ struct TItemJobPlan
     QString keywords;
     qint64 rowsToDownload = 0;
     QString imageFolder;
+    // Empty when the option of its kind is off.
+    TDescImageFolder descImageFolder;     // DownLoadImage
+    TDescImageFolder wirelessImageFolder; // DownLoadImage_Wap
     std::shared_ptr<const TCsvLayout> layout;
     std::unique_ptr<TSaveFileWriter> writer; // open and locked
 };
 
 // The checks and preparations of an item job's start, in their order: the data-format tips,
 // the save-file path, the rows to download, the open-platform check, the question about an
-// existing save file, the image tables, the new save file with its header, the image folder and
-// the writer. Each failed check has told the user why. Main thread.
+// existing save file, whether an existing file can take the rows, the description-image
+// folders, the image tables, the new save file with its header, the image folder and the
+// writer. Each failed check has told the user why. Main thread.
 class TItemJobPreflight final
 {
 public:
@@ -50,12 +55,16 @@ public:
         m_saveFileCorrected = std::move(shown);
     }
 
+    // Makes the file the writer opens (tests give one that refuses writes).
+    void SetSaveFileMaker(TSaveFileMaker make) { m_saveFileMaker = std::move(make); }
+
     // The plan, with the run's settings snapshot in runSettings; nothing when the start ends.
     std::optional<TItemJobPlan> Run(const QString& saveFileText, const QString& keywords,
                                     TSettings& runSettings);
 
 private:
     bool DataFormatTips();
+    bool PrepareDescImageFolders(const TSettings& runSettings, TItemJobPlan& plan);
 
     TFrontend& m_frontend;
     TItemStore& m_store;
@@ -64,6 +73,7 @@ private:
     std::function<bool()> m_openPlatformCheck;
     TCsvLayoutFactory m_layoutFactory;
     std::function<void(const QString&)> m_saveFileCorrected;
+    TSaveFileMaker m_saveFileMaker;
 };
 
 } // namespace shopharvest

@@ -186,6 +186,7 @@ bool TRunController::StartItemJob(const QString& saveFileText, const QString& ke
     TItemJobPreflight preflight(m_frontend, m_store, m_settings, m_settingsFile);
     preflight.SetOpenPlatformCheck(m_openPlatformCheck);
     preflight.SetLayoutFactory(m_layouts);
+    preflight.SetSaveFileMaker(m_saveFileMaker);
     preflight.SetSaveFileCorrected([this](const QString& path) { emit SaveFileShown(path); });
     std::optional<TItemJobPlan> plan = preflight.Run(saveFileText, keywords, m_runSettings);
     if (!plan)

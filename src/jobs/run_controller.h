@@ -15,6 +15,7 @@
 #include "jobs/frontend.h"
 #include "jobs/job.h"
 #include "output/csv_layout.h"
+#include "output/save_file.h"
 #include "sources/address_kind.h"
 #include "support/clock.h"
 
@@ -52,6 +53,8 @@ public:
     {
         m_openPlatformCheck = std::move(check);
     }
+    // Makes the save file the item job's writer opens (tests give one that refuses writes).
+    void SetSaveFileMaker(TSaveFileMaker make) { m_saveFileMaker = std::move(make); }
     // The clock of the item job's download interval (tests run it on their own).
     void SetClock(TClock& clock) { m_clock = &clock; }
     void PauseOrContinue();
@@ -124,6 +127,7 @@ private:
     TItemRoutine m_itemRoutine;
     TCsvLayoutFactory m_layouts;
     std::function<bool()> m_openPlatformCheck;
+    TSaveFileMaker m_saveFileMaker;
     TClock* m_clock = &SystemClock();
 };
 

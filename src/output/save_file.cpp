@@ -1,14 +1,13 @@
 #include "output/save_file.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include <sys/file.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStorageInfo>
 
 #include "support/formatters.h"
 #include "support/pattern.h"
@@ -19,8 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qint64 kLowSpace = 104857600; // 100 MB
-
 const QString kBadPath = u"保存文件路径不合法，请重新输入！\r\n保存文件路径可直接填入，也可以点击“"
                          u"保存文件”后面的“浏览”选择保存位置。\r\n\r\n"
                          u"提示：保存文件路径一般形如：d:\\xxx\\xxx\\xxx."
@@ -29,104 +26,127 @@ const QString kBadPath = u"保存文件路径不合法，请重新输入！\r\n�
 const QString kBadName =
     u"保存文件名包含了下面字符之一:\\ / * ? \" : < > | 或者 前后带空格、句点(.)，程序将自动将这些字符去掉！"_s;
 
-bool HasForbiddenCharacter(QStringView name)
+constexpr QStringView kForbidden = u"\\/*?\":<>|";
+const QString kLineEnd = u"\r\n"_s;
+
+bool IsSpaceOrDot(QChar c)
 {
-    static const QStringView kForbidden = u"\\/*?\":<>|";
-    return std::any_of(name.begin(), name.end(), [](QChar c) { return kForbidden.contains(c); });
+    return c == u' ' || c == u'.';
 }
 
 bool IsGoodName(QStringView name)
 {
-    if (name.isEmpty() || HasForbiddenCharacter(name) || MatchesPattern(name, u"&.*?;"))
+    if (name.isEmpty() || MatchesPattern(name, u"&.*?;"))
         return false;
-    const auto spaceOrDot = [](QChar c) { return c == u' ' || c == u'.'; };
-    return !spaceOrDot(name.front()) && !spaceOrDot(name.back());
+    if (std::any_of(name.begin(), name.end(), [](QChar c) { return kForbidden.contains(c); }))
+        return false;
+    return !IsSpaceOrDot(name.front()) && !IsSpaceOrDot(name.back());
 }
 
 QString CleanName(QString name)
 {
-    static const QStringView kForbidden = u"\\/*?\":<>|";
     name.removeIf([](QChar c) { return kForbidden.contains(c); });
     name.remove(u'%');
     name = ReplaceByPattern(name, u"&.*?;", u"", false);
-    while (!name.isEmpty() && (name.back() == u' ' || name.back() == u'.'))
+    while (!name.isEmpty() && IsSpaceOrDot(name.back()))
         name.chop(1);
-    while (!name.isEmpty() && (name.front() == u' ' || name.front() == u'.'))
+    while (!name.isEmpty() && IsSpaceOrDot(name.front()))
         name.remove(0, 1);
     return name.trimmed();
 }
 
-// The nearest folder of path that exists (the save file's folders may not exist yet).
-QString ExistingFolderOf(const QString& path)
+QByteArray Utf16Bytes(QStringView text)
 {
-    QString folder = QFileInfo(path).absolutePath();
-    while (!folder.isEmpty() && !QFileInfo::exists(folder) && folder != u"/")
-        folder = QFileInfo(folder).absolutePath();
-    return folder;
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+// A line as a message shows it: long lines are cut, so that a file of one huge line does not
+// fill the screen.
+QString Quoted(QStringView line)
+{
+    constexpr qsizetype kShown = 60;
+    return u"“"_s + (line.size() > kShown ? line.first(kShown) + u"…"_s : line.toString()) + u"”"_s;
+}
+
+// What the file's first bytes show when they are not the UTF-16LE byte-order mark.
+QString DescribeForeignStart(const QByteArray& start)
+{
+    if (start.startsWith("\xEF\xBB\xBF"))
+        return u"它是 UTF-8 文件（以 UTF-8 字节顺序标记 EF BB BF 开头），不是 UTF-16LE 文件"_s;
+    if (start.startsWith("\xFE\xFF"))
+        return u"它是 UTF-16BE 文件（以 FE FF 开头），不是 UTF-16LE 文件"_s;
+    if (!start.contains('\0')) {
+        const QString firstLine = QString::fromUtf8(start).section(u'\n', 0, 0).trimmed();
+        return u"它是没有 UTF-16LE 字节顺序标记的文本文件（UTF-8 或 ANSI 编码），第一行为"_s +
+               Quoted(firstLine);
+    }
+    return u"它不是以 UTF-16LE 字节顺序标记（FF FE）开头的文件"_s;
+}
+
+// Which header line differs, with both versions.
+QString DescribeOtherHeader(const QString& found, const QString& header)
+{
+    const QStringList foundLines = found.split(kLineEnd);
+    const QStringList headerLines = header.split(kLineEnd);
+    qsizetype line = 0;
+    while (line < foundLines.size() && line < headerLines.size() &&
+           foundLines[line] == headerLines[line])
+        ++line;
+    return u"它的表头与当前数据格式的表头不同：第 "_s + QString::number(line + 1) + u" 行为"_s +
+           Quoted(line < foundLines.size() ? QStringView(foundLines[line]) : QStringView()) +
+           u"，当前数据格式为"_s +
+           Quoted(line < headerLines.size() ? QStringView(headerLines[line]) : QStringView());
 }
 
 } // namespace
 
-qint64 FreeBytesAt(const QString& path)
+TResult<TSaveFilePath, TSaveFileError> CheckSaveFile(const QString& input)
 {
-    const QStorageInfo storage(ExistingFolderOf(path));
-    return storage.isValid() && storage.isReady() ? storage.bytesAvailable() : -1;
-}
-
-TSaveFileCheck CheckSaveFilePath(const QString& input)
-{
-    TSaveFileCheck check;
     const QString path = input.trimmed();
-    if (path.isEmpty()) {
-        check.message = u"请输入保存文件！"_s;
-        return check;
-    }
-    if (!QDir::isAbsolutePath(path)) {
-        check.message = kBadPath;
-        return check;
-    }
+    if (path.isEmpty())
+        return Fail(TSaveFileError::Refused, u"请输入保存文件！"_s);
+    if (!QDir::isAbsolutePath(path))
+        return Fail(TSaveFileError::Refused, kBadPath);
     const QFileInfo info(path);
-    const QStringList folders = info.absolutePath().split(u'/', Qt::SkipEmptyParts);
-    if (!std::all_of(folders.cbegin(), folders.cend(), IsGoodName)) {
-        check.message = kBadPath;
-        return check;
-    }
-    const qint64 free = FreeBytesAt(path);
-    if (free < 0) {
-        check.message = u"保存文件盘符“"_s + info.absolutePath() +
-                        u"”不存在，请更换成电脑里面存在并且可以保存文件的盘符！";
-        return check;
-    }
-    if (free < kLowSpace) {
-        check.notices.append(u"CSV文件所在的"_s + QStorageInfo(ExistingFolderOf(path)).rootPath() +
-                             u"盘只剩下" + FormatByteSize(free) +
-                             u"，请及时清理磁盘，否则数据可能保存失败！");
-    }
+    const QString folder = info.absolutePath();
+    const QStringList folders = folder.split(u'/', Qt::SkipEmptyParts);
+    if (!std::all_of(folders.cbegin(), folders.cend(), IsGoodName))
+        return Fail(TSaveFileError::Refused, kBadPath);
+
     QString baseName = info.completeBaseName();
     QString suffix = info.suffix();
     if (suffix.compare(u"csv", Qt::CaseInsensitive) != 0) {
         baseName = info.fileName();
         suffix.clear();
     }
-    QString cleaned = baseName;
-    if (!IsGoodName(baseName)) {
-        check.notices.append(kBadName);
-        cleaned = CleanName(baseName);
-        if (cleaned.isEmpty()) {
-            check.message = kBadPath;
-            return check;
-        }
+    const bool badName = !IsGoodName(baseName);
+    const QString cleaned = badName ? CleanName(baseName) : baseName;
+    // A name of nothing but forbidden characters leaves nothing to name the file by.
+    if (cleaned.isEmpty())
+        return Fail(TSaveFileError::Refused, kBadPath);
+
+    const qint64 free = FreeBytesAt(path);
+    if (free < 0) {
+        return Fail(TSaveFileError::Refused,
+                    u"保存文件盘符“"_s + folder +
+                        u"”不存在，请更换成电脑里面存在并且可以保存文件的盘符！");
     }
-    QString result = info.absolutePath() + u'/' + cleaned;
+    TSaveFilePath checked;
+    if (free < kLowSpaceBytes) {
+        checked.notices.append(u"CSV文件所在的"_s + VolumeOf(path) + u"盘只剩下" +
+                               FormatByteSize(free) + u"，请及时清理磁盘，否则数据可能保存失败！");
+    }
+    if (badName)
+        checked.notices.append(kBadName);
+    // Only the file's own name changes: a folder that happens to hold the same text keeps it.
+    checked.path = (folder == u"/" ? folder : folder + u'/') + cleaned;
     if (suffix.isEmpty()) {
-        check.notices.append(u"保存文件没有后缀名，程序将自动添加！"_s);
-        result += u".csv";
+        checked.notices.append(u"保存文件没有后缀名，程序将自动添加！"_s);
+        checked.path += u".csv";
     } else {
-        result += u'.' + suffix;
+        checked.path += u'.' + suffix;
     }
-    check.ok = true;
-    check.path = result;
-    return check;
+    return checked;
 }
 
 TStatusOf<TSaveFileError> CheckSaveFileFree(const QString& path)
@@ -142,8 +162,45 @@ TStatusOf<TSaveFileError> CheckSaveFileFree(const QString& path)
     return {};
 }
 
+TResult<TMergePlan, TSaveFileError> CheckMergeTarget(const QString& path, const QString& header)
+{
+    const auto refuse = [&path](const QString& found) {
+        return Fail(
+            TSaveFileError::NotMergeable,
+            u"不能合并已有的保存文件“"_s + QDir::toNativeSeparators(path) + u"”："_s + found +
+                u"。\r\n合并后的数据将无法被导入，请选择“是”重写该文件，或者更换保存文件。"_s);
+    };
+    if (!QFileInfo(path).isFile())
+        return refuse(u"它不是普通文件"_s);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Fail(TSaveFileError::Io, file.errorString());
+    const qint64 size = file.size();
+    if (size == 0)
+        return TMergePlan::WriteHeader;
+    const QByteArray start = file.read(2 + header.size() * 2);
+    if (!start.startsWith("\xFF\xFE"))
+        return refuse(DescribeForeignStart(start));
+    const QString found = QString::fromUtf16(
+        reinterpret_cast<const char16_t*>(start.constData() + 2), (start.size() - 2) / 2);
+    if (found != header)
+        return refuse(DescribeOtherHeader(found, header));
+    if (size % 2 != 0)
+        return refuse(u"它的长度是奇数个字节，末尾有半个 UTF-16 字符"_s);
+    if (!file.seek(size - 2))
+        return Fail(TSaveFileError::Io, file.errorString());
+    if (file.read(2) != Utf16Bytes(u"\n"))
+        return refuse(u"它的最后一行不完整（没有以换行结束）"_s);
+    return TMergePlan::AppendRows;
+}
+
 TStatusOf<TSaveFileError> CreateSaveFile(const QString& path, const QString& header)
 {
+    // QSaveFile would rename its new file over whatever the path names, a device included.
+    if (const QFileInfo target(path); target.exists() && !target.isFile()) {
+        return Fail(TSaveFileError::Refused, u"保存文件“"_s + QDir::toNativeSeparators(path) +
+                                                 u"”不是普通文件，无法重写！"_s);
+    }
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
         return Fail(TSaveFileError::Io,
                     u"无法创建保存文件的文件夹："_s + QFileInfo(path).absolutePath());
@@ -151,8 +208,7 @@ TStatusOf<TSaveFileError> CreateSaveFile(const QString& path, const QString& hea
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return Fail(TSaveFileError::Io, file.errorString());
-    QByteArray bytes("\xFF\xFE", 2);
-    bytes.append(reinterpret_cast<const char*>(header.utf16()), header.size() * 2);
+    const QByteArray bytes = QByteArray("\xFF\xFE", 2) + Utf16Bytes(header);
     if (file.write(bytes) != bytes.size() || !file.commit())
         return Fail(TSaveFileError::Io, file.errorString());
     return {};
@@ -163,9 +219,9 @@ TSaveFileWriter::~TSaveFileWriter()
     Close();
 }
 
-TStatusOf<TSaveFileError> TSaveFileWriter::Open(const QString& path)
+TStatusOf<TSaveFileError> TSaveFileWriter::Open(const QString& path, const TSaveFileMaker& make)
 {
-    auto file = std::make_unique<QFile>(path);
+    std::unique_ptr<QFile> file = make ? make(path) : std::make_unique<QFile>(path);
     const auto fail = [](int number) {
         return Fail(TSaveFileError::Io, u"打开“保存文件”失败，错误号："_s +
                                             QString::number(number) +
@@ -174,10 +230,12 @@ TStatusOf<TSaveFileError> TSaveFileWriter::Open(const QString& path)
     if (!file->exists())
         return fail(ENOENT);
     // Every write goes to the end of the file, whatever it holds already (merge mode).
-    if (!file->open(QIODevice::ReadWrite | QIODevice::Append))
+    // Unbuffered: a failed batch must not linger in a buffer that closing would still write.
+    if (!file->open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
         return fail(errno);
     if (flock(file->handle(), LOCK_EX | LOCK_NB) != 0)
         return fail(errno);
+    m_end = file->size();
     m_file = std::move(file);
     return {};
 }
@@ -189,15 +247,21 @@ TStatusOf<TSaveFileError> TSaveFileWriter::Append(const QStringList& rows)
         return Fail(TSaveFileError::Io, failed);
     QByteArray bytes;
     for (const QString& row : rows)
-        bytes.append(reinterpret_cast<const char*>(row.utf16()), row.size() * 2);
+        bytes.append(Utf16Bytes(row));
     const qint64 written = m_file->write(bytes);
-    if (written < 0 || !m_file->flush())
-        return Fail(TSaveFileError::Io, failed);
-    if (written != bytes.size()) {
-        return Fail(TSaveFileError::Io,
-                    u"写入“保存文件”大小不符！请重新下载，仍有问题请联系软件开发商！"_s);
+    if (written == bytes.size() && m_file->flush()) {
+        m_end += written;
+        return {};
     }
-    return {};
+    // The caller keeps every row of the batch as not written, so none of it may stay in the
+    // file: part of a batch would be a half row, or whole rows written twice by a later run.
+    QString text =
+        written < 0 ? failed : u"写入“保存文件”大小不符！请重新下载，仍有问题请联系软件开发商！"_s;
+    if (!m_file->resize(m_end)) {
+        text += u"\r\n保存文件末尾可能留有不完整的一行，导入前请删除它（"_s +
+                m_file->errorString() + u"）。"_s;
+    }
+    return Fail(TSaveFileError::Io, text);
 }
 
 void TSaveFileWriter::Close()

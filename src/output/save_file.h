@@ -1,50 +1,68 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QFile>
 #include <QString>
 #include <QStringList>
 
+#include "output/free_space.h"
 #include "support/result.h"
 
 namespace shopharvest {
 
-// What the start of an item job learnt about the save-file path.
-struct TSaveFileCheck
-{
-    bool ok = false;
-    QString path;        // cleaned, ".csv" added
-    QString message;     // the reason the start ends (when not ok)
-    QStringList notices; // messages shown while the start goes on
-};
-
-// The save-file rules of the item job's start: an absolute path whose every part is a name
-// the seller tool can read (none of \ / * ? " : < > |, no entity, no leading or trailing
-// spaces or dots), on a file system that exists and is ready; less than 100 MB free is
-// said; a bad file name is cleaned and ".csv" added, each with its notice.
-TSaveFileCheck CheckSaveFilePath(const QString& path);
-
-// Bytes free on the file system of path, or -1 when it cannot be found.
-qint64 FreeBytesAt(const QString& path);
-
 enum class TSaveFileError
 {
-    Io,    // the file or its folder cannot be opened, created or written
-    InUse, // another ShopHarvest holds it (its writer's lock)
+    Refused,      // the path is not one the seller tool can use; the text says why
+    Io,           // the file or its folder cannot be opened, created or written
+    InUse,        // another ShopHarvest holds it (its writer's lock)
+    NotMergeable, // rows appended to it would not be read as rows of the chosen layout
 };
+
+// A save-file path that passed the start's checks.
+struct TSaveFilePath
+{
+    QString path;        // file name cleaned, ".csv" added
+    QStringList notices; // messages shown while the start goes on, in their order
+};
+
+// The save-file rules of the item job's start: an absolute path whose every folder is a name
+// the seller tool can read (none of \ / * ? " : < > |, no entity, no leading or trailing
+// spaces or dots), on a file system that exists and is ready. Less than 100 MB free is
+// said; a bad file name is cleaned (only the last part of the path: a folder keeps its name)
+// and ".csv" added, each with its notice. A name with nothing left after cleaning is refused.
+[[nodiscard]] TResult<TSaveFilePath, TSaveFileError> CheckSaveFile(const QString& path);
 
 // Fails when an existing save file cannot be opened for reading and writing or another
 // ShopHarvest holds it; a missing file is free.
 TStatusOf<TSaveFileError> CheckSaveFileFree(const QString& path);
 
+enum class TMergePlan
+{
+    AppendRows,  // the file holds the layout's header and whole rows
+    WriteHeader, // the file is empty: it is written anew with the header
+};
+
+// Whether rows of the layout whose header is given may be appended to the existing file: it
+// must be a regular file starting with the UTF-16LE byte-order mark and the header's lines,
+// made of whole UTF-16 units and ending with a line end. The refusal names what was found.
+[[nodiscard]] TResult<TMergePlan, TSaveFileError> CheckMergeTarget(const QString& path,
+                                                                   const QString& header);
+
 // Writes the new save file: the byte-order mark and the header of the chosen format
-// (UTF-16LE), whole or not at all.
+// (UTF-16LE), whole or not at all. A path that names something other than a regular file
+// (a device, a folder) is refused rather than replaced.
 TStatusOf<TSaveFileError> CreateSaveFile(const QString& path, const QString& header);
+
+// Makes the file object the writer opens for a path; tests give one that fails or takes only
+// part of the bytes.
+using TSaveFileMaker = std::function<std::unique_ptr<QFile>(const QString& path)>;
 
 // The save file while an item job appends to it: opened without creating it, locked against
 // other ShopHarvest processes (an advisory lock) for the whole job, each batch appended as
-// UTF-16LE and flushed.
+// UTF-16LE in one unbuffered write. The file only ever grows by whole batches: a write that
+// fails part-way is cut back to where the batch began, so no half row stays behind.
 class TSaveFileWriter final
 {
 public:
@@ -53,13 +71,15 @@ public:
     TSaveFileWriter(const TSaveFileWriter&) = delete;
     TSaveFileWriter& operator=(const TSaveFileWriter&) = delete;
 
-    TStatusOf<TSaveFileError> Open(const QString& path);
-    // Appends the rows (each with its own line end) in one write.
+    TStatusOf<TSaveFileError> Open(const QString& path, const TSaveFileMaker& make = {});
+    // Appends the rows (each with its own line end) in one write; on failure none of them is
+    // left in the file.
     TStatusOf<TSaveFileError> Append(const QStringList& rows);
     void Close();
 
 private:
     std::unique_ptr<QFile> m_file;
+    qint64 m_end = 0; // the end of the last whole row
 };
 
 } // namespace shopharvest

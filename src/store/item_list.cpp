@@ -231,6 +231,12 @@ TStatus TItemList::AssignRowsToFile(const QString& saveFile, bool resetTaken)
     return {};
 }
 
+TResult<qint64> TItemList::MoveRowsToFile(const QString& fromSaveFile, const QString& toSaveFile)
+{
+    return m_database.Change(u"UPDATE baby SET FileName = ? WHERE FileName = ?"_s,
+                             {SaveFileBaseName(toSaveFile), SaveFileBaseName(fromSaveFile)});
+}
+
 TTakenRow TItemList::TakeNextRow(const QString& saveFile, const QString& keywords)
 {
     TTakenRow taken;

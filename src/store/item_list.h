@@ -107,6 +107,9 @@ public:
     TResult<qint64> CountAllRows();
     // Gives every row to the save file; with resetTaken every row waits again.
     TStatus AssignRowsToFile(const QString& saveFile, bool resetTaken);
+    // Gives the rows of one save file to another (the start renamed the file); gives the number
+    // of rows moved.
+    TResult<qint64> MoveRowsToFile(const QString& fromSaveFile, const QString& toSaveFile);
     // Claims the lowest waiting row of the save file matching the keywords.
     TTakenRow TakeNextRow(const QString& saveFile, const QString& keywords);
     TStatus DeleteRow(qint64 id);

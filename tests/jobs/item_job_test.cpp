@@ -13,7 +13,9 @@
 
 #include "common/fake_frontend.h"
 #include "common/fake_clock.h"
+#include "common/files.h"
 #include "common/job_harness.h"
+#include "common/short_file.h"
 #include "jobs/item_preflight.h"
 #include "store/item_store.h"
 #include "test_support.h"
@@ -60,6 +62,8 @@ protected:
         controller.SetItemPipeline(std::move(routine), LinkLayouts());
         if (m_clock)
             controller.SetClock(*m_clock);
+        if (m_saveFileMaker)
+            controller.SetSaveFileMaker(m_saveFileMaker);
         m_frontend.Watch(controller);
         const int ended = RunToEnd(
             controller, [&] { return controller.StartItemJob(m_saveFile, {}); },
@@ -89,6 +93,7 @@ protected:
     TFakeFrontend m_frontend;
     QString m_saveFile;
     TClock* m_clock = nullptr;
+    TSaveFileMaker m_saveFileMaker;
     TJobSummary m_summary;
 };
 
@@ -241,12 +246,10 @@ TEST_F(ItemJobTest, StopKeepsWhatWasHandedOver)
 
 TEST_F(ItemJobTest, WriterFailureFailsTheRemainingItems)
 {
-    // The save file is a link to a device that refuses every write; merging keeps it.
-    QDir().mkpath(QFileInfo(m_saveFile).absolutePath());
-    ASSERT_TRUE(QFile::link(u"/dev/full"_s, m_saveFile));
+    // The writer's file refuses every write, as a full disk does.
     AddRows(4);
     m_settings.SetInt(TOption::DBThreadNum, 1);
-    m_frontend.answer = TAnswer::No;
+    m_saveFileMaker = [](const QString& path) { return std::make_unique<TShortFile>(path, 0); };
     EXPECT_EQ(Run(Succeed), 1);
     EXPECT_EQ(m_summary.rowsWritten, 0);
     EXPECT_EQ(m_summary.itemsTaken, 4);
@@ -318,14 +321,14 @@ TEST_F(ItemJobTest, PreflightPlans)
     const TCase cases[] = {
         {"NewFile", false, TAnswer::Yes, 0, u"header\r\n"_s, u"out/shop"_s},
         {"Overwrite", true, TAnswer::Yes, 1, u"header\r\n"_s, u"out/images"_s},
-        {"Merge", true, TAnswer::No, 0, u"old row\r\n"_s, u"out/shop"_s},
+        {"Merge", true, TAnswer::No, 0, u"header\r\nold row\r\n"_s, u"out/shop"_s},
     };
     AddRows(3);
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(m_saveFile);
         if (c.existing) {
-            ASSERT_TRUE(CreateSaveFile(m_saveFile, u"old row\r\n"_s));
+            ASSERT_TRUE(CreateSaveFile(m_saveFile, u"header\r\nold row\r\n"_s));
         }
         m_frontend.answer = c.answer;
         m_settings.SetInt(TOption::ImageDirName, c.imageDirName);
@@ -345,6 +348,93 @@ TEST_F(ItemJobTest, PreflightPlans)
         plan.reset();
         EXPECT_TRUE(CheckSaveFileFree(m_saveFile));
     }
+}
+
+// A cleaned save-file name keeps the rows listed under the name as entered.
+TEST_F(ItemJobTest, PreflightMovesRowsToTheCleanedName)
+{
+    const QString entered = m_dir.FilePath(u"out/bad?name"_s);
+    for (int i = 1; i <= 2; ++i)
+        ASSERT_TRUE(m_store.List().InsertListRow(u"宝贝"_s, u"1", entered,
+                                                 u"http://item.taobao.com/item.htm?id="_s +
+                                                     QString::number(i)));
+    TItemJobPreflight preflight(m_frontend, m_store, m_settings, nullptr);
+    preflight.SetLayoutFactory(LinkLayouts());
+    TSettings runSettings;
+    const std::optional<TItemJobPlan> plan = preflight.Run(entered, {}, runSettings);
+    ASSERT_TRUE(plan) << m_frontend.messages.join(u'\n').toStdString();
+    EXPECT_EQ(plan->saveFile, m_dir.FilePath(u"out/badname.csv"_s));
+    EXPECT_EQ(plan->rowsToDownload, 2);
+    EXPECT_EQ(m_store.List().ListRows(plan->saveFile, {}).Value().size(), 2);
+    EXPECT_TRUE(m_frontend.messages.contains(u"保存文件没有后缀名，程序将自动添加！"_s));
+}
+
+// Choosing to merge keeps an existing file only when it can take the layout's rows; an empty
+// file gets the header, any other file is refused before anything is changed.
+TEST_F(ItemJobTest, PreflightMergeTargets)
+{
+    struct TCase
+    {
+        const char* name;
+        QByteArray existing;
+        bool starts;
+        QString expectedText;
+    };
+    const TCase cases[] = {
+        {"Empty", {}, true, u"header\r\n"_s},
+        {"Utf8", "header\r\nold row\r\n", false, u"(no byte-order mark)"_s},
+        {"OtherHeader", QByteArray("\xFF\xFE", 2) + QByteArray("t\0i\0\r\0\n\0", 8), false,
+         u"ti\r\n"_s},
+    };
+    AddRows(1);
+    m_frontend.answer = TAnswer::No;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteBytes(m_saveFile, c.existing));
+        m_frontend.messages.clear();
+        TItemJobPreflight preflight(m_frontend, m_store, m_settings, nullptr);
+        preflight.SetLayoutFactory(LinkLayouts());
+        TSettings runSettings;
+        EXPECT_EQ(preflight.Run(m_saveFile, {}, runSettings).has_value(), c.starts);
+        EXPECT_EQ(SaveFileText(), c.expectedText);
+        EXPECT_EQ(m_frontend.messages.size(), c.starts ? 0 : 1);
+        if (!c.starts) {
+            EXPECT_TRUE(m_frontend.messages.first().startsWith(u"不能合并已有的保存文件"_s));
+        }
+    }
+}
+
+// The description-image folders of the run: beside the save file or below the folder setting,
+// each made before the job starts.
+TEST_F(ItemJobTest, PreflightDescImageFolders)
+{
+    AddRows(1);
+    m_settings.SetBool(TOption::DownLoadImage, true);
+    m_settings.SetBool(TOption::DescImagePathAsCSV, true);
+    m_settings.SetInt(TOption::DescImagefolderSelect, 3);
+    m_settings.SetBool(TOption::DownLoadImage_Wap, true);
+    m_settings.SetBool(TOption::DescImagePathAsCSV_Wap, false);
+    m_settings.SetText(TOption::DescImagePath_Wap, m_dir.FilePath(u"wireless/"_s));
+    m_settings.SetInt(TOption::DescImagefolderSelect_Wap, 4);
+    m_settings.SetText(TOption::DescImagefolder_Wap, u" phone "_s);
+    TItemJobPreflight preflight(m_frontend, m_store, m_settings, nullptr);
+    preflight.SetLayoutFactory(LinkLayouts());
+    TSettings runSettings;
+    std::optional<TItemJobPlan> plan = preflight.Run(m_saveFile, {}, runSettings);
+    ASSERT_TRUE(plan) << m_frontend.messages.join(u'\n').toStdString();
+    EXPECT_EQ(plan->descImageFolder.path, m_dir.FilePath(u"out/shop_描述图片"_s));
+    EXPECT_EQ(plan->descImageFolder.folderName, u"shop_描述图片"_s);
+    EXPECT_EQ(plan->wirelessImageFolder.path, m_dir.FilePath(u"wireless/phone"_s));
+    EXPECT_TRUE(QFileInfo(plan->descImageFolder.path).isDir());
+    EXPECT_TRUE(QFileInfo(plan->wirelessImageFolder.path).isDir());
+
+    plan.reset();
+    m_settings.SetBool(TOption::DownLoadImage, false);
+    m_settings.SetBool(TOption::DownLoadImage_Wap, false);
+    plan = preflight.Run(m_saveFile, {}, runSettings);
+    ASSERT_TRUE(plan);
+    EXPECT_TRUE(plan->descImageFolder.path.isEmpty());
+    EXPECT_TRUE(plan->wirelessImageFolder.path.isEmpty());
 }
 
 } // namespace

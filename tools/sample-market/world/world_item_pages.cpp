@@ -430,7 +430,7 @@ std::string SnapshotPage(const TItemPage& page)
     out += TitleBlock(page);
     out += "<ul class=\"tb-meta\">\n<li><span>一口价：</span><em>" + PriceShown(page) +
            "</em></li>\n" + LocationLine(page, "em") + "</ul>\n" + WangWang(page);
-    out += "<div id=\"J_DivItemDesc\" class=\"content\">" + page.description +
+    out += "<div class=\"content\" id=\"J_DivItemDesc\">" + page.description +
            "</div>\n</body>\n</html>\n";
     return out;
 }

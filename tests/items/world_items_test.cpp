@@ -229,6 +229,11 @@ TEST(WorldItemsTest, AddressesWithoutAPageAnswerNotFound)
         (item["variant"] == "tmall" ? tmall : taobao) = Q(item["address"]);
     }
     ASSERT_FALSE(taobao.isEmpty() || tmall.isEmpty());
+    QString hall;
+    for (const TJson& list : expected["lists"]) {
+        if (list["id"] == "phone-hall")
+            hall = Q(list["page_items"][0]["items"][0]["link"]);
+    }
     struct TCase
     {
         const char* name;
@@ -239,6 +244,7 @@ TEST(WorldItemsTest, AddressesWithoutAPageAnswerNotFound)
         {"Taobao item", taobao, 200},
         {"Taobao item with a tracking parameter", taobao + u"&spm=a1z10.3-c.w4002.1", 200},
         {"Tmall item with tbpm", tmall + u"&tbpm=3", 200},
+        {"phone hall item at the hall's detail path", hall, 200},
         {"Taobao item on the Tmall host",
          u"http://detail.tmall.com/item.htm?id="_s + AddressItemId(taobao), 404},
         {"Tmall item on the Taobao host",

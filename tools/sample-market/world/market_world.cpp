@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <random>
 #include <regex>
 
@@ -369,7 +370,18 @@ struct TMarketWorld::TData
 {
     unsigned seed = 0;
     std::vector<TList> lists;
+    std::vector<TItemPage> items;
+    std::map<long long, size_t> itemById;
     std::vector<TWorldRoute> routes;
+
+    const TItemPage* ItemOf(const std::optional<std::string>& id) const
+    {
+        if (!id || id->empty() || id->size() > 18 ||
+            !std::all_of(id->begin(), id->end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return nullptr;
+        const auto found = itemById.find(std::stoll(*id));
+        return found == itemById.end() ? nullptr : &items[found->second];
+    }
 
     std::optional<TMarketAnswer> Serve(size_t listIndex, int page,
                                        const TRequestView& request) const
@@ -1027,6 +1039,108 @@ void TBuilder::Marketplace()
     }
 }
 
+// The item pages at the items' own addresses (the phone hall's items also at the hall's
+// detail path), their description documents and their detail-data documents.
+void AddItemRoutes(TData& data)
+{
+    data.items = ItemPagesOf(data.lists, data.seed);
+    for (size_t i = 0; i < data.items.size(); ++i)
+        data.itemById.emplace(data.items[i].item.id, i);
+    const TData* world = &data;
+    data.routes.push_back([world](const TRequestView& request) -> std::optional<TMarketAnswer> {
+        const bool taobao = request.host == "item.taobao.com" && request.path == "/item.htm";
+        const bool tmall = request.host == "detail.tmall.com" && request.path == "/item.htm";
+        const bool hall = request.host == "wt.taobao.com" && request.path == "/detail.htm";
+        if (!taobao && !tmall && !hall)
+            return std::nullopt;
+        const TItemPage* item = world->ItemOf(request.Value("id"));
+        if (!item || item->item.mall != tmall || item->kind == TItemPageKind::Missing) {
+            return Encoded(
+                PlainPage("页面不存在", "<div class=\"error\">很抱歉，您查看的宝贝不存在！</div>"),
+                false, "text/html", 404);
+        }
+        return Encoded(pages::ItemPage(*item), false, "text/html");
+    });
+    data.routes.push_back([world](const TRequestView& request) -> std::optional<TMarketAnswer> {
+        if (request.host != "dsc.taobaocdn.com")
+            return std::nullopt;
+        static const std::regex kPath(R"(/i[1-4]/(\d+)/desc\.htm)");
+        std::smatch match;
+        if (!std::regex_match(request.path, match, kPath))
+            return std::nullopt;
+        const TItemPage* item = world->ItemOf(match[1].str());
+        if (!item || item->DescriptionAddress().empty())
+            return std::nullopt;
+        return Encoded(item->DescriptionDocument(), false,
+                       item->wrappedDescription ? "application/x-javascript" : "text/html");
+    });
+    data.routes.push_back([world](const TRequestView& request) -> std::optional<TMarketAnswer> {
+        const bool taobao =
+            request.host == "detailskip.taobao.com" && request.path == "/json/sib.htm";
+        const bool tmall =
+            request.host == "mdskip.taobao.com" && request.path == "/core/initItemDetail.htm";
+        if (!taobao && !tmall)
+            return std::nullopt;
+        const TItemPage* item = world->ItemOf(request.Value("itemId"));
+        if (!item || item->item.mall != tmall || item->DetailAddress().empty())
+            return std::nullopt;
+        return Encoded(pages::DetailDocument(*item), false, "application/json");
+    });
+}
+
+const char* PageKindName(TItemPageKind kind)
+{
+    switch (kind) {
+    case TItemPageKind::Delisted:
+        return "delisted";
+    case TItemPageKind::Snapshot:
+        return "snapshot";
+    case TItemPageKind::Missing:
+        return "missing";
+    case TItemPageKind::OnSale:
+        break;
+    }
+    return "on_sale";
+}
+
+// What a correct reader finds on the item's page and in the documents it names.
+nlohmann::ordered_json ExpectedItem(const TItemPage& page)
+{
+    nlohmann::ordered_json entry;
+    entry["address"] = page.Address();
+    entry["variant"] = page.item.mall ? "tmall" : "taobao";
+    entry["page"] = PageKindName(page.kind);
+    if (page.kind == TItemPageKind::Missing)
+        return entry;
+    const bool snapshot = page.kind == TItemPageKind::Snapshot;
+    entry["id"] = snapshot ? "" : N(page.item.id);
+    entry["title"] = page.PageTitle();
+    entry["plain_title"] = page.item.Title();
+    entry["subtitle"] = page.subtitle;
+    entry["price"] = wt::PriceWithCents(page.item.cents);
+    entry["quantity"] = page.quantitySource == TQuantitySource::None ? "" : N(page.quantity);
+    entry["location"] = page.locationText;
+    entry["province"] = page.province;
+    entry["city"] = page.city;
+    entry["condition"] = page.condition;
+    entry["nick"] = page.seller.nick;
+    entry["shop_id"] = N(page.seller.shopId);
+    entry["user_id"] = N(page.seller.userId);
+    entry["category_id"] = page.categoryId == 0 ? "" : N(page.categoryId);
+    entry["description"] = page.description;
+    if (snapshot)
+        return entry;
+    entry["description_address"] = page.DescriptionAddress();
+    entry["description_wrapped"] = page.wrappedDescription;
+    entry["detail_address"] = page.DetailAddress();
+    entry["sold"] = page.sold;
+    if (page.item.mall)
+        entry["stock"] = N(page.stock);
+    entry["free_shipping"] = page.expressCents == 0;
+    entry["express_fee"] = wt::PriceWithCents(page.expressCents);
+    return entry;
+}
+
 } // namespace
 
 bool ParseFaultSetting(const std::string& text, TFaultSetting& setting, std::string& error)
@@ -1061,6 +1175,7 @@ TMarketWorld::TMarketWorld(unsigned seed, const std::vector<TFaultSetting>& faul
     TBuilder builder(*data, seed);
     builder.Shops();
     builder.Marketplace();
+    AddItemRoutes(*data);
     for (const TFaultSetting& fault : faults) {
         for (TList& list : data->lists) {
             if (list.id == fault.listId)
@@ -1119,6 +1234,10 @@ nlohmann::ordered_json TMarketWorld::Expected() const
     nlohmann::ordered_json out;
     out["seed"] = m_data->seed;
     out["lists"] = std::move(lists);
+    nlohmann::ordered_json items = nlohmann::ordered_json::array();
+    for (const TItemPage& page : m_data->items)
+        items.push_back(ExpectedItem(page));
+    out["items"] = std::move(items);
     return out;
 }
 

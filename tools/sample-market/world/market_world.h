@@ -32,7 +32,8 @@ struct TFaultSetting
 bool ParseFaultSetting(const std::string& text, TFaultSetting& setting, std::string& error);
 
 // The generated marketplace: Taobao and Tmall shops and the marketplace's lists of every list
-// kind, with their pages as the marketplace serves them (GBK, or UTF-8 where the list reader
+// kind, with their pages as the marketplace serves them, and the item page of every listed
+// item with its description and detail-data documents (GBK, or UTF-8 where the list reader
 // reads UTF-8). The same seed gives the same world. Built whole in the constructor and never
 // changed afterwards, so Answer may run on any number of threads at once.
 //
@@ -51,6 +52,10 @@ public:
     // For every list the world serves: its id, its entry address as a user types it, the kind
     // the address classifies as, its number of pages, and per page the items a correct reader
     // finds there (link, title and price as stored), with the page's fault when one is set.
+    // Then, under "items", every item once: its address, variant (taobao or tmall) and page
+    // (on_sale, delisted, snapshot or missing) and, unless missing, the texts the item page
+    // readers find (id, title with its entities, price, quantity, location, nick, shop and
+    // user id, category id) and what its description and detail documents hold.
     nlohmann::ordered_json Expected() const;
 
     struct TData;

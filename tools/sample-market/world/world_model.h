@@ -84,6 +84,107 @@ struct TList
 // The price a correct reader stores for the item on this list, as text.
 std::string StoredPrice(const TItem& item, TRange range);
 
+// What an item's own address answers with.
+enum class TItemPageKind
+{
+    OnSale,
+    Delisted, // the page still shows the item, with the delisted notice
+    Snapshot, // a trade snapshot: no id marker, the description inline
+    Missing,  // 404
+};
+
+// Where an item page writes a field; each page uses exactly one source per field, so that
+// the first source a reader tries that the page has is the one it must read.
+enum class TTitleSource
+{
+    BidForm,      // the hidden title input of the J_FrmBid form
+    ScriptJson,   // "title":"..." in the page's script data
+    DetailHeader, // the h3 of the tb-detail-hd header, sometimes inside a link
+    MainTitle,    // the data-title of the tb-main-title element
+};
+
+enum class TPriceSource
+{
+    DefaultPrice,  // "defaultItemPrice":"..."
+    StrPrice,      // the tb-rmb-num of J_StrPrice
+    StrPriceRange, // the same holding "12.00 - 15.00"
+    AvgPrice,      // "avgPrice":N in hundredths
+    FixedPrice,    // the em after 一口价 (snapshots)
+};
+
+enum class TQuantitySource
+{
+    Json,         // "quantity":N
+    SingleQuoted, // 'quantity':N
+    SpanStock,    // the J_SpanStock element
+    None,
+};
+
+enum class TNickSource
+{
+    BidInput,     // the seller_nickname input
+    ScriptQuoted, // sellerNick:"..."
+    ScriptSpaced, // sellerNick : '...'
+    WangWang,     // data-nick of the chat button
+    SellerObject, // "seller":{..."n":"..."}
+};
+
+struct TSeller
+{
+    std::string nick;
+    long long shopId = 0;
+    long long userId = 0;
+};
+
+// An item as its own page shows it; built once per item from the item and the seed.
+struct TItemPage
+{
+    TItem item;
+    TItemPageKind kind = TItemPageKind::OnSale;
+    TSeller seller;
+    TTitleSource titleSource = TTitleSource::ScriptJson;
+    bool headerLink = false; // the header's h3 holds the title inside a link
+    TPriceSource priceSource = TPriceSource::DefaultPrice;
+    long long highCents = 0; // the upper end the page shows with a range price
+    TQuantitySource quantitySource = TQuantitySource::None;
+    TNickSource nickSource = TNickSource::ScriptQuoted;
+    int idForm = 0;              // how the script names the item id
+    int categoryForm = 0;        // item%5fN, item_N or N after "category="
+    bool shopIdInScript = false; // the microscope data names no shop id
+    int quantity = 0;
+    long long categoryId = 0;
+    std::string locationText; // after 所在地区; empty: the page has no location
+    std::string province;
+    std::string city;
+    std::string condition; // the new/used word; empty: the page shows none
+    std::string subtitle;
+    bool wrappedDescription = false; // the document is "var desc='...';"
+    std::string description;         // the HTML the seller wrote
+    int sold = 0;
+    long long expressCents = 0; // 0: free shipping
+    int stock = 0;              // the stock of the Tmall detail document
+
+    std::string Address() const;
+    // The title as the page's title source writes it, entities in place.
+    std::string PageTitle() const;
+    // Empty for a snapshot, which carries its description inline.
+    std::string DescriptionAddress() const;
+    // The initApi document (Taobao) or the wholeSibUrl document (Tmall).
+    std::string DetailAddress() const;
+    // The description document as served: wrapped or plain.
+    std::string DescriptionDocument() const;
+};
+
+// Every item of the lists, in list order, each once, with its page.
+std::vector<TItemPage> ItemPagesOf(const std::vector<TList>& lists, unsigned seed);
+
+namespace pages {
+// The item page (Taobao or Tmall variant, or the snapshot), in UTF-8.
+std::string ItemPage(const TItemPage& item);
+// The detail-data document of the item's variant, in UTF-8.
+std::string DetailDocument(const TItemPage& item);
+} // namespace pages
+
 // The page layouts, one per kind (some kinds share one); each returns the page in UTF-8.
 namespace pages {
 std::string ShopClassic(const TList& list, int page, const std::vector<TItem>& items);

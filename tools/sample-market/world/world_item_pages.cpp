@@ -1,0 +1,474 @@
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+
+#include "world_model.h"
+#include "world_text.h"
+
+namespace shopharvest::market::world {
+
+namespace {
+
+using world_text::HtmlEscape;
+using world_text::JsonEntityEscape;
+using world_text::PriceWithCents;
+
+constexpr char kTaobaoItem[] = "http://item.taobao.com/item.htm?id=";
+constexpr char kTmallItem[] = "http://detail.tmall.com/item.htm?id=";
+
+// The list whose first page holds the items with a special page, at these positions.
+constexpr char kSpecialList[] = "search-html";
+constexpr struct
+{
+    size_t index;
+    TItemPageKind kind;
+} kSpecialItems[] = {
+    {1, TItemPageKind::Delisted},
+    {2, TItemPageKind::Snapshot},
+    {3, TItemPageKind::Missing},
+};
+
+constexpr const char* kNicks[] = {"小雅的衣橱",    "美丽 小铺",  "汉服旗舰店",   "博峰数码专营店",
+                                  "tb_家居生活馆", "猫咪用品屋", "运动户外之家", "西湖龙井茶庄"};
+
+// The location text after 所在地区 and the province and city a reader splits it into; an
+// empty text is a page without a location, which the reader takes as 北京.
+constexpr struct
+{
+    const char* text;
+    const char* province;
+    const char* city;
+} kLocations[] = {
+    {"浙江杭州", "浙江", "杭州"},
+    {"黑龙江哈尔滨", "黑龙江", "哈尔滨"},
+    {"上海", "上海", "上海"},
+    {"广东 广州", "广东", "广州"},
+    {"内蒙古呼和浩特", "内蒙古", "呼和浩特"},
+    {"", "北京", "北京"},
+};
+
+constexpr const char* kConditions[] = {"全新", "全新", "二手", "闲置", ""};
+constexpr const char* kSubtitles[] = {"限时包邮", "新品上市 买二送一", "", "", "店长推荐"};
+constexpr const char* kDescriptionLines[] = {"实物拍摄，颜色以实物为准。", "七天无理由退换。",
+                                             "现货当天发出。", "支持货到付款。"};
+constexpr long long kCategories[] = {50010850,  50000671, 162104,   50012027,
+                                     121434004, 50013228, 50025135, 1512};
+
+std::string N(long long value)
+{
+    return std::to_string(value);
+}
+
+std::string PriceShown(const TItemPage& page)
+{
+    std::string text = PriceWithCents(page.item.cents);
+    if (page.highCents > 0)
+        text += " - " + PriceWithCents(page.highCents);
+    return text;
+}
+
+std::string DescriptionHtml(const TItem& item, unsigned line)
+{
+    return "<p>" + HtmlEscape(item.Title()) + "</p><p>" +
+           kDescriptionLines[line % std::size(kDescriptionLines)] +
+           "</p><p><img src=\"http://img.alicdn.com/imgextra/i" + N(item.id % 4 + 1) + "/" +
+           N(item.id) + "/desc_1.jpg\"></p>";
+}
+
+// Slashes as a script writes them inside a JSON string: the reader removes the backslashes.
+std::string EscapedSlashes(const std::string& address)
+{
+    std::string out;
+    for (char c : address) {
+        if (c == '/')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+TItemPage PageOf(const TItem& item, const TSeller& seller, int ordinal, std::mt19937& random)
+{
+    const auto next = [&random](unsigned below) { return unsigned(random() % below); };
+    TItemPage page;
+    page.item = item;
+    page.seller = seller;
+    const unsigned k = unsigned(ordinal);
+    // The sources cycle by the item's position with moduli that share no factor, so that
+    // every few dozen items show every combination a reader must get through.
+    if (item.mall) {
+        constexpr TTitleSource kTitles[] = {TTitleSource::ScriptJson, TTitleSource::DetailHeader,
+                                            TTitleSource::MainTitle};
+        page.titleSource = kTitles[k % 3];
+        page.priceSource = (k / 3) % 2 == 0 ? TPriceSource::DefaultPrice : TPriceSource::AvgPrice;
+        page.quantitySource = k % 2 == 0 ? TQuantitySource::Json : TQuantitySource::None;
+        constexpr TNickSource kNicks[] = {TNickSource::ScriptQuoted, TNickSource::SellerObject,
+                                          TNickSource::WangWang};
+        page.nickSource = kNicks[(k / 2) % 3];
+        page.categoryForm = 2;
+    } else {
+        page.titleSource = TTitleSource(k % 4);
+        constexpr TPriceSource kPrices[] = {TPriceSource::DefaultPrice, TPriceSource::StrPrice,
+                                            TPriceSource::StrPriceRange, TPriceSource::AvgPrice,
+                                            TPriceSource::StrPrice};
+        page.priceSource = item.highCents > 0 ? TPriceSource::StrPriceRange : kPrices[k % 5];
+        constexpr TQuantitySource kQuantities[] = {
+            TQuantitySource::Json,         TQuantitySource::SpanStock, TQuantitySource::None,
+            TQuantitySource::SingleQuoted, TQuantitySource::Json,      TQuantitySource::SpanStock,
+            TQuantitySource::None};
+        page.quantitySource = kQuantities[k % 7];
+        page.nickSource = TNickSource((k / 2) % 4);
+        page.categoryForm = int(k % 3);
+        page.condition = kConditions[next(std::size(kConditions))];
+    }
+    // An average price of 0 means none to the reader.
+    if (page.priceSource == TPriceSource::AvgPrice && item.cents == 0)
+        page.priceSource = TPriceSource::DefaultPrice;
+    const bool mallRange =
+        item.mall && page.priceSource == TPriceSource::DefaultPrice && k % 4 == 1;
+    if (item.highCents > 0)
+        page.highCents = item.highCents;
+    else if (page.priceSource == TPriceSource::StrPriceRange || mallRange)
+        page.highCents = item.cents + 300 + next(2000);
+    page.headerLink = (k / 4) % 2 == 1;
+    page.idForm = int(k % 3);
+    page.shopIdInScript = k % 5 == 2;
+    page.quantity = 1 + int(next(999));
+    page.categoryId = kCategories[next(std::size(kCategories))];
+    const auto& location = kLocations[next(std::size(kLocations))];
+    page.locationText = location.text;
+    page.province = location.province;
+    page.city = location.city;
+    page.subtitle = kSubtitles[next(std::size(kSubtitles))];
+    page.wrappedDescription = k % 2 == 0;
+    page.description = DescriptionHtml(item, next(std::size(kDescriptionLines)));
+    page.sold = int(next(500));
+    page.expressCents = next(3) == 0 ? 0 : 500 + 100 * next(16);
+    page.stock = page.quantity;
+    return page;
+}
+
+// The special pages keep to the markers a snapshot has: a header title, the fixed price,
+// the chat button's nick and the description inline.
+void MakeSnapshot(TItemPage& page)
+{
+    page.kind = TItemPageKind::Snapshot;
+    page.titleSource = TTitleSource::DetailHeader;
+    page.headerLink = false;
+    page.priceSource = TPriceSource::FixedPrice;
+    page.highCents = 0;
+    page.quantitySource = TQuantitySource::None;
+    page.nickSource = TNickSource::WangWang;
+    page.shopIdInScript = false;
+    page.categoryId = 0;
+    page.condition.clear();
+    page.subtitle.clear();
+}
+
+} // namespace
+
+std::string TItemPage::Address() const
+{
+    return (item.mall ? kTmallItem : kTaobaoItem) + N(item.id);
+}
+
+std::string TItemPage::PageTitle() const
+{
+    return titleSource == TTitleSource::ScriptJson ? JsonEntityEscape(item.Title())
+                                                   : HtmlEscape(item.Title());
+}
+
+std::string TItemPage::DescriptionAddress() const
+{
+    if (kind == TItemPageKind::Snapshot || kind == TItemPageKind::Missing)
+        return {};
+    return "http://dsc.taobaocdn.com/i" + N(item.id % 4 + 1) + "/" + N(item.id) + "/desc.htm" +
+           (wrappedDescription ? "?var=desc" : "");
+}
+
+std::string TItemPage::DetailAddress() const
+{
+    if (kind == TItemPageKind::Snapshot || kind == TItemPageKind::Missing)
+        return {};
+    if (item.mall) {
+        return "http://mdskip.taobao.com/core/initItemDetail.htm?itemId=" + N(item.id) +
+               "&sellerId=" + N(seller.userId);
+    }
+    return "http://detailskip.taobao.com/json/sib.htm?itemId=" + N(item.id) +
+           "&sellerId=" + N(seller.userId) + "&p=1";
+}
+
+std::string TItemPage::DescriptionDocument() const
+{
+    return wrappedDescription ? "var desc='" + description + "';" : description;
+}
+
+std::vector<TItemPage> ItemPagesOf(const std::vector<TList>& lists, unsigned seed)
+{
+    // A stream of its own: the lists were drawn from the world's stream and must not change.
+    std::mt19937 random(seed ^ 0x9e3779b9u);
+    std::vector<TSeller> sellers;
+    for (const char* nick : kNicks) {
+        sellers.push_back({nick, 100000000 + (long long)(random() % 900000000),
+                           1000000 + (long long)(random() % 9000000)});
+    }
+    std::map<std::string, size_t> shopSellers;
+    std::set<long long> seen;
+    std::vector<TItemPage> out;
+    for (const TList& list : lists) {
+        std::optional<size_t> shopSeller;
+        if (list.id.starts_with("shop-")) {
+            const std::string shop = list.id.substr(5, list.id.find('-', 5) - 5);
+            shopSeller =
+                shopSellers.emplace(shop, shopSellers.size() % sellers.size()).first->second;
+        }
+        for (size_t p = 0; p < list.pages.size(); ++p) {
+            for (size_t i = 0; i < list.pages[p].size(); ++i) {
+                const TItem& item = list.pages[p][i];
+                if (!seen.insert(item.id).second)
+                    continue;
+                const TSeller& seller =
+                    sellers[shopSeller ? *shopSeller : size_t(random() % sellers.size())];
+                TItemPage page = PageOf(item, seller, int(out.size()), random);
+                if (list.id == kSpecialList && p == 0) {
+                    for (const auto& special : kSpecialItems) {
+                        if (special.index == i)
+                            page.kind = special.kind;
+                    }
+                    if (page.kind == TItemPageKind::Snapshot)
+                        MakeSnapshot(page);
+                }
+                out.push_back(std::move(page));
+            }
+        }
+    }
+    return out;
+}
+
+namespace pages {
+
+namespace {
+
+std::string Head(const std::string& title, const TItemPage& page)
+{
+    std::string microscope = "pageId=" + N(page.item.id % 9000 + 1000) + ";prototypeId=2;";
+    if (!page.shopIdInScript)
+        microscope += "shopId=" + N(page.seller.shopId) + ";";
+    // Tmall pages spell the user id in lower case, which the reader does not take: it falls
+    // back to the sellerId of the detail address.
+    microscope += (page.item.mall ? "userid=" : "userId=") + N(page.seller.userId) + ";";
+    return "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"gbk\">\n<title>" + title +
+           "</title>\n<meta name=\"microscope-data\" content=\"" + microscope +
+           "\">\n</head>\n<body>\n";
+}
+
+std::string TitleBlock(const TItemPage& page)
+{
+    const std::string shown = HtmlEscape(page.item.Title());
+    const std::string subtitle =
+        page.subtitle.empty() ? "" : "<p class=\"tb-subtitle\">" + page.subtitle + "</p>\n";
+    switch (page.titleSource) {
+    case TTitleSource::DetailHeader: {
+        const std::string inner =
+            page.headerLink ? "<a href=\"" + page.Address() + "\">" + shown + "</a>" : shown;
+        return "<div class=\"tb-detail-hd\">\n<h3 data-spm=\"1000983\">" + inner + "</h3>\n" +
+               (page.subtitle.empty() ? "" : "<p>" + page.subtitle + "</p>\n") + "</div>\n";
+    }
+    case TTitleSource::MainTitle:
+        return "<h3 class=\"tb-main-title\" data-title=\"" + shown + "\">" + shown + "</h3>\n" +
+               subtitle;
+    case TTitleSource::BidForm:
+    case TTitleSource::ScriptJson:
+        break;
+    }
+    return "<h1 class=\"tb-item-name\">" + shown + "</h1>\n" + subtitle;
+}
+
+std::string LocationLine(const TItemPage& page, const std::string& tag)
+{
+    if (page.locationText.empty())
+        return {};
+    return "<li class=\"tb-location\">所在地区：<" + tag + ">" + page.locationText + "</" + tag +
+           "></li>\n";
+}
+
+std::string CategoryLink(const TItemPage& page)
+{
+    if (page.categoryId == 0)
+        return {};
+    constexpr const char* kForms[] = {"item%5f", "item_", ""};
+    const std::string host = page.item.mall ? "list.tmall.com/search_product.htm"
+                                            : "list.taobao.com/browse/search_auction.htm";
+    return "<div class=\"tb-crumb\"><a href=\"//" + host +
+           "?from=itemtop&amp;category=" + kForms[page.categoryForm] + N(page.categoryId) +
+           "\">同类宝贝</a></div>\n";
+}
+
+std::string WangWang(const TItemPage& page)
+{
+    if (page.nickSource != TNickSource::WangWang)
+        return {};
+    return "<div class=\"tb-shop-seller\"><a class=\"J_WangWang\" data-nick=\"" + page.seller.nick +
+           "\" href=\"#\">和我联系</a></div>\n";
+}
+
+std::string Delisted(const TItemPage& page)
+{
+    if (page.kind != TItemPageKind::Delisted)
+        return {};
+    return "<div class=\"tb-off-sale\"><p>此宝贝已下架</p></div>\n";
+}
+
+std::string ScriptPrice(const TItemPage& page)
+{
+    if (page.priceSource == TPriceSource::DefaultPrice)
+        return "\"defaultItemPrice\":\"" + PriceShown(page) + "\",\n";
+    if (page.priceSource == TPriceSource::AvgPrice)
+        return "\"avgPrice\":" + N(page.item.cents) + ",\n";
+    return {};
+}
+
+std::string ScriptQuantity(const TItemPage& page)
+{
+    if (page.quantitySource == TQuantitySource::Json)
+        return "\"quantity\":" + N(page.quantity) + ",\n";
+    if (page.quantitySource == TQuantitySource::SingleQuoted)
+        return "'quantity':" + N(page.quantity) + ",\n";
+    return {};
+}
+
+std::string ScriptNick(const TItemPage& page)
+{
+    switch (page.nickSource) {
+    case TNickSource::ScriptQuoted:
+        return "sellerNick:\"" + page.seller.nick + "\",\n";
+    case TNickSource::ScriptSpaced:
+        return "sellerNick : '" + page.seller.nick + "',\n";
+    case TNickSource::SellerObject:
+        return "\"seller\":{\"id\":" + N(page.seller.userId) + ",\"n\":\"" + page.seller.nick +
+               "\"},\n";
+    default:
+        return {};
+    }
+}
+
+std::string TaobaoPage(const TItemPage& page)
+{
+    std::string out = Head(HtmlEscape(page.item.Title()) + "-淘宝网", page);
+    out += Delisted(page);
+    out += "<div id=\"detail\" class=\"tb-detail\">\n" + TitleBlock(page);
+    out += "<ul class=\"tb-meta\">\n";
+    if (page.priceSource == TPriceSource::StrPrice ||
+        page.priceSource == TPriceSource::StrPriceRange) {
+        out += "<li><strong id=\"J_StrPrice\"><em class=\"tb-rmb\">&yen;</em><em "
+               "class=\"tb-rmb-num\">" +
+               PriceShown(page) + "</em></strong></li>\n";
+    }
+    out += LocationLine(page, "em");
+    if (page.quantitySource == TQuantitySource::SpanStock) {
+        out += "<li>库存<span id=\"J_SpanStock\" class=\"tb-count\">" + N(page.quantity) +
+               "</span>件</li>\n";
+    }
+    if (!page.condition.empty())
+        out += "<li><span>宝贝类型：</span><em>" + page.condition + "</em></li>\n";
+    out += "</ul>\n" + CategoryLink(page) + WangWang(page);
+    out += "<form id=\"J_FrmBid\" action=\"//buy.taobao.com/auction/buy_now.jhtml\" "
+           "method=\"post\">\n";
+    if (page.titleSource == TTitleSource::BidForm)
+        out += "<input type=\"hidden\" name=\"title\" value=\"" + page.PageTitle() + "\">\n";
+    if (page.nickSource == TNickSource::BidInput)
+        out +=
+            "<input type=\"hidden\" name=\"seller_nickname\" value=\"" + page.seller.nick + "\">\n";
+    out += "<input type=\"hidden\" name=\"buy_param\" value=\"\">\n</form>\n</div>\n";
+
+    constexpr const char* kIdForms[] = {"itemId:\"%\"", "\"itemId\":\"%\"", "'itemId':'%'"};
+    std::string id = kIdForms[page.idForm];
+    id.replace(id.find('%'), 1, N(page.item.id));
+    out += "<script>\nvar g_config = {\n" + id + ",\n";
+    if (page.shopIdInScript)
+        out += "shopId:\"" + N(page.seller.shopId) + "\",\n";
+    out += ScriptNick(page);
+    if (page.titleSource == TTitleSource::ScriptJson)
+        out += "\"title\":\"" + page.PageTitle() + "\",\n";
+    out += ScriptQuantity(page) + ScriptPrice(page);
+    // Both spellings of the description address occur on Taobao pages.
+    out += page.wrappedDescription
+               ? "\"apiItemDesc\":\"" + EscapedSlashes(page.DescriptionAddress()) + "\"\n"
+               : "apiItemDesc:\"" + page.DescriptionAddress() + "\"\n";
+    out += "};\nHub.config.set('sku', {\n\"initApi\" : \"" + page.DetailAddress() +
+           "\"\n});\n</script>\n</body>\n</html>\n";
+    return out;
+}
+
+std::string TmallPage(const TItemPage& page)
+{
+    std::string out = Head(HtmlEscape(page.item.Title()) + "-tmall.com天猫", page);
+    out += Delisted(page);
+    out += "<div id=\"J_DetailMeta\" class=\"tm-detail-meta\">\n" + TitleBlock(page);
+    out += "<ul class=\"tm-meta\">\n<li><dl class=\"tm-price-panel\"><dt>价格</dt><dd><span "
+           "class=\"tm-price\">" +
+           PriceShown(page) + "</span></dd></dl></li>\n";
+    out +=
+        LocationLine(page, "span") + "</ul>\n" + CategoryLink(page) + WangWang(page) + "</div>\n";
+    out += "<script>\nTShop.Setup({\n\"itemDO\":{\"itemId\":" + N(page.item.id) + "},\n";
+    if (page.titleSource == TTitleSource::ScriptJson)
+        out += "\"title\":\"" + page.PageTitle() + "\",\n";
+    out += ScriptNick(page) + ScriptQuantity(page) + ScriptPrice(page);
+    out += "\"descUrl\":\"" + page.DescriptionAddress() + "\",\n\"wholeSibUrl\":\"" +
+           EscapedSlashes(page.DetailAddress()) + "\"\n});\n";
+    if (page.shopIdInScript)
+        out += "var shop_config = {shopId:\"" + N(page.seller.shopId) + "\", type:\"B\"};\n";
+    out += "</script>\n</body>\n</html>\n";
+    return out;
+}
+
+std::string SnapshotPage(const TItemPage& page)
+{
+    std::string out = Head("交易快照", page);
+    out += "<div class=\"snap\"><p>您查看的是交易快照，不是宝贝的当前页面。</p></div>\n";
+    out += TitleBlock(page);
+    out += "<ul class=\"tb-meta\">\n<li><span>一口价：</span><em>" + PriceShown(page) +
+           "</em></li>\n" + LocationLine(page, "em") + "</ul>\n" + WangWang(page);
+    out += "<div class=\"content\" id=\"J_DivItemDesc\">" + page.description +
+           "</div>\n</body>\n</html>\n";
+    return out;
+}
+
+} // namespace
+
+std::string ItemPage(const TItemPage& page)
+{
+    if (page.kind == TItemPageKind::Snapshot)
+        return SnapshotPage(page);
+    return page.item.mall ? TmallPage(page) : TaobaoPage(page);
+}
+
+std::string DetailDocument(const TItemPage& page)
+{
+    const std::string fee = PriceWithCents(page.expressCents);
+    if (page.item.mall) {
+        const std::string service =
+            page.expressCents == 0
+                ? "{\"list\":[{\"name\":\"运费\",\"value\":\"免运费\"}]}"
+                : "{\"list\":[{\"name\":\"快递\",\"value\":\"<span>快递:</span>" + fee + "\"}]}";
+        return "{\"isSuccess\":true,\"defaultModel\":{\"inventoryDO\":{\"icTotalQuantity\":" +
+               N(page.stock) + ",\"stock\":\"" + N(page.stock) +
+               "\"},\"sellCountDO\":{\"sellCount\":" + N(page.sold) +
+               "},\"deliveryDO\":{\"sendCity\":\"" + page.city + "\"}},\"serviceInfo\":" + service +
+               "}";
+    }
+    const std::string postage = page.expressCents == 0
+                                    ? "\"postage\":\"快递: 0.00\",\"postageFree\":true"
+                                    : "\"postage\":\"快递: " + fee +
+                                          " EMS: " + PriceWithCents(page.expressCents + 1500) +
+                                          "\",\"postageFree\":false";
+    return "{\"defaultModel\":{\"sellCountDO\":{\"sellCount\":" + N(page.sold) +
+           "},\"deliveryDO\":{\"deliveryAddress\":\"" + page.locationText +
+           "\",\"deliverySkuMap\":{\"default\":[{" + postage +
+           ",\"money\":\"null\"}]}},\"inventoryDO\":{\"totalQuantity\":" + N(page.quantity) + "}}}";
+}
+
+} // namespace pages
+
+} // namespace shopharvest::market::world

@@ -21,10 +21,12 @@
 #include "support/host_tokens.h"
 
 #include "jpeg_maker.h"
+#include "common/suite_market.h"
 #include "sample_market_launcher.h"
 #include "test_support.h"
 
 using namespace shopharvest;
+using shopharvest::test::TSuiteMarket;
 using namespace std::chrono_literals;
 using nlohmann::json;
 
@@ -80,36 +82,26 @@ class PageFetcherTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_root = new QTemporaryDir();
-        const QString source = QStringLiteral(SHOPHARVEST_TEST_DATA) + u"/engine/market";
-        QDirIterator files(source, QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString file = files.next();
-            const QString target = s_root->filePath(QDir(source).relativeFilePath(file));
-            QDir().mkpath(QFileInfo(target).absolutePath());
-            QFile::copy(file, target);
-        }
         s_jpeg = MakeTestJpeg(200, 150, 100);
+        s_suite.Start([](const QString& root) {
+            const QString source = QStringLiteral(SHOPHARVEST_TEST_DATA) + u"/engine/market";
+            QDirIterator files(source, QDir::Files, QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                const QString file = files.next();
+                const QString target = QDir(root).filePath(QDir(source).relativeFilePath(file));
+                QDir().mkpath(QFileInfo(target).absolutePath());
+                QFile::copy(file, target);
+            }
+        });
         WriteRootFile(Market(u"img.⟨cdn⟩.com/photo.jpg"), s_jpeg);
         WriteRootFile(Market(u"img.⟨cdn⟩.com/broken.jpg"), QByteArray("\xFF\xD8") + "not a jpeg");
-
-        s_market = new TSampleMarket();
-        QString error;
-        s_started = s_market->Start(s_root->path(), error);
-        s_startError = Std(error);
     }
 
-    static void TearDownTestSuite()
-    {
-        delete s_market;
-        s_market = nullptr;
-        delete s_root;
-        s_root = nullptr;
-    }
+    static void TearDownTestSuite() { s_suite.Stop(); }
 
     static void WriteRootFile(const QString& relative, const QByteArray& data)
     {
-        const QString path = s_root->filePath(relative);
+        const QString path = QDir(s_suite.Root()).filePath(relative);
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -118,34 +110,26 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(s_started) << s_startError;
-        ASSERT_TRUE(s_market->Clear());
+        ASSERT_TRUE(s_suite.Started()) << s_suite.StartError();
+        ASSERT_TRUE(s_suite.Market().Clear());
     }
 
     static TFetchSettings Settings(std::chrono::milliseconds timeout = 30s)
     {
-        TFetchSettings settings;
+        TFetchSettings settings = s_suite.ClientSettings();
         settings.pageTimeout = timeout;
         settings.fileTimeout = timeout;
-        settings.proxy = {2, u"127.0.0.1"_s, s_market->Port(), {}, {}};
         return settings;
     }
 
-    static void Route(json route) { ASSERT_TRUE(s_market->AddRoutes(json::array({route}))); }
+    static void Route(json route) { ASSERT_TRUE(s_suite.Market().AddRoutes(json::array({route}))); }
 
     static std::string Url(const char16_t* address) { return Std(Market(address)); }
 
-    static QTemporaryDir* s_root;
-    static TSampleMarket* s_market;
-    static bool s_started;
-    static std::string s_startError;
+    static inline TSuiteMarket s_suite;
     static QByteArray s_jpeg;
 };
 
-QTemporaryDir* PageFetcherTest::s_root = nullptr;
-TSampleMarket* PageFetcherTest::s_market = nullptr;
-bool PageFetcherTest::s_started = false;
-std::string PageFetcherTest::s_startError;
 QByteArray PageFetcherTest::s_jpeg;
 
 TEST_F(PageFetcherTest, PageFromTheMarketIsDecodedAsGb18030)
@@ -174,7 +158,7 @@ TEST_F(PageFetcherTest, RequestCarriesRefererCookieAndForm)
         PostForm(client, Market(u"http://shop.⟨market⟩.com/form"), "a=1&b=%D6%D0");
     EXPECT_FALSE(posted.Ok()); // nothing is served there, the request is what counts
 
-    const std::vector<json> requests = s_market->Requests();
+    const std::vector<json> requests = s_suite.Market().Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0]["method"], "GET");
     EXPECT_EQ(requests[0]["url"], Url(u"http://shop.⟨market⟩.com/"));
@@ -187,7 +171,7 @@ TEST_F(PageFetcherTest, RequestCarriesRefererCookieAndForm)
         PostOnce(Settings(), Market(u"http://gw.api.⟨market⟩.com/router"), "x=y");
     EXPECT_EQ(once.error.kind, TFetchError::Status);
     EXPECT_EQ(once.error.text, u"Not Found ErrorCode:404"_s);
-    const std::vector<json> after = s_market->Requests();
+    const std::vector<json> after = s_suite.Market().Requests();
     ASSERT_EQ(after.size(), 3u);
     EXPECT_EQ(after[2]["method"], "POST");
     EXPECT_EQ(after[2]["body"], "x=y");
@@ -447,12 +431,12 @@ TEST_F(PageFetcherTest, RequestValuesApplyToThatFetchOnly)
         client.SetCookie(u"client=1"_s);
         client.SetLocationHandler(
             [&](THttpClient& self, const QString&) { self.SetReferer(handlerReferer); });
-        const size_t before = s_market->Requests().size();
+        const size_t before = s_suite.Market().Requests().size();
         const TFetchResult result = FetchUrl(
             client,
             {.url = Market(c.address), .form = c.form, .referrer = c.referrer, .cookie = c.cookie});
         EXPECT_TRUE(result.Ok()) << c.name << ": " << Std(result.error.text);
-        const std::vector<json> requests = s_market->Requests();
+        const std::vector<json> requests = s_suite.Market().Requests();
         ASSERT_EQ(requests.size() - before, c.methods.size()) << c.name;
         for (size_t i = 0; i < c.methods.size(); ++i) {
             const json& sent = requests[before + i];
@@ -636,7 +620,7 @@ TEST_F(PageFetcherTest, RedirectsAreFollowedHopByHop)
 
     // A form posted to an address that redirects is not posted again.
     ASSERT_TRUE(PostForm(client, Market(u"http://shop.⟨market⟩.com/r1"), "k=v").Ok());
-    const std::vector<json> requests = s_market->Requests();
+    const std::vector<json> requests = s_suite.Market().Requests();
     ASSERT_EQ(requests.size(), 6u);
     EXPECT_EQ(requests[3]["method"], "POST");
     EXPECT_EQ(requests[4]["method"], "GET");
@@ -653,7 +637,7 @@ TEST_F(PageFetcherTest, RedirectsAreBounded)
     EXPECT_EQ(loop.error.kind, TFetchError::RedirectRefused);
     EXPECT_TRUE(loop.error.text.startsWith(QString::fromUtf16(kTooManyRedirectsText)))
         << Std(loop.error.text);
-    EXPECT_EQ(s_market->Requests().size(), 21u);
+    EXPECT_EQ(s_suite.Market().Requests().size(), 21u);
 
     const TPageResult ftp = GetPage(client, Market(u"http://shop.⟨market⟩.com/ftp"));
     EXPECT_EQ(ftp.error.kind, TFetchError::RedirectRefused);
@@ -687,7 +671,7 @@ TEST_F(PageFetcherTest, PromotionLinkEndsAtTheJumpPage)
     EXPECT_EQ(page.locations, (QStringList{Market(u"http://s.click.⟨market⟩.com/t?e=hop2"),
                                            QString::fromStdString(tjs)}));
     // The t_js page itself is never asked for.
-    EXPECT_EQ(s_market->Requests().size(), 2u);
+    EXPECT_EQ(s_suite.Market().Requests().size(), 2u);
 }
 
 TEST_F(PageFetcherTest, LoginCookieOnlyForMarketplaceHostsAndLoginKinds)
@@ -719,14 +703,14 @@ TEST_F(PageFetcherTest, LoginCookieOnlyForMarketplaceHostsAndLoginKinds)
          {"guest=1", "login=secret"}},
     };
     for (const TCase& c : cases) {
-        const size_t before = s_market->Requests().size();
+        const size_t before = s_suite.Market().Requests().size();
         TFetchSettings settings = Settings();
         settings.loginCookie = u"login=secret"_s;
         settings.loginCookieWanted = [&c] { return c.loginKind; };
         THttpClient client(settings);
         client.SetCookie(u"guest=1"_s);
         EXPECT_TRUE(GetPage(client, Market(c.address)).Ok()) << c.name;
-        const std::vector<json> requests = s_market->Requests();
+        const std::vector<json> requests = s_suite.Market().Requests();
         ASSERT_EQ(requests.size() - before, c.cookies.size()) << c.name;
         for (size_t i = 0; i < c.cookies.size(); ++i)
             EXPECT_EQ(requests[before + i]["cookie"], c.cookies[i]) << c.name << " request " << i;
@@ -740,18 +724,20 @@ TEST_F(PageFetcherTest, ProxyModes)
     EXPECT_EQ(direct.Proxy(), TResolvedProxy{});
 
     // 1: the system proxy from the environment, as a Linux desktop sets it.
-    qputenv("http_proxy", QByteArray("http://127.0.0.1:") + QByteArray::number(s_market->Port()));
+    qputenv("http_proxy",
+            QByteArray("http://127.0.0.1:") + QByteArray::number(s_suite.Market().Port()));
     TFetchSettings system;
     system.proxy.useProxy = 1;
     THttpClient systemClient(system);
-    EXPECT_EQ(systemClient.Proxy(), (TResolvedProxy{u"127.0.0.1"_s, s_market->Port(), {}, {}}));
+    EXPECT_EQ(systemClient.Proxy(),
+              (TResolvedProxy{u"127.0.0.1"_s, s_suite.Market().Port(), {}, {}}));
     EXPECT_TRUE(GetPage(systemClient, Market(u"http://shop.⟨market⟩.com/")).Ok());
 
     // 0: no proxy even though the environment names one; the server is reached directly.
     qputenv("http_proxy", "127.0.0.1:9");
     THttpClient none(TFetchSettings{});
     const QString directUrl =
-        u"http://127.0.0.1:"_s + QString::number(s_market->Port()) + u"/direct";
+        u"http://127.0.0.1:"_s + QString::number(s_suite.Market().Port()) + u"/direct";
     Route({{"url", Std(directUrl)}, {"body", "direct"}});
     const TPageResult page = GetPage(none, directUrl);
     EXPECT_TRUE(page.Ok()) << Std(page.error.text);
@@ -760,7 +746,7 @@ TEST_F(PageFetcherTest, ProxyModes)
         qunsetenv("http_proxy");
     else
         qputenv("http_proxy", saved);
-    const std::vector<json> requests = s_market->Requests();
+    const std::vector<json> requests = s_suite.Market().Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0]["url"], Url(u"http://shop.⟨market⟩.com/"));
     EXPECT_EQ(requests[1]["url"], Std(directUrl));
@@ -773,20 +759,20 @@ TEST_F(PageFetcherTest, StopAbortsASlowTransfer)
            {"stall_after", 100},
            {"stall_ms", 600000}});
     // Answers held back by earlier tests of this program stay held.
-    const int heldBefore = s_market->HeldAnswers();
+    const int heldBefore = s_suite.Market().HeldAnswers();
     ASSERT_GE(heldBefore, 0);
     THttpClient client(Settings(600s));
     TPageResult page;
     std::thread worker([&] { page = GetPage(client, Market(u"http://item.⟨market⟩.com/slow")); });
     // The transfer has begun once the server holds the rest of the body back.
-    const int held = s_market->HeldAnswersAfterWait(heldBefore + 1, kHoldWaitMs);
+    const int held = s_suite.Market().HeldAnswersAfterWait(heldBefore + 1, kHoldWaitMs);
     client.Stop();
     worker.join();
     EXPECT_EQ(held, heldBefore + 1);
     EXPECT_EQ(page.error.kind, TFetchError::Stopped);
     EXPECT_EQ(page.error.text, QString::fromUtf16(kFetchStoppedText));
     // Still stalling: the fetch came back because of Stop, not because the answer ended.
-    EXPECT_EQ(s_market->HeldAnswers(), heldBefore + 1);
+    EXPECT_EQ(s_suite.Market().HeldAnswers(), heldBefore + 1);
 
     // Stopped clients refuse at once until cleared.
     const TPageResult refused = GetPage(client, Market(u"http://shop.⟨market⟩.com/"));

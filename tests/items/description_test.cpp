@@ -15,11 +15,13 @@
 #include "engine/page_fetcher.h"
 #include "support/host_tokens.h"
 
+#include "common/suite_market.h"
 #include "sample_market_launcher.h"
 #include "test_support.h"
 
 using namespace shopharvest;
 using nlohmann::json;
+using shopharvest::test::TSuiteMarket;
 
 namespace {
 
@@ -51,27 +53,13 @@ json Route(const TServed& served)
 class DescriptionTest : public testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_root = new QTemporaryDir();
-        s_market = new TSampleMarket();
-        QString error{};
-        s_started = s_market->Start(s_root->path(), error);
-        s_startError = Std(error);
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete s_market;
-        s_market = nullptr;
-        delete s_root;
-        s_root = nullptr;
-    }
+    static void SetUpTestSuite() { s_suite.Start(); }
+    static void TearDownTestSuite() { s_suite.Stop(); }
 
     void SetUp() override
     {
-        ASSERT_TRUE(s_started) << s_startError;
-        ASSERT_TRUE(s_market->Clear());
+        ASSERT_TRUE(s_suite.Started()) << s_suite.StartError();
+        ASSERT_TRUE(s_suite.Market().Clear());
     }
 
     static void Serve(const std::vector<TServed>& documents)
@@ -79,32 +67,19 @@ protected:
         json routes = json::array();
         for (const TServed& served : documents)
             routes.push_back(Route(served));
-        ASSERT_TRUE(s_market->AddRoutes(routes));
+        ASSERT_TRUE(s_suite.Market().AddRoutes(routes));
     }
 
-    static TFetchSettings Settings()
-    {
-        TFetchSettings settings;
-        settings.proxy = {2, u"127.0.0.1"_s, s_market->Port(), {}, {}};
-        return settings;
-    }
+    static TFetchSettings Settings() { return s_suite.ClientSettings(); }
 
     TDescriptionLog Recorder()
     {
         return [this](const TWorkerLog& line) { m_events.push_back(line.event); };
     }
 
-    static QTemporaryDir* s_root;
-    static TSampleMarket* s_market;
-    static bool s_started;
-    static std::string s_startError;
+    static inline TSuiteMarket s_suite;
     std::vector<TWorkerEvent> m_events;
 };
-
-QTemporaryDir* DescriptionTest::s_root = nullptr;
-TSampleMarket* DescriptionTest::s_market = nullptr;
-bool DescriptionTest::s_started = false;
-std::string DescriptionTest::s_startError;
 
 const QString kDocUrl = u"http://desc.⟨market⟩.com/i7/desc.htm?v=1"_s;
 const QString kAreaUrl = u"http://hdc1.⟨cdn⟩.com/asyn.htm?userId=77"_s;
@@ -225,7 +200,7 @@ TEST_F(DescriptionTest, PagesAndDocumentsGiveTheirDescription)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(s_market->Clear());
+        ASSERT_TRUE(s_suite.Market().Clear());
         Serve(c.served);
         m_events.clear();
         THttpClient client(Settings());
@@ -243,7 +218,7 @@ TEST_F(DescriptionTest, PagesAndDocumentsGiveTheirDescription)
             EXPECT_EQ(fetched.Value().bottomArea, c.bottom);
         }
         EXPECT_EQ(m_events, c.events);
-        EXPECT_EQ(s_market->Requests().size(), c.requests);
+        EXPECT_EQ(s_suite.Market().Requests().size(), c.requests);
     }
 }
 
@@ -420,7 +395,7 @@ TEST_F(DescriptionTest, WirelessAnswersGiveTheirWirelessDescription)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(s_market->Clear());
+        ASSERT_TRUE(s_suite.Market().Clear());
         if (c.answer)
             Serve({{kWirelessUrl, *c.answer, true}});
         m_events.clear();
@@ -436,7 +411,7 @@ TEST_F(DescriptionTest, WirelessAnswersGiveTheirWirelessDescription)
             EXPECT_EQ(wireless.Value(), c.expected);
         }
         EXPECT_EQ(m_events, c.events);
-        EXPECT_EQ(s_market->Requests().size(), c.requests);
+        EXPECT_EQ(s_suite.Market().Requests().size(), c.requests);
     }
 }
 

@@ -14,12 +14,15 @@
 
 #include "items/item_page_fields.h"
 #include "support/pattern.h"
+#include "common/world_answer.h"
 #include "test_support.h"
 
 using namespace shopharvest;
 using shopharvest::market::TMarketAnswer;
 using shopharvest::market::TMarketRequest;
 using shopharvest::market::TMarketWorld;
+using shopharvest::test::AnswerFromWorld;
+using shopharvest::test::TWorldAnswer;
 using TJson = nlohmann::ordered_json;
 
 namespace {
@@ -31,30 +34,10 @@ QString Q(const TJson& text)
     return QString::fromStdString(text.get<std::string>());
 }
 
-struct TFetch
-{
-    int status = 0;
-    QString text;
-};
-
 // The answer as the item job reads it: GBK, which the answer must announce.
-std::optional<TFetch> Fetch(TMarketWorld& world, const QString& address)
+std::optional<TWorldAnswer> Fetch(TMarketWorld& world, const QString& address)
 {
-    const QUrl url(address);
-    TMarketRequest request;
-    request.method = "GET";
-    request.url = address.toStdString();
-    request.host = url.host().toStdString();
-    const qsizetype pathStart = address.indexOf(u'/', address.indexOf(u"//") + 2);
-    request.pathAndQuery = pathStart < 0 ? "/" : address.mid(pathStart).toStdString();
-    const std::optional<TMarketAnswer> answer = world.Answer(request);
-    if (!answer)
-        return std::nullopt;
-    EXPECT_NE(answer->contentType.find("charset=gbk"), std::string::npos) << address.toStdString();
-    QStringDecoder decoder("GB18030");
-    TFetch fetch{answer->status, decoder(QByteArray::fromStdString(answer->body))};
-    EXPECT_FALSE(decoder.hasError()) << address.toStdString();
-    return fetch;
+    return AnswerFromWorld(world, address, false);
 }
 
 // The first address the patterns give, backslashes removed, as the item job takes the
@@ -73,7 +56,7 @@ void ExpectItemReadAsExpected(TMarketWorld& world, const TJson& item)
 {
     const QString address = Q(item["address"]);
     SCOPED_TRACE(address.toStdString());
-    const std::optional<TFetch> fetch = Fetch(world, address);
+    const std::optional<TWorldAnswer> fetch = Fetch(world, address);
     ASSERT_TRUE(fetch);
     if (item["page"] == "missing") {
         EXPECT_EQ(fetch->status, 404);
@@ -108,7 +91,7 @@ void ExpectItemReadAsExpected(TMarketWorld& world, const TJson& item)
     const QString detailAddress = tmall ? AddressNamed(page, {u"\"wholeSibUrl\":\"(.*?)\""})
                                         : AddressNamed(page, {u"\"initApi\"\\s*:\\s*\"(.*?)\""});
     EXPECT_EQ(detailAddress, Q(item["detail_address"]));
-    const std::optional<TFetch> detail = Fetch(world, detailAddress);
+    const std::optional<TWorldAnswer> detail = Fetch(world, detailAddress);
     ASSERT_TRUE(detail && detail->status == 200);
     const TJson document = TJson::parse(detail->text.toStdString());
     EXPECT_EQ(document["defaultModel"]["sellCountDO"]["sellCount"], item["sold"]);
@@ -128,7 +111,7 @@ void ExpectItemReadAsExpected(TMarketWorld& world, const TJson& item)
         AddressNamed(page, {u"\"apiItemDesc\":\"(.*?)\"", u"apiItemDesc:\"(.*?)\"",
                             u"(http://dsc(\\d+)?.taobao(cdn)?.com.*?)[',\"]"});
     EXPECT_EQ(descriptionAddress, Q(item["description_address"]));
-    const std::optional<TFetch> description = Fetch(world, descriptionAddress);
+    const std::optional<TWorldAnswer> description = Fetch(world, descriptionAddress);
     ASSERT_TRUE(description && description->status == 200);
     const QString fragment = Q(item["description"]);
     EXPECT_EQ(description->text, item["description_wrapped"].get<bool>()
@@ -208,7 +191,7 @@ TEST(WorldItemsTest, ItemPagesUseEveryMarkerTheReadersTry)
     const TJson expected = world.Expected();
     std::map<const char*, int> seen;
     for (const TJson& item : expected["items"]) {
-        const std::optional<TFetch> fetch = Fetch(world, Q(item["address"]));
+        const std::optional<TWorldAnswer> fetch = Fetch(world, Q(item["address"]));
         ASSERT_TRUE(fetch);
         for (const TMarker& marker : kMarkers)
             seen[marker.name] += fetch->text.contains(marker.text) ? 1 : 0;
@@ -253,7 +236,7 @@ TEST(WorldItemsTest, AddressesWithoutAPageAnswerNotFound)
         {"no id", u"http://item.taobao.com/item.htm"_s, 404},
     };
     for (const TCase& c : cases) {
-        const std::optional<TFetch> fetch = Fetch(world, c.address);
+        const std::optional<TWorldAnswer> fetch = Fetch(world, c.address);
         ASSERT_TRUE(fetch) << c.name;
         EXPECT_EQ(fetch->status, c.status) << c.name;
     }

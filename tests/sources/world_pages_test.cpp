@@ -17,6 +17,7 @@
 #include "sources/shop_redirect.h"
 #include "support/money.h"
 #include "common/shop_pages.h"
+#include "common/world_answer.h"
 #include "test_support.h"
 
 using namespace shopharvest;
@@ -25,62 +26,25 @@ using shopharvest::market::TMarketAnswer;
 using shopharvest::market::TMarketRequest;
 using shopharvest::market::TMarketWorld;
 using shopharvest::market::TPageFault;
+using shopharvest::test::AnswerFromWorld;
 using shopharvest::test::ItemsOf;
+using shopharvest::test::TWorldAnswer;
+using shopharvest::test::WorldRequest;
 using TJson = nlohmann::ordered_json;
 
 namespace {
 
 constexpr unsigned kSeed = 20240611;
 
-TMarketRequest RequestFor(const QString& address)
-{
-    const QUrl url(address);
-    TMarketRequest request;
-    request.method = "GET";
-    request.url = address.toStdString();
-    request.host = url.host().toStdString();
-    const qsizetype pathStart = address.indexOf(u'/', address.indexOf(u"//") + 2);
-    request.pathAndQuery = pathStart < 0 ? "/" : address.mid(pathStart).toStdString();
-    return request;
-}
-
 QString Q(const std::string& text)
 {
     return QString::fromStdString(text);
 }
 
-// One page as the reader gets it: the answer's bytes decoded the way the reader decodes the
-// kind's list pages, which must be the charset the answer announces.
-struct TFetch
+// One page as the reader gets it, decoded the way the reader decodes the kind's list pages.
+std::optional<TWorldAnswer> Fetch(TMarketWorld& world, const QString& address, TAddressKind kind)
 {
-    int status = 0;
-    QString text;
-    std::string contentType;
-};
-
-std::optional<TFetch> Fetch(TMarketWorld& world, const QString& address, TAddressKind kind)
-{
-    const std::optional<TMarketAnswer> answer = world.Answer(RequestFor(address));
-    if (!answer)
-        return std::nullopt;
-    TFetch fetch;
-    fetch.status = answer->status;
-    fetch.contentType = answer->contentType;
-    const QByteArray bytes = QByteArray::fromStdString(answer->body);
-    if (ReadsListAsUtf8(kind)) {
-        EXPECT_NE(answer->contentType.find("charset=utf-8"), std::string::npos)
-            << address.toStdString();
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        fetch.text = decoder(bytes);
-        EXPECT_FALSE(decoder.hasError()) << address.toStdString();
-    } else {
-        EXPECT_NE(answer->contentType.find("charset=gbk"), std::string::npos)
-            << address.toStdString();
-        QStringDecoder decoder("GB18030");
-        fetch.text = decoder(bytes);
-        EXPECT_FALSE(decoder.hasError()) << address.toStdString();
-    }
-    return fetch;
+    return AnswerFromWorld(world, address, ReadsListAsUtf8(kind));
 }
 
 // A list as the reader reads it with default options (all pages).
@@ -104,7 +68,7 @@ TReadList ReadList(TMarketWorld& world, const QString& entry)
     const TFirstPageReader readFirst = [&world](const QString& address, TAddressKind kind,
                                                 QString& error) -> std::optional<QString> {
         const QString requested = FirstPageRequestAddress(kind, address);
-        const std::optional<TFetch> fetch = Fetch(world, requested, kind);
+        const std::optional<TWorldAnswer> fetch = Fetch(world, requested, kind);
         if (!fetch || fetch->status != 200 || fetch->text.isEmpty()) {
             error = u"no page at "_s + requested;
             return std::nullopt;
@@ -139,7 +103,7 @@ TReadList ReadList(TMarketWorld& world, const QString& entry)
     out.pages.append(ItemsOf(first, out.kind));
     for (int n = out.paging.firstPage + 1; n <= out.paging.lastPage; ++n) {
         const QString address = ListPageRequestAddress(PageAddress(out.kind, out.paging, n));
-        const std::optional<TFetch> fetch = Fetch(world, address, out.kind);
+        const std::optional<TWorldAnswer> fetch = Fetch(world, address, out.kind);
         if (!fetch || fetch->status != 200) {
             out.error = u"page "_s + QString::number(n) + u" failed: " + address;
             return out;
@@ -224,7 +188,8 @@ TEST(WorldPagesTest, SameSeedGivesTheSameWorld)
     TMarketWorld second(kSeed);
     EXPECT_EQ(first.Expected(), second.Expected());
     EXPECT_NE(first.Expected(), TMarketWorld(kSeed + 1).Expected());
-    const TMarketRequest request = RequestFor(u"http://list.taobao.com/browse/cat-50010850.htm"_s);
+    const TMarketRequest request =
+        WorldRequest(u"http://list.taobao.com/browse/cat-50010850.htm"_s);
     EXPECT_EQ(first.Answer(request)->body, second.Answer(request)->body);
 }
 
@@ -262,7 +227,7 @@ TEST(WorldPagesTest, ItemsCarryTheHardCases)
 
     // A tracked link on the page, the bare item address in the result.
     const std::optional<TMarketAnswer> page =
-        world.Answer(RequestFor(u"http://list.taobao.com/browse/cat-50010850.htm"_s));
+        world.Answer(WorldRequest(u"http://list.taobao.com/browse/cat-50010850.htm"_s));
     ASSERT_TRUE(page);
     EXPECT_NE(page->body.find("http://s.click.taobao.com/t?e="), std::string::npos);
     // On a 3C list the lower end of a range is stored.
@@ -288,7 +253,7 @@ TEST(WorldPagesTest, FaultsSetPerPage)
     const TJson expected = world.Expected();
 
     const std::optional<TMarketAnswer> failed = world.Answer(
-        RequestFor(u"http://list.taobao.com/browse/cat-50010850.htm?cat=50010850&s=4"_s));
+        WorldRequest(u"http://list.taobao.com/browse/cat-50010850.htm?cat=50010850&s=4"_s));
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->status, 500);
     EXPECT_EQ(ListById(expected, "category")["page_items"][1]["fault"], "error");
@@ -310,13 +275,13 @@ TEST(WorldPagesTest, FaultAskedInTheAddress)
 {
     TMarketWorld world(kSeed);
     const QString base = u"http://tejia.taobao.com/tejia_list.htm?c=1&p=2"_s;
-    EXPECT_EQ(world.Answer(RequestFor(base + u"&fault=error"))->status, 500);
-    const std::optional<TFetch> notList =
+    EXPECT_EQ(world.Answer(WorldRequest(base + u"&fault=error"))->status, 500);
+    const std::optional<TWorldAnswer> notList =
         Fetch(world, base + u"&fault=notlist", AddressKind::kDailyBargain);
     ASSERT_TRUE(notList);
     EXPECT_TRUE(ItemsOf(notList->text, AddressKind::kDailyBargain).isEmpty());
-    const std::optional<TFetch> full = Fetch(world, base, AddressKind::kDailyBargain);
-    const std::optional<TFetch> shortPage =
+    const std::optional<TWorldAnswer> full = Fetch(world, base, AddressKind::kDailyBargain);
+    const std::optional<TWorldAnswer> shortPage =
         Fetch(world, base + u"&fault=short", AddressKind::kDailyBargain);
     ASSERT_TRUE(full && shortPage);
     EXPECT_LT(ItemsOf(shortPage->text, AddressKind::kDailyBargain).size(),
@@ -329,7 +294,7 @@ TEST(WorldPagesTest, UnknownAddressesAreLeftToTheServer)
     for (const char16_t* address : {u"http://nowhere.example.com/", u"http://yaya.taobao.com/x.htm",
                                     u"http://tejia.taobao.com/tejia_list.htm?c=1&p=9",
                                     u"http://store.taobao.com/shop/view_shop.htm?user_number_id=1"})
-        EXPECT_FALSE(world.Answer(RequestFor(QString::fromUtf16(address))))
+        EXPECT_FALSE(world.Answer(WorldRequest(QString::fromUtf16(address))))
             << QString::fromUtf16(address).toStdString();
 }
 

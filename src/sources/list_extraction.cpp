@@ -1,5 +1,7 @@
 #include "sources/list_extraction.h"
 
+#include <nlohmann/json.hpp>
+
 #include "sources/list_layout.h"
 #include "store/store_messages.h"
 #include "support/balanced_block.h"
@@ -210,10 +212,47 @@ QString UnbrandedRecord(QStringView block, const TListLayout& layout)
     return record;
 }
 
+// The auctions of the item list's JSON as later search pages give them (raw_title,
+// view_price and detail_url, without the reserve_price the block pattern starts with), in
+// document order, as records of the same shape as the blocks give.
+QStringList SearchAuctionRecords(const QString& itemList)
+{
+    const nlohmann::ordered_json document =
+        nlohmann::ordered_json::parse(itemList.toStdString(), nullptr, false);
+    if (!document.is_object())
+        return {};
+    const auto data = document.find("data");
+    if (data == document.end() || !data->is_object())
+        return {};
+    const auto auctions = data->find("auctions");
+    if (auctions == data->end() || !auctions->is_array())
+        return {};
+    const auto text = [](const nlohmann::ordered_json& auction, const char* key) {
+        const auto value = auction.find(key);
+        return value != auction.end() && value->is_string()
+                   ? QString::fromStdString(value->get<std::string>())
+                   : QString();
+    };
+    QStringList records;
+    for (const nlohmann::ordered_json& auction : *auctions) {
+        if (!auction.is_object())
+            continue;
+        QString link = text(auction, "detail_url");
+        if (link.startsWith(u"//"))
+            link.prepend(u"http:");
+        QString title = text(auction, "raw_title");
+        if (title.isEmpty())
+            title = ReplaceByPattern(text(auction, "title"), u"<.*?>", u"", false);
+        records.append(u"price=\""_s + text(auction, "view_price") + u"\" href=\"" + link +
+                       u"\" title=\"" + title + u'"');
+    }
+    return records;
+}
+
 QStringList SearchJsonRecords(QStringView page)
 {
     const QString region = ExtractBalanced(page, u"\"itemlist\"", u"{", u"}", 1, true);
-    return BlockLoop(
+    QStringList records = BlockLoop(
         region, u"(\"reserve_price\".*?)\"view_fee\"", [](const QString& block) -> QString {
             // The JSON escapes "=" and "&" of its links; undecoded they would break the address.
             const QString link = DecodeUnicodeEscapes(
@@ -226,6 +265,9 @@ QStringList SearchJsonRecords(QStringView page)
             return ExtractByPattern(block, u"\"view_price\":*\"(.*?)\"", u"price=\"$1\"") + link +
                    title;
         });
+    if (records.isEmpty())
+        records = SearchAuctionRecords(region);
+    return records;
 }
 
 QStringList SearchHtmlRecords(QStringView page)
@@ -371,9 +413,16 @@ QStringList ExtractListRecords(QStringView page, TAddressKind kind, bool singleP
     switch (layout.shape) {
     case TRecordShape::Shop:
         return ShopRecords(page, singlePage);
-    case TRecordShape::Search:
-        // The search answers either with its JSON page data or with one of its HTML layouts.
-        return page.contains(u"totalPage") ? SearchJsonRecords(page) : SearchHtmlRecords(page);
+    case TRecordShape::Search: {
+        // The search answers either with its JSON page data or with one of its HTML layouts;
+        // later pages may give their JSON without the page-count marker.
+        if (page.contains(u"totalPage"))
+            return SearchJsonRecords(page);
+        QStringList records = SearchHtmlRecords(page);
+        if (records.isEmpty() && page.contains(u"\"itemlist\""))
+            records = SearchJsonRecords(page);
+        return records;
+    }
     case TRecordShape::Affiliate:
         return AffiliateRecords(page, layout);
     case TRecordShape::Boutique:

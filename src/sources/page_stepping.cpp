@@ -1,5 +1,9 @@
 #include "sources/page_stepping.h"
 
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -70,6 +74,41 @@ bool DecodesToText(QStringView query)
     return !utf8.hasError() && !text.isEmpty();
 }
 
+// The pager data of later search pages, which give the page count in their page config
+// ("pager":{"data":{"pageSize":44,"totalCount":N,"currentPage":1}}) and may leave out the
+// "totalPage" marker; nothing when the page has none or it gives no page size.
+struct TPagerData
+{
+    int current = 0;
+    int total = 0;
+    int size = 0;
+};
+
+std::optional<TPagerData> LaterPagerData(QStringView page)
+{
+    const QString pager = ExtractBalanced(page, u"\"pager\"", u"{", u"}", 1, true);
+    if (pager.isEmpty())
+        return std::nullopt;
+    const nlohmann::ordered_json document =
+        nlohmann::ordered_json::parse(pager.toStdString(), nullptr, false);
+    if (!document.is_object() || !document.contains("data") || !document["data"].is_object())
+        return std::nullopt;
+    const nlohmann::ordered_json& data = document["data"];
+    const auto number = [&data](const char* key) {
+        const auto value = data.find(key);
+        return value != data.end() && value->is_number_integer() ? value->get<long long>() : 0LL;
+    };
+    TPagerData found;
+    found.size = int(number("pageSize"));
+    if (found.size <= 0)
+        return std::nullopt;
+    found.current = int(std::max(number("currentPage"), 1LL));
+    const long long count = number("totalCount");
+    found.total = number("totalPage") > 0 ? int(number("totalPage"))
+                                          : int((count + found.size - 1) / found.size);
+    return found;
+}
+
 bool SearchCount(TAddressKind kind, QStringView page, TListPaging& paging, QString& error)
 {
     if (kind == kSearch && page.contains(u"totalPage")) {
@@ -96,6 +135,13 @@ bool SearchCount(TAddressKind kind, QStringView page, TListPaging& paging, QStri
     }
     const QString config = ExtractByPattern(
         ExtractByPattern(page, u"bx-name=\"pagination\"(.*?)</div>"), u"bx-config=\"(.*?)\"");
+    if (config.isEmpty() && kind == kSearch) {
+        if (const std::optional<TPagerData> pager = LaterPagerData(page)) {
+            paging.currentPage = pager->current;
+            paging.totalPages = pager->total;
+            return true;
+        }
+    }
     int count = 0;
     int offset = 0;
     int size = 0;
@@ -494,6 +540,11 @@ bool DeriveNextPageTemplate(TAddressKind kind, QStringView address, QString& pag
             if (!link.isEmpty())
                 link = WithPrefix(ExpandHosts(u"http://s.⟨market⟩.com"), link);
             ReadLenient(paging.pageSize, ExtractByPattern(pagination, u"size:(\\d+),"));
+        } else if (const std::optional<TPagerData> pager =
+                       kind == kSearch ? LaterPagerData(page) : std::nullopt) {
+            paging.pageSize = pager->size;
+            link = ReplaceByPattern(WithParameter(address, u"&s=\\d+", u"&s=0"), u"data-value=\\d+",
+                                    u"", false);
         } else {
             link = NextLinkOfPager(PagerPiece(kind, layout, page));
             fromPager = true;

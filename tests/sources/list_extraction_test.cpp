@@ -1,4 +1,5 @@
 #include "sources/list_extraction.h"
+#include "sources/page_stepping.h"
 
 #include <gtest/gtest.h>
 
@@ -40,17 +41,56 @@ TEST(ListExtractionTest, RealClassicShopSearchPage)
     }
 }
 
-// Pages the search served in other years than its layouts know: nothing is found, and
-// nothing wrong is made up.
-TEST(ListExtractionTest, PagesOfOtherYearsGiveNothing)
+// The search page of 2011 predates the layouts: nothing is found, and nothing wrong is made up.
+TEST(ListExtractionTest, PagesOfEarlierYearsGiveNothing)
 {
-    for (const char* name : {"taobao_search_2011_pytop.html",
-                             "taobao_s_search_zuizhonghuanxiang_2018raw_peoplhappy.html"}) {
-        const QString page = RealPage(name, false);
-        ASSERT_FALSE(page.isEmpty()) << name;
-        EXPECT_TRUE(ItemsOf(page, AddressKind::kSearch).isEmpty()) << name;
-        EXPECT_TRUE(ItemsOf(page, AddressKind::kMallList).isEmpty()) << name;
+    const QString page = RealPage("taobao_search_2011_pytop.html", false);
+    ASSERT_FALSE(page.isEmpty());
+    EXPECT_TRUE(ItemsOf(page, AddressKind::kSearch).isEmpty());
+    EXPECT_TRUE(ItemsOf(page, AddressKind::kMallList).isEmpty());
+}
+
+// Later search pages list their auctions without the reserve price the block pattern starts
+// with: the auctions of the item list's JSON are read instead, in page order.
+TEST(ListExtractionTest, LaterSearchPageGivesItsAuctions)
+{
+    const QString page =
+        RealPage("taobao_s_search_zuizhonghuanxiang_2018raw_peoplhappy.html", false);
+    ASSERT_FALSE(page.isEmpty());
+    const QList<TListRecord> items = ItemsOf(page, AddressKind::kSearch);
+    // The page shows 36 auctions; the first, advertised one links through the ad service,
+    // which the item address rules accept as every other list's ad links.
+    ASSERT_EQ(items.size(), 36);
+    EXPECT_EQ(items.first().title, u"PC中文正版 steam游戏 最终幻想15现货秒发"_s);
+    EXPECT_EQ(items.first().priceText, u"160.00"_s);
+    EXPECT_TRUE(items[1].link.startsWith(u"http://detail.tmall.com/item.htm?id=564960223378&"_s))
+        << items[1].link.toStdString();
+    EXPECT_EQ(items[1].priceText, u"160.00"_s);
+    EXPECT_TRUE(items.last().link.startsWith(u"http://item.taobao.com/item.htm?id=571561474574&"_s))
+        << items.last().link.toStdString();
+    EXPECT_EQ(items.last().priceText, u"4.98"_s);
+    for (const TListRecord& item : items) {
+        EXPECT_TRUE(IsItemAddress(item.link)) << item.link.toStdString();
+        EXPECT_NE(item.title, u"待定"_s) << item.link.toStdString();
+        EXPECT_GT(item.price.units, 0) << item.link.toStdString();
     }
+    EXPECT_TRUE(ItemsOf(page, AddressKind::kMallList).isEmpty());
+
+    // Its page count, page size and the address of page 2 as the search's stepping makes them.
+    const QString address = u"http://s.taobao.com/search?q=ff15&s=0"_s;
+    TListPaging paging;
+    QString error;
+    ASSERT_TRUE(ReadPageCount(AddressKind::kSearch, page, address, paging, error))
+        << error.toStdString();
+    EXPECT_EQ(paging.currentPage, 1);
+    EXPECT_EQ(paging.totalPages, 100);
+    QString first = page;
+    ASSERT_TRUE(ChoosePageRange(paging, {}, error)) << error.toStdString();
+    ASSERT_TRUE(DeriveNextPageTemplate(AddressKind::kSearch, address, first, paging, {}, {}, error))
+        << error.toStdString();
+    EXPECT_EQ(paging.pageSize, 44);
+    EXPECT_EQ(PageAddress(AddressKind::kSearch, paging, 2),
+              u"http://s.taobao.com/search?q=ff15&s=44"_s);
 }
 
 struct TLayoutCase

@@ -106,6 +106,10 @@ TEST(PageSteppingTest, PageCounts)
         {"SearchBxConfig", 8,
          u"bx-name=\"pagination\" bx-config=\"count:'100',goToUrl: 'x&s=44',size:44,\"</div>",
          u"http://x", 2, 3},
+        {"SearchPagerItemCountOnly", 8,
+         u"\"pager\":{\"status\":\"show\",\"data\":{\"pageSize\":44,\"currentPage\":2,"
+         u"\"totalCount\":89}}",
+         u"http://x", 2, 3},
         {"HotSaleFixedTotal", 36, u"<b>", u"http://x", 1, 100},
         {"Bargain", 37, u"\"page-cur\">1<<div class=\"paginator\"><a>1</a><a>2</a><a>6</a></div>",
          u"http://x", 1, 6},

@@ -1037,6 +1037,20 @@ void TBuilder::Marketplace()
         const size_t index = Add(std::move(list));
         ListRoute("imagine.etao.net", "/pajamasChannel.html", index, ByParam("pageNO"));
     }
+    // Kind 8 in the search's later layout: auctions without a reserve price, some titled only
+    // by their marked-up title, and a pager that gives the item count instead of the page
+    // count.
+    {
+        TList list =
+            make("search-later", "http://s.taobao.com/search?q=coat&commend=all", 8,
+                 pages::SearchJson, 3, 4, 3, false,
+                 {TLinkStyle::NoScheme, TLinkStyle::Plain, TLinkStyle::WithSpm}, TRange::None);
+        list.unit = 44;
+        list.marker = "later";
+        list.title = "coat_淘宝搜索";
+        const size_t index = Add(std::move(list));
+        ListRoute("s.taobao.com", "/search", index, ByOffset(44), With("q", "coat"));
+    }
 }
 
 // The item pages at the items' own addresses (the phone hall's items also at the hall's

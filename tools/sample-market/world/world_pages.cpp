@@ -124,8 +124,12 @@ std::string ShopNewer(const TList& list, int page, const std::vector<TItem>& ite
 
 std::string SearchJson(const TList& list, int page, const std::vector<TItem>& items)
 {
+    // The later layout leaves out the reserve price, titles some auctions only by their
+    // marked-up title, and gives the item count instead of the page count.
+    const bool later = list.marker == "later";
     std::string auctions;
-    for (const TItem& item : items) {
+    for (size_t i = 0; i < items.size(); ++i) {
+        const TItem& item = items[i];
         if (!auctions.empty())
             auctions += ",";
         std::string rest;
@@ -135,20 +139,27 @@ std::string SearchJson(const TList& list, int page, const std::vector<TItem>& it
         const std::string title = "\\u003cspan class\\u003dH\\u003e" +
                                   JsonUnicodeEscape(item.words.front()) + "\\u003c/span\\u003e" +
                                   JsonUnicodeEscape(rest);
-        auctions += "{\"nid\":\"" + N(item.id) + "\",\"category\":\"16\",\"reserve_price\":\"" +
-                    world_text::PriceWithCents(item.cents * 2) + "\",\"raw_title\":\"" + title +
-                    "\",\"pic_url\":\"//g-search1.alicdn.com/img/bao/uploaded/i4/" + N(item.id) +
-                    ".jpg\",\"detail_url\":\"" + JsonUnicodeEscape(item.JsonHref()) +
-                    "\",\"view_price\":\"" + item.PriceText() +
-                    "\",\"view_fee\":\"0.00\",\"item_loc\":\"浙江 杭州\",\"nick\":\"店" +
-                    N(item.id % 50) + "\"}";
+        const std::string titles =
+            !later       ? "\"raw_title\":\"" + title + "\""
+            : i % 2 == 1 ? "\"title\":\"" + title + "\""
+                         : "\"title\":\"" + title + "\",\"raw_title\":\"" + title + "\"";
+        auctions +=
+            "{\"nid\":\"" + N(item.id) + "\",\"category\":\"16\"," +
+            (later ? std::string()
+                   : "\"reserve_price\":\"" + world_text::PriceWithCents(item.cents * 2) + "\",") +
+            titles + ",\"pic_url\":\"//g-search1.alicdn.com/img/bao/uploaded/i4/" + N(item.id) +
+            ".jpg\",\"detail_url\":\"" + JsonUnicodeEscape(item.JsonHref()) +
+            "\",\"view_price\":\"" + item.PriceText() +
+            "\",\"view_fee\":\"0.00\",\"item_loc\":\"浙江 杭州\",\"nick\":\"店" + N(item.id % 50) +
+            "\"}";
     }
+    const std::string pageCount = later ? std::string() : ",\"totalPage\":" + N(list.PageCount());
     const std::string config =
         "{\"pageName\":\"mainsrp\",\"mods\":{\"itemlist\":{\"status\":\"show\",\"data\":{"
         "\"auctions\":[" +
         auctions + "]}},\"pager\":{\"status\":\"show\",\"data\":{\"pageSize\":" + N(list.unit) +
-        ",\"totalPage\":" + N(list.PageCount()) + ",\"currentPage\":" + N(page) +
-        ",\"totalCount\":" + N(list.declaredItems) + "}}}}";
+        pageCount + ",\"currentPage\":" + N(page) + ",\"totalCount\":" +
+        N(later ? (list.PageCount() - 1) * list.unit + 1 : list.declaredItems) + "}}}}";
     return Document(list, "<div id=\"main\"></div>\n<script>\ng_page_config = " + config +
                               ";\ng_srp_loadCss();\n</script>");
 }

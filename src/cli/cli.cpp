@@ -26,7 +26,7 @@ void PrintMainHelp(QTextStream& out)
     for (const TCliCommand& command : CliCommands())
         out << "  " << command.name.leftJustified(12) << ' ' << command.summary << '\n';
     out << "\nRun '" << kProgram << " COMMAND --help' for the options of a command.\n"
-        << "Exit status: 0 done, 1 the command failed, 2 bad usage.\n";
+        << "Exit status: 0 done, 1 the command failed, 2 bad usage, 3 the job was stopped.\n";
 }
 
 const TCliCommand* FindCommand(const QString& name)

@@ -17,6 +17,7 @@ enum TExitCode : int
     kExitDone = 0,
     kExitFailed = 1,
     kExitUsage = 2,
+    kExitStopped = 3, // a job was stopped (Ctrl-C) before it ended by itself
 };
 
 // What one command run sees: its streams, the global options and its own arguments.

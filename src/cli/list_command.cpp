@@ -37,7 +37,7 @@ const QString kUsage = QStringLiteral(
     "  --yes, --no     keep (--yes) or delete (--no) the item list rows left from the last run\n"
     "\n"
     "Exit status: 0 when the job ran (failed pages are listed in the summary), 1 when it could\n"
-    "not start.\n");
+    "not start, 3 when it was stopped (the summary lists the pages not read).\n");
 
 // The run controller's questions answered for a program without a window: nothing is opened,
 // and a question is answered with its safe choice after the text is shown.
@@ -255,24 +255,38 @@ int RunList(TCliContext& context)
     store.Database().CloseThreadConnection();
 
     const QString database = QDir::toNativeSeparators(store.Database().Path());
+    const TJobSummary& summary = controller.LastSummary();
+    const QString saveFileName = TItemList::SaveFileBaseName(arguments.saveFile);
     if (context.json) {
-        nlohmann::ordered_json failed = nlohmann::ordered_json::array();
-        for (const QString& page : controller.LastSummary().failedPages)
-            failed.push_back(page.toStdString());
-        context.PrintJson(
-            {{"event", "summary"},
-             {"listed", frontend.rowsAdded},
-             {"failedPages", failed},
-             {"database", database.toStdString()},
-             {"saveFile", TItemList::SaveFileBaseName(arguments.saveFile).toStdString()}});
+        const auto array = [](const QStringList& pages) {
+            nlohmann::ordered_json list = nlohmann::ordered_json::array();
+            for (const QString& page : pages)
+                list.push_back(page.toStdString());
+            return list;
+        };
+        nlohmann::ordered_json event = {{"event", "summary"},
+                                        {"listed", frontend.rowsAdded},
+                                        {"stopped", summary.stopped},
+                                        {"failedPages", array(summary.failedPages)}};
+        if (summary.stopped)
+            event["unreadPages"] = array(summary.unreadPages);
+        event["database"] = database.toStdString();
+        event["saveFile"] = saveFileName.toStdString();
+        context.PrintJson(event);
     } else {
+        if (summary.stopped)
+            context.out << "stopped: ";
         context.out << "listed " << frontend.rowsAdded << " items into " << database
-                    << " (save file " << TItemList::SaveFileBaseName(arguments.saveFile) << ")\n";
-        if (!controller.LastSummary().failedPages.isEmpty())
-            context.out << controller.LastSummary().failedPages.size()
-                        << " pages could not be read\n";
+                    << " (save file " << saveFileName << ")\n";
+        if (!summary.failedPages.isEmpty())
+            context.out << summary.failedPages.size() << " pages could not be read\n";
+        if (summary.stopped) {
+            context.out << summary.unreadPages.size() << " pages were not read:\n";
+            for (const QString& page : summary.unreadPages)
+                context.out << "  " << page << '\n';
+        }
     }
-    return kExitDone;
+    return summary.stopped ? kExitStopped : kExitDone;
 }
 
 } // namespace

@@ -18,6 +18,7 @@ struct TJobSummary
     // A list job.
     int listedTotal = 0;
     QStringList failedPages;
+    QStringList unreadPages; // of a stopped list job
     // An item job.
     int itemsTaken = 0;
     int rowsWritten = 0;

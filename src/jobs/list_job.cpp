@@ -64,14 +64,20 @@ bool TListJob::RunFirstPage(TListWorkerIo& io)
         io.Log(TWorkerLog::FirstPageAttempt(attempt));
         bool final = false;
         QString error;
-        if (GuardedAttempt([&] { return FirstPageAttempt(io, final, error); }, final, error))
+        if (GuardedAttempt([&] { return FirstPageAttempt(io, final, error); }, final, error)) {
+            QMutexLocker lock(&m_mutex);
+            m_firstPageEnded = true;
             return true;
+        }
         io.Log(TWorkerLog::PageAttemptFailed(error));
         if (final)
             break;
     }
-    if (!io.Stopped())
+    if (!io.Stopped()) {
         AddFailedPage(m_userAddress);
+        QMutexLocker lock(&m_mutex);
+        m_firstPageEnded = true;
+    }
     return false;
 }
 
@@ -171,7 +177,27 @@ void TListJob::RunPageWorker(TListWorkerIo& io)
         }
         if (!done && !io.Stopped())
             AddFailedPage(address);
+        if (done || !io.Stopped()) {
+            QMutexLocker lock(&m_mutex);
+            m_pagesEnded.insert(page);
+        }
     }
+}
+
+QStringList TListJob::UnreadPages() const
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_firstPageEnded)
+        return {m_userAddress};
+    QStringList unread;
+    const bool firstStored = StoresFirstPage(m_paging, m_options);
+    for (int page = m_paging.firstPage; page <= m_paging.lastPage; ++page) {
+        if (page == m_paging.firstPage && firstStored)
+            continue;
+        if (!m_pagesEnded.contains(page))
+            unread.append(PageAddress(m_kind, m_paging, page));
+    }
+    return unread;
 }
 
 bool TListJob::PageAttempt(TListWorkerIo& io, int page, const QString& address, bool& final,

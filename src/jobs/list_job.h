@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QMutex>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -69,6 +70,9 @@ public:
 
     int ListedTotal() const;
     QStringList FailedPages() const;
+    // The pages of the range that were neither stored nor given up: after a Stop, the pages a
+    // later run still has to read (the entry address when its first page never ended).
+    QStringList UnreadPages() const;
 
 private:
     struct TRead
@@ -105,6 +109,8 @@ private:
     int m_pageCounter = 1;
     int m_listedTotal = 0;
     QStringList m_failedPages;
+    bool m_firstPageEnded = false;
+    QSet<int> m_pagesEnded; // later pages stored or given up
     TPageCountCheck m_countCheck;
 };
 

@@ -89,6 +89,8 @@ void TListRun::End(TJobHost& host, bool stopped)
     m_summary.stopped = stopped;
     m_summary.listedTotal = m_job.ListedTotal();
     m_summary.failedPages = m_job.FailedPages();
+    if (stopped)
+        m_summary.unreadPages = m_job.UnreadPages();
     if (m_removeDuplicates && m_store.List().HasDuplicateLinks()) {
         host.Inform(kDuplicatesFound.toString());
         const TResult<qint64> removed = m_store.List().RemoveDuplicates(TDuplicateKey::Link);

@@ -1,8 +1,12 @@
+#include <csignal>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 
 #include "common/cli_run.h"
+#include "common/shop_pages.h"
 #include "sample_market_launcher.h"
 #include "test_support.h"
 
@@ -35,6 +39,35 @@ TEST(ListCommandTest, ListsAShopAndSummarises)
 
     const TCliRun items = home.Run({u"items"_s, u"--save"_s, saveFile, u"--yes"_s});
     EXPECT_TRUE(items.out.contains(u"宝贝总数：11"_s)) << items.out.toStdString();
+}
+
+// Ctrl-C stops the job as the Stop button does: the summary says so and names the pages not
+// read, and the exit status is that of a stopped job, never that of a finished one.
+TEST(ListCommandTest, StoppedJobIsReportedAsStopped)
+{
+    TCliHome home;
+    ASSERT_TRUE(home.IsValid());
+    const QString root = home.FilePath(u"market"_s);
+    const QString host = u"shop1.taobao.com"_s;
+    ASSERT_TRUE(shopharvest::test::WriteShopPages(root, host, 6, 3));
+    QString error;
+    ASSERT_TRUE(home.StartMarket(root, error)) << error.toStdString();
+    const QString held = shopharvest::test::ShopSearchAddress(host, 3);
+    ASSERT_TRUE(home.Market().AddRoutes({{{"url", held.toStdString()}, {"no_answer", true}}}));
+
+    // Once the server holds page 3 the job is in the middle of a transfer: interrupt it there.
+    std::thread interrupt([&home] {
+        if (home.Market().HeldAnswersAfterWait(1, 30000) >= 1)
+            std::raise(SIGINT);
+    });
+    const TCliRun run =
+        home.Run({u"list"_s, shopharvest::test::ShopSearchAddress(host, 1), u"--save"_s,
+                  home.FilePath(u"shop.csv"_s), u"--threads"_s, u"2"_s, u"--yes"_s});
+    interrupt.join();
+    EXPECT_EQ(run.status, kExitStopped) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith(u"stopped: listed "_s)) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(u"pages were not read:\n"_s)) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(u"  "_s + held + u'\n')) << run.out.toStdString();
 }
 
 TEST(ListCommandTest, RefusalsAndUsage)

@@ -180,6 +180,10 @@ TEST_F(RunControllerTest, StopDuringASlowPageReturnsToIdleWithTheSummary)
               1);
     watcher.join();
     EXPECT_TRUE(controller.LastSummary().stopped);
+    // The page held when the job stopped is among the pages a later run still has to read.
+    EXPECT_TRUE(controller.LastSummary().unreadPages.contains(PageAddress(3)))
+        << controller.LastSummary().unreadPages.join(u' ').toStdString();
+    EXPECT_FALSE(controller.LastSummary().unreadPages.contains(PageAddress(1)));
     EXPECT_GE(held, 1);
     EXPECT_EQ(controller.State(), TRunState::Idle);
     EXPECT_TRUE(m_frontend.Logged(u"  正在终止程序..."));

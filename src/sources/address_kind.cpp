@@ -209,8 +209,22 @@ QString NormalizeAddress(QStringView text)
     address = ReplaceText(address, u"\\x2F", u"/");
     address = ReplaceByPattern(address, u"#[^!].*?$", u"", false);
     address = address.trimmed();
+    // Schemes and host names are read without regard to letter case, as browsers read them.
+    for (QStringView scheme : {u"http://", u"https://"}) {
+        if (address.startsWith(scheme, Qt::CaseInsensitive)) {
+            address.replace(0, scheme.size(), scheme.toString());
+            break;
+        }
+    }
     if (!address.startsWith(u"http://") && !address.startsWith(u"https://"))
         address.prepend(address.startsWith(u"//") ? u"http:"_s : u"http://"_s);
+    const qsizetype hostStart = address.indexOf(u"//") + 2;
+    qsizetype hostEnd = hostStart;
+    while (hostEnd < address.size() && address[hostEnd] != u'/' && address[hostEnd] != u'?' &&
+           address[hostEnd] != u'#')
+        ++hostEnd;
+    address.replace(hostStart, hostEnd - hostStart,
+                    address.mid(hostStart, hostEnd - hostStart).toLower());
     if (MatchesPattern(address, u"PTAG=\\d+.\\d+.\\d+")) {
         address = ReplaceByPattern(address, u"&?PTAG=\\d+.\\d+.\\d+", u"", false);
         address = ReplaceText(address, u"?&", u"?");

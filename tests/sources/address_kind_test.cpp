@@ -121,11 +121,16 @@ TEST(NormalizeAddressTest, Cases)
         {u" http://a.⟨market⟩.com?x=1&amp;y=2 ", u"http://a.⟨market⟩.com/?x=1&y=2"},
         {u"http:\\x2F\\x2Fa.⟨market⟩.com/s.htm?q=\\.a", u"http://a.⟨market⟩.com/s.htm?q=.a"},
         {u"https://a.⟨market⟩.com/x", u"https://a.⟨market⟩.com/x"},
+        // Scheme and host in any letter case, as a browser reads them; the path keeps its case.
+        {u"HTTP://YAYA.TAOBAO.COM/", u"http://yaya.taobao.com/"},
+        {u"Https://Item.Taobao.com/Item.htm?id=1", u"https://item.taobao.com/Item.htm?id=1"},
+        {u"WWW.TAOBAO.COM/Search?Q=A", u"http://www.taobao.com/Search?Q=A"},
         {u"", u"http://"},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(NormalizeAddress(ExpandHosts(text)), ExpandHosts(expected))
             << QString::fromUtf16(text).toStdString();
+    EXPECT_EQ(ClassifyAddress(NormalizeAddress(u"HTTP://YAYA.TAOBAO.COM/")), AddressKind::kShop);
 }
 
 TEST(AddressKindTest, NamesAndFamilies)

@@ -270,6 +270,8 @@ int RunList(TCliContext& context)
                                         {"failedPages", array(summary.failedPages)}};
         if (summary.stopped)
             event["unreadPages"] = array(summary.unreadPages);
+        if (summary.emptyRange)
+            event["listPages"] = summary.emptyRange->listPages;
         event["database"] = database.toStdString();
         event["saveFile"] = saveFileName.toStdString();
         context.PrintJson(event);
@@ -280,6 +282,10 @@ int RunList(TCliContext& context)
                     << " (save file " << saveFileName << ")\n";
         if (!summary.failedPages.isEmpty())
             context.out << summary.failedPages.size() << " pages could not be read\n";
+        if (const std::optional<TEmptyRange>& range = summary.emptyRange) {
+            context.out << "the page range " << range->startPage << '-' << range->endPage
+                        << " holds no page: the list has " << range->listPages << " pages\n";
+        }
         if (summary.stopped) {
             context.out << summary.unreadPages.size() << " pages were not read:\n";
             for (const QString& page : summary.unreadPages)

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "engine/worker.h"
+#include "jobs/list_job.h"
 #include "items/worker_log.h"
 #include "sources/address_kind.h"
 
@@ -19,6 +20,8 @@ struct TJobSummary
     int listedTotal = 0;
     QStringList failedPages;
     QStringList unreadPages; // of a stopped list job
+    // A list whose chosen page range holds none of its pages: how many it has, and the range.
+    std::optional<TEmptyRange> emptyRange;
     // An item job.
     int itemsTaken = 0;
     int rowsWritten = 0;

@@ -74,11 +74,18 @@ bool TListJob::RunFirstPage(TListWorkerIo& io)
             break;
     }
     if (!io.Stopped()) {
-        AddFailedPage(m_userAddress);
+        if (!EmptyRange())
+            AddFailedPage(m_userAddress);
         QMutexLocker lock(&m_mutex);
         m_firstPageEnded = true;
     }
     return false;
+}
+
+std::optional<TEmptyRange> TListJob::EmptyRange() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_emptyRange;
 }
 
 bool TListJob::FirstPageAttempt(TListWorkerIo& io, bool& final, QString& error)
@@ -119,6 +126,9 @@ bool TListJob::FirstPageAttempt(TListWorkerIo& io, bool& final, QString& error)
     if (!ReadPageCount(start.kind, start.page, start.address, paging, error))
         return false;
     if (!ChoosePageRange(paging, m_options, error)) {
+        // Not a page that failed: the list is there, the chosen range holds none of its pages.
+        QMutexLocker lock(&m_mutex);
+        m_emptyRange = TEmptyRange{paging.totalPages, m_options.startPage, m_options.endPage};
         final = true;
         return false;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QList>
 #include <QMutex>
@@ -42,6 +43,14 @@ public:
     virtual bool StoreRows(const QList<TListRecord>& rows, QString& error) = 0;
 };
 
+// A page range that holds none of the list's pages (a start page past the list's end).
+struct TEmptyRange
+{
+    int listPages = 0;
+    int startPage = 0;
+    int endPage = 0;
+};
+
 // The values a list job shares between its workers. The first list worker sets the kind, the
 // paging and the first expectations before any page worker exists; afterwards only the
 // members behind the mutex change.
@@ -73,6 +82,8 @@ public:
     // The pages of the range that were neither stored nor given up: after a Stop, the pages a
     // later run still has to read (the entry address when its first page never ended).
     QStringList UnreadPages() const;
+    // Set when the first page was read but the chosen range holds none of the list's pages.
+    std::optional<TEmptyRange> EmptyRange() const;
 
 private:
     struct TRead
@@ -110,6 +121,7 @@ private:
     int m_listedTotal = 0;
     QStringList m_failedPages;
     bool m_firstPageEnded = false;
+    std::optional<TEmptyRange> m_emptyRange;
     QSet<int> m_pagesEnded; // later pages stored or given up
     TPageCountCheck m_countCheck;
 };

@@ -91,6 +91,7 @@ void TListRun::End(TJobHost& host, bool stopped)
     m_summary.failedPages = m_job.FailedPages();
     if (stopped)
         m_summary.unreadPages = m_job.UnreadPages();
+    m_summary.emptyRange = m_job.EmptyRange();
     if (m_removeDuplicates && m_store.List().HasDuplicateLinks()) {
         host.Inform(kDuplicatesFound.toString());
         const TResult<qint64> removed = m_store.List().RemoveDuplicates(TDuplicateKey::Link);

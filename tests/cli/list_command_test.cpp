@@ -70,6 +70,25 @@ TEST(ListCommandTest, StoppedJobIsReportedAsStopped)
     EXPECT_TRUE(run.out.contains(u"  "_s + held + u'\n')) << run.out.toStdString();
 }
 
+// A start page past the list's end is said as such, not as an entry page that failed.
+TEST(ListCommandTest, RangePastTheEnd)
+{
+    TCliHome home;
+    ASSERT_TRUE(home.IsValid());
+    const QString root = home.FilePath(u"market"_s);
+    const QString host = u"shop1.taobao.com"_s;
+    ASSERT_TRUE(shopharvest::test::WriteShopPages(root, host, 2, 3));
+    QString error;
+    ASSERT_TRUE(home.StartMarket(root, error)) << error.toStdString();
+    const TCliRun run = home.Run({u"list"_s, shopharvest::test::ShopSearchAddress(host, 1),
+                                  u"--save"_s, home.FilePath(u"shop.csv"_s), u"--start"_s, u"5"_s,
+                                  u"--end"_s, u"9"_s, u"--yes"_s});
+    EXPECT_EQ(run.status, kExitDone) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(u"the page range 5-9 holds no page: the list has 2 pages\n"_s))
+        << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains(u"could not be read"_s)) << run.out.toStdString();
+}
+
 TEST(ListCommandTest, RefusalsAndUsage)
 {
     TCliHome home;

@@ -165,6 +165,23 @@ TEST(ListJobTest, RangeAndSinglePage)
     EXPECT_TRUE(single.Paging().nextTemplate.isEmpty());
 }
 
+// A start page past the list's end is no failed page: the range holds none of its pages.
+TEST(ListJobTest, RangePastTheEndIsNoFailedPage)
+{
+    TFakeIo io;
+    for (int page = 1; page <= 4; ++page)
+        io.pages[PageAddressOf(page)] = PageOf(page, 4, 4);
+    TListJob job(kShop, AddressKind::kShopSearch, {101, 200, false}, 2);
+    EXPECT_FALSE(job.RunFirstPage(io));
+    EXPECT_TRUE(job.FailedPages().isEmpty());
+    ASSERT_TRUE(job.EmptyRange());
+    EXPECT_EQ(job.EmptyRange()->listPages, 4);
+    EXPECT_EQ(job.EmptyRange()->startPage, 101);
+    EXPECT_TRUE(io.rows.isEmpty());
+    // Read once: an empty range is final.
+    EXPECT_EQ(io.lines.count(u" 正在读取宝贝列表的页码和分页链接..."_s), 1);
+}
+
 TEST(ListJobTest, UnreadableFirstPageAndStop)
 {
     TFakeIo io;

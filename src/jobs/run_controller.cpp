@@ -6,6 +6,7 @@
 #include "jobs/item_run.h"
 #include "jobs/list_run.h"
 #include "jobs/settings_save.h"
+#include "output/save_file.h"
 #include "sources/address_entry.h"
 #include "store/item_store.h"
 #include "store/store_messages.h"
@@ -146,6 +147,12 @@ bool TRunController::StartListJob(const QString& addressText, const QString& sav
     }
     if (saveFile.trimmed().isEmpty()) {
         m_frontend.Inform(u"请输入保存文件！"_s);
+        return false;
+    }
+    // The rows are kept under the save file's name; a path that names no file ("dir/",
+    // ".csv") would list them under an empty name that no item job finds.
+    if (TItemList::SaveFileBaseName(saveFile.trimmed()).trimmed().isEmpty()) {
+        m_frontend.Inform(SaveFilePathRefusal());
         return false;
     }
     const TAddressEntry entry = ReadAddressEntry(addressText);

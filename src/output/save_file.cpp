@@ -26,6 +26,15 @@ const QString kBadPath = u"保存文件路径不合法，请重新输入！\r\n�
 const QString kBadName =
     u"保存文件名包含了下面字符之一:\\ / * ? \" : < > | 或者 前后带空格、句点(.)，程序将自动将这些字符去掉！"_s;
 
+} // namespace
+
+QString SaveFilePathRefusal()
+{
+    return kBadPath;
+}
+
+namespace {
+
 constexpr QStringView kForbidden = u"\\/*?\":<>|";
 const QString kLineEnd = u"\r\n"_s;
 

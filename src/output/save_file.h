@@ -34,6 +34,9 @@ struct TSaveFilePath
 // and ".csv" added, each with its notice. A name with nothing left after cleaning is refused.
 [[nodiscard]] TResult<TSaveFilePath, TSaveFileError> CheckSaveFile(const QString& path);
 
+// The message that refuses a save-file path that is no valid file path.
+QString SaveFilePathRefusal();
+
 // Fails when an existing save file cannot be opened for reading and writing or another
 // ShopHarvest holds it; a missing file is free.
 TStatusOf<TSaveFileError> CheckSaveFileFree(const QString& path);

@@ -248,6 +248,15 @@ TEST_F(RunControllerTest, StartChecksAndSingleItems)
     TRunController controller(m_frontend, m_store, m_settings, nullptr);
     EXPECT_FALSE(controller.StartListJob(kShop, u"  "_s));
     EXPECT_EQ(m_frontend.messages, QStringList{u"请输入保存文件！"_s});
+    // Paths that name no file would list the rows under an empty name.
+    for (const QString& noFile : {u"/tmp/shop/"_s, u"/tmp/.csv"_s, u"/tmp/x.csv/"_s}) {
+        m_frontend.messages.clear();
+        EXPECT_FALSE(controller.StartListJob(kShop, noFile)) << noFile.toStdString();
+        ASSERT_EQ(m_frontend.messages.size(), 1) << noFile.toStdString();
+        EXPECT_TRUE(m_frontend.messages.first().startsWith(u"保存文件路径不合法"_s));
+    }
+    EXPECT_EQ(controller.State(), TRunState::Idle);
+    m_frontend.messages.clear();
 
     EXPECT_FALSE(controller.StartListJob(u"http://www.example.com/"_s, u"/tmp/shop.csv"_s));
     ASSERT_EQ(m_frontend.questions.size(), 1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QProcess>
 
 #include "common/cli_run.h"
 #include "test_support.h"
@@ -66,6 +67,37 @@ TEST(CliTest, VersionTextAndJson)
     EXPECT_EQ(json.status, kExitDone);
     const auto object = nlohmann::ordered_json::parse(json.out.toStdString());
     EXPECT_EQ(object.at("version"), SHOPHARVEST_VERSION);
+}
+
+// The real program: output that cannot be written is a failure with the system's reason.
+TEST(CliTest, UnwritableOutputFails)
+{
+    EnsureApplication();
+    struct TCase
+    {
+        const char* name;
+        QStringList arguments;
+        QString output;
+        int status;
+    };
+    const TCase cases[] = {
+        {"full device", {u"version"_s}, u"/dev/full"_s, kExitFailed},
+        {"writable", {u"version"_s}, u"/dev/null"_s, kExitDone},
+        {"usage error keeps its status", {u"no-such-command"_s}, u"/dev/full"_s, kExitUsage},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess program;
+        program.setStandardOutputFile(c.output);
+        program.start(QStringLiteral(SHOPHARVEST_CLI_BINARY), c.arguments);
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitCode(), c.status);
+        const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+        if (c.status == kExitFailed) {
+            EXPECT_TRUE(err.contains(u"the output could not be written: No space left on device"_s))
+                << err.toStdString();
+        }
+    }
 }
 
 } // namespace

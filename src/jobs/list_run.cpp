@@ -92,9 +92,12 @@ void TListRun::End(TJobHost& host, bool stopped)
     if (stopped)
         m_summary.unreadPages = m_job.UnreadPages();
     m_summary.emptyRange = m_job.EmptyRange();
-    if (m_removeDuplicates && m_store.List().HasDuplicateLinks()) {
+    // Only this job's save file: rows listed for another save file are that file's, whatever
+    // links they share with these.
+    if (m_removeDuplicates && m_store.List().HasDuplicateLinks(m_saveFile)) {
         host.Inform(kDuplicatesFound.toString());
-        const TResult<qint64> removed = m_store.List().RemoveDuplicates(TDuplicateKey::Link);
+        const TResult<qint64> removed =
+            m_store.List().RemoveDuplicates(TDuplicateKey::Link, m_saveFile);
         if (!removed)
             host.Inform(kOperationFailed.toString() + removed.ErrorText());
     }

@@ -286,22 +286,35 @@ TResult<qint64> TItemList::ClearList()
     return m_database.Change(u"DELETE FROM baby"_s);
 }
 
-bool TItemList::HasDuplicateLinks()
+bool TItemList::HasDuplicateLinks(const std::optional<QString>& saveFile)
 {
     TResult<QSqlDatabase> db = m_database.Connection();
     if (!db)
         return false;
     QSqlQuery query(db.Value());
-    const QString sql =
-        u"SELECT 1 FROM baby GROUP BY "_s + kLinkColumn + u" HAVING COUNT(*) > 1 LIMIT 1"_s;
-    return RunSql(query, sql).Ok() && query.next();
+    const QString where = saveFile ? u" WHERE FileName = ?"_s : QString();
+    const QString sql = u"SELECT 1 FROM baby"_s + where + u" GROUP BY "_s + kLinkColumn +
+                        u" HAVING COUNT(*) > 1 LIMIT 1"_s;
+    QVariantList values;
+    if (saveFile)
+        values.append(SaveFileBaseName(*saveFile));
+    return RunSql(query, sql, values).Ok() && query.next();
 }
 
-TResult<qint64> TItemList::RemoveDuplicates(TDuplicateKey by)
+TResult<qint64> TItemList::RemoveDuplicates(TDuplicateKey by,
+                                            const std::optional<QString>& saveFile)
 {
     const QString& column = by == TDuplicateKey::Link ? kLinkColumn : kNameColumn;
-    return m_database.Change(
-        u"DELETE FROM baby WHERE ID NOT IN (SELECT MIN(ID) FROM baby GROUP BY "_s + column + u')');
+    if (!saveFile) {
+        return m_database.Change(u"DELETE FROM baby WHERE ID NOT IN (SELECT MIN(ID) FROM baby "
+                                 u"GROUP BY "_s +
+                                 column + u')');
+    }
+    const QString fileName = SaveFileBaseName(*saveFile);
+    return m_database.Change(u"DELETE FROM baby WHERE FileName = ? AND ID NOT IN (SELECT MIN(ID) "
+                             u"FROM baby WHERE FileName = ? GROUP BY "_s +
+                                 column + u')',
+                             {fileName, fileName});
 }
 
 TResult<qint64> TItemList::DeleteRows(const QList<qint64>& ids)

@@ -117,11 +117,13 @@ public:
     TResult<qint64> ReleaseTakenRows();
     // Deletes every row; gives the number deleted.
     TResult<qint64> ClearList();
-    // True when two rows share a link; false also on an error.
-    bool HasDuplicateLinks();
-    // Keeps the lowest ID of every group of equal links or names, over all save files; gives
-    // the number of rows removed.
-    TResult<qint64> RemoveDuplicates(TDuplicateKey by);
+    // True when two rows (of the save file, when one is given) share a link; false also on an
+    // error.
+    bool HasDuplicateLinks(const std::optional<QString>& saveFile = std::nullopt);
+    // Keeps the lowest ID of every group of equal links or names, over all save files or
+    // within the one given; gives the number of rows removed.
+    TResult<qint64> RemoveDuplicates(TDuplicateKey by,
+                                     const std::optional<QString>& saveFile = std::nullopt);
     // Deletes the rows with these IDs (the grid's selection), all or none; gives the number
     // deleted.
     TResult<qint64> DeleteRows(const QList<qint64>& ids);

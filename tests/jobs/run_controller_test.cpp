@@ -242,6 +242,30 @@ TEST_F(RunControllerTest, LoginCookieReachesListAndItemWorkers)
     EXPECT_GE(itemPages, 4); // every item, with its retries (the pages are not there)
 }
 
+// The duplicate removal at a list job's end stays within that job's save file: listing the
+// same shop for a second save file gives that file all its rows and leaves the first file's.
+TEST_F(RunControllerTest, DuplicateRemovalStaysWithinTheSaveFile)
+{
+    WriteShop(2, 3);
+    StartMarket();
+    m_settings.SetBool(TOption::AutoDetectMul, true);
+    TRunController controller(m_frontend, m_store, m_settings, nullptr);
+    for (const QString& saveFile : {u"/tmp/a.csv"_s, u"/tmp/b.csv"_s}) {
+        EXPECT_EQ(RunToEnd(controller, [&] { return controller.StartListJob(kShop, saveFile); }),
+                  1);
+    }
+    for (const QString& name : {u"a"_s, u"b"_s}) {
+        const auto rows = m_store.List().ListRows(name, {});
+        ASSERT_TRUE(rows.Ok());
+        EXPECT_EQ(rows.Value().size(), 6) << name.toStdString();
+    }
+    // Within one save file, listing again removes the repeated links.
+    EXPECT_EQ(RunToEnd(controller, [&] { return controller.StartListJob(kShop, u"/tmp/a.csv"_s); }),
+              1);
+    EXPECT_EQ(m_store.List().ListRows(u"a"_s, {}).Value().size(), 6);
+    EXPECT_EQ(m_store.List().ListRows(u"b"_s, {}).Value().size(), 6);
+}
+
 TEST_F(RunControllerTest, StartChecksAndSingleItems)
 {
     StartMarket();

@@ -10,6 +10,7 @@
 
 #include "config/legacy_text.h"
 #include "config/option_registry.h"
+#include "support/file_write.h"
 
 namespace shopharvest {
 
@@ -191,6 +192,13 @@ TConfigStatus WriteFileAtomically(const QString& path, const QByteArray& bytes, 
         return Fail(TConfigError::WriteFailed,
                     QStringLiteral("cannot create the folder %1")
                         .arg(QDir::toNativeSeparators(info.absolutePath())));
+    }
+
+    // A device or pipe the path names is written in place; a rename would replace it.
+    if (IsSpecialFile(path)) {
+        if (const TStatus written = WriteFileWhole(path, bytes); !written)
+            return Fail(TConfigError::WriteFailed, written.ErrorText());
+        return {};
     }
 
     QMutexLocker processLock(&WriterMutex());

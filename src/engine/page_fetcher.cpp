@@ -4,13 +4,13 @@
 
 #include <curl/curl.h>
 
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QUrl>
 
 #include "engine/fetch_body.h"
 #include "engine/fetch_messages.h"
 #include "engine/jump_link.h"
+#include "support/file_write.h"
 #include "support/host_tokens.h"
 #include "support/url_codec.h"
 
@@ -495,9 +495,8 @@ TFetchResult FetchUrl(THttpClient& client, const TFetchRequest& request)
                 return failed(TFetchError::File, error);
             data = std::move(recoded);
         }
-        QSaveFile file(request.filePath);
-        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-            return failed(TFetchError::File, request.filePath + u": " + file.errorString());
+        if (const TStatus written = WriteFileWhole(request.filePath, data); !written)
+            return failed(TFetchError::File, written.ErrorText());
     } else {
         result.body = RemoveNulBytes(data);
     }

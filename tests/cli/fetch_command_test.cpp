@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -55,6 +59,26 @@ TEST_F(FetchCommandTest, WritesFilesAndReportsFailures)
     EXPECT_EQ(run.status, kExitFailed);
     EXPECT_FALSE(run.err.trimmed().isEmpty());
     EXPECT_TRUE(run.out.isEmpty());
+}
+
+// A pipe named as the output is written into, never replaced by a new regular file.
+TEST_F(FetchCommandTest, OutputToAPipeKeepsThePipe)
+{
+    const QString pipe = m_home.FilePath(u"pipe"_s);
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // Held open at both ends, so that neither the command's open nor this read ever waits.
+    const int held = open(QFile::encodeName(pipe).constData(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(held, 0);
+    const TCliRun run =
+        Run({u"fetch"_s, u"http://item.taobao.com/gbk_page.htm"_s, u"--out"_s, pipe});
+    EXPECT_EQ(run.status, kExitDone) << run.err.toStdString();
+    char buffer[4096];
+    const ssize_t size = read(held, buffer, sizeof buffer);
+    close(held);
+    EXPECT_TRUE(size > 0 && QByteArray(buffer, int(size)).startsWith("<html>"));
+    struct stat status = {};
+    ASSERT_EQ(stat(QFile::encodeName(pipe).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
 }
 
 TEST_F(FetchCommandTest, OptionsReachTheRequest)

@@ -1,0 +1,39 @@
+#include "support/file_write.h"
+
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace shopharvest {
+
+bool IsSpecialFile(const QString& path)
+{
+    struct stat status = {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return false;
+    return !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+}
+
+TStatus WriteFileWhole(const QString& path, const QByteArray& bytes)
+{
+    const auto failed = [&path](const QString& reason) {
+        return Fail(TFailure::Io, QDir::toNativeSeparators(path) + u": " + reason);
+    };
+    if (IsSpecialFile(path)) {
+        // Renaming a new file over a device or a pipe would replace it; it is written in place.
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return failed(file.errorString());
+        if (file.write(bytes) != bytes.size())
+            return failed(file.errorString());
+        return {};
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return failed(file.errorString());
+    return {};
+}
+
+} // namespace shopharvest

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "support/result.h"
+
+namespace shopharvest {
+
+// True when path names something that exists and is not a regular file (a device, a pipe, a
+// socket), after following links.
+bool IsSpecialFile(const QString& path);
+
+// Writes bytes to path. A regular file or a new name is written whole or not at all, through a
+// temporary file renamed over it; a device, pipe or socket that the path names is written
+// directly and never replaced. The error text names the path and the system's reason.
+TStatus WriteFileWhole(const QString& path, const QByteArray& bytes);
+
+} // namespace shopharvest

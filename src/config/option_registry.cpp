@@ -214,6 +214,9 @@ QString DescribeAllowedValues(const TOptionDef& def)
                 .arg(NumberText(def.range.min), NumberText(def.range.max));
         return QStringLiteral("a number with up to four decimals");
     case TOptionType::Text:
+        if (def.range.IsBounded())
+            return QStringLiteral("a whole number from %1 to %2, or nothing")
+                .arg(NumberText(def.range.min), NumberText(def.range.max));
         return QStringLiteral("any text on one line");
     case TOptionType::Date:
         return QStringLiteral("a date such as 2024-05-06");

@@ -139,6 +139,16 @@ QString DefaultSoundFile()
 #endif
 }
 
+// A Text option with a range holds a whole number within it, or nothing.
+bool TextFits(const TOptionDef& def, QStringView text)
+{
+    if (!def.range.IsBounded() || text.trimmed().isEmpty())
+        return true;
+    bool ok = false;
+    const qint64 number = text.trimmed().toLongLong(&ok);
+    return ok && InRange(def, static_cast<double>(number));
+}
+
 } // namespace
 
 std::optional<TOptionValue> ParseStoredValue(const TOptionDef& def, QStringView text)
@@ -174,6 +184,8 @@ std::optional<TOptionValue> ParseStoredValue(const TOptionDef& def, QStringView 
         return TOptionValue(*amount);
     }
     case TOptionType::Text:
+        if (!TextFits(def, text))
+            return std::nullopt;
         return TOptionValue(text.toString());
     case TOptionType::Date:
         if (const auto date = ParseLenientDate(text))
@@ -387,8 +399,8 @@ TConfigStatus TSettings::SetFromText(TOption option, QStringView text)
             value = *amount;
         break;
     case TOptionType::Text:
-        if (!text.contains(u'\n') && !text.contains(u'\r'))
-            value = text.toString();
+        if (!text.contains(u'\n') && !text.contains(u'\r') && TextFits(def, trimmed))
+            value = def.range.IsBounded() ? trimmed.toString() : text.toString();
         break;
     case TOptionType::Date:
     case TOptionType::Time:

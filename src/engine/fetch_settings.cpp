@@ -19,4 +19,16 @@ TFetchSettings FetchSettingsFrom(const TSettings& settings, std::function<bool()
     return fetch;
 }
 
+QString ProxySettingsProblem(const TSettings& settings)
+{
+    if (settings.Int(TOption::UseProxy) != 2)
+        return {};
+    if (settings.Text(TOption::PServer).trimmed().isEmpty() ||
+        settings.Text(TOption::PPort).trimmed().toInt() <= 0) {
+        return QStringLiteral("已选择使用自定义代理服务器，但没有填写代理服务器的地址或端口，"
+                              "请在“代理设置”里面填写后再下载！");
+    }
+    return {};
+}
+
 } // namespace shopharvest

@@ -14,4 +14,8 @@ class TSettings;
 TFetchSettings FetchSettingsFrom(const TSettings& settings,
                                  std::function<bool()> loginCookieWanted = {});
 
+// Why a job cannot start on these proxy settings (a chosen proxy without its server or port),
+// empty when it can: a job never goes straight to the marketplace when a proxy was asked for.
+QString ProxySettingsProblem(const TSettings& settings);
+
 } // namespace shopharvest

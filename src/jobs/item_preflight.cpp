@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "config/settings.h"
+#include "engine/fetch_settings.h"
 #include "jobs/frontend.h"
 #include "jobs/settings_save.h"
 #include "store/item_list.h"
@@ -86,6 +87,10 @@ std::optional<TItemJobPlan> TItemJobPreflight::Run(const QString& saveFileText,
     }
     if (!DataFormatTips())
         return std::nullopt;
+    if (const QString problem = ProxySettingsProblem(m_settings); !problem.isEmpty()) {
+        m_frontend.Inform(problem);
+        return std::nullopt;
+    }
 
     const TResult<TSaveFilePath, TSaveFileError> checked = CheckSaveFile(saveFileText);
     if (!checked) {

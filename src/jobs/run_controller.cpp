@@ -174,6 +174,10 @@ bool TRunController::StartListJob(const QString& addressText, const QString& sav
         return true;
     }
 
+    if (const QString problem = ProxySettingsProblem(m_settings); !problem.isEmpty()) {
+        m_frontend.Inform(problem);
+        return false;
+    }
     emit RunLogCleared();
     m_runSettings = m_settings;
     StartJob(

@@ -163,6 +163,10 @@ TEST(OptionRegistryTest, AllowedValuesAreNamedInErrors)
         {TOption::PostalCost, u"-1", u"a number with up to four decimals from 0"},
         {TOption::UDapproveDate, u"someday", u"a date"},
         {TOption::UDKeyWord, u"two\nlines", u"one line"},
+        {TOption::PPort, u"0", u"a whole number from 1 to 65535, or nothing"},
+        {TOption::PPort, u"-1", u"a whole number from 1 to 65535, or nothing"},
+        {TOption::PPort, u"65536", u"a whole number from 1 to 65535, or nothing"},
+        {TOption::PPort, u"abc", u"a whole number from 1 to 65535, or nothing"},
     };
     for (const TCase& c : cases) {
         const QString before = settings.FormatValue(c.option);
@@ -174,6 +178,9 @@ TEST(OptionRegistryTest, AllowedValuesAreNamedInErrors)
         EXPECT_EQ(settings.FormatValue(c.option), before);
     }
     EXPECT_TRUE(settings.SetFromText(TOption::DBThreadNum, u" 20 "));
+    EXPECT_TRUE(settings.SetFromText(TOption::PPort, u" 8080 "));
+    EXPECT_EQ(settings.Text(TOption::PPort), u"8080"_s);
+    EXPECT_TRUE(settings.SetFromText(TOption::PPort, u""));
     EXPECT_EQ(settings.Int(TOption::DBThreadNum), 20);
     EXPECT_TRUE(settings.SetFromText(TOption::AutoDetectMul, u"off"));
     EXPECT_FALSE(settings.Bool(TOption::AutoDetectMul));

@@ -266,6 +266,24 @@ TEST_F(RunControllerTest, DuplicateRemovalStaysWithinTheSaveFile)
     EXPECT_EQ(m_store.List().ListRows(u"b"_s, {}).Value().size(), 6);
 }
 
+// A proxy that was asked for but has no server or port never lets a job go straight to the
+// marketplace.
+TEST_F(RunControllerTest, ChosenProxyWithoutServerRefusesToStart)
+{
+    StartMarket();
+    for (const auto& [server, port] :
+         {std::pair{u""_s, u"8080"_s}, std::pair{u"127.0.0.1"_s, u""_s}}) {
+        m_settings.SetText(TOption::PServer, server);
+        m_settings.SetText(TOption::PPort, port);
+        m_frontend.messages.clear();
+        TRunController controller(m_frontend, m_store, m_settings, nullptr);
+        EXPECT_FALSE(controller.StartListJob(kShop, u"/tmp/shop.csv"_s));
+        ASSERT_EQ(m_frontend.messages.size(), 1);
+        EXPECT_TRUE(m_frontend.messages.first().contains(u"代理服务器的地址或端口"_s));
+        EXPECT_EQ(controller.State(), TRunState::Idle);
+    }
+}
+
 TEST_F(RunControllerTest, StartChecksAndSingleItems)
 {
     StartMarket();

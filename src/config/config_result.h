@@ -12,6 +12,7 @@ namespace shopharvest {
 enum class TConfigError
 {
     Unreadable,   // a settings file or word list exists but could not be read
+    NotSettings,  // a settings file was read but holds no settings (random bytes, a foreign file)
     WriteFailed,  // a settings file or word list, or its folder, could not be written
     Busy,         // another program is writing the file; trying again may succeed
     Refused,      // a value or a template name that is not acceptable; the text says why

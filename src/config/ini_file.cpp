@@ -181,7 +181,16 @@ TResult<std::optional<TIniDocument>, TConfigError> ReadIniFile(const QString& pa
         return bytes.Error();
     if (!bytes.Value())
         return std::optional<TIniDocument>();
-    return std::optional<TIniDocument>(TIniDocument::Parse(DecodeSettingsText(*bytes.Value())));
+    const QString text = DecodeSettingsText(*bytes.Value());
+    TIniDocument document = TIniDocument::Parse(text);
+    // A file that exists but holds no section (random bytes, a truncated or foreign file) is
+    // not a settings file with every value at its default: saving over it would lose it.
+    if (text.contains(QChar(0)) || document.SectionNames().isEmpty()) {
+        return Fail(TConfigError::NotSettings,
+                    QStringLiteral("%1 holds no settings that can be read")
+                        .arg(QDir::toNativeSeparators(path)));
+    }
+    return std::optional<TIniDocument>(std::move(document));
 }
 
 TConfigStatus WriteFileAtomically(const QString& path, const QByteArray& bytes, bool ownerOnly)

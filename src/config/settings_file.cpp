@@ -4,6 +4,7 @@
 #include <optional>
 #include <system_error>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -188,7 +189,18 @@ TConfigResult<> TSettingsFile::Load(TSettings& settings, std::span<const TSectio
 {
     QStringList warnings;
     const std::vector<TSection> chosen = SectionsOfScope(sections, TSectionScope::Main);
-    const TResult<std::optional<TIniDocument>, TConfigError> read = ReadIniFile(FilePath());
+    TResult<std::optional<TIniDocument>, TConfigError> read = ReadIniFile(FilePath());
+    if (!read && read.ErrorKind() == TConfigError::NotSettings) {
+        // Kept, not overwritten by the next save: moved aside under a dated name first.
+        const QString aside = Folder() + u"/settings_tb.unreadable-"_s +
+                              QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s) +
+                              u".ini"_s;
+        if (!QFile::rename(FilePath(), aside))
+            return read.Error();
+        warnings << QStringLiteral("设置文件“%1”无法读取，已改名为“%2”保存，现在使用默认设置。")
+                        .arg(QDir::toNativeSeparators(FilePath()), QDir::toNativeSeparators(aside));
+        read = std::optional<TIniDocument>();
+    }
     if (!read)
         return read.Error();
     const TIniDocument document = read.Value().value_or(TIniDocument());

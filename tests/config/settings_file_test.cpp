@@ -146,6 +146,56 @@ TEST_F(SettingsFileTest, UnreadableFileFailsTheLoadAndIsNotOverwritten)
     EXPECT_TRUE(QFileInfo(file.FilePath()).isDir());
 }
 
+// A settings file that holds no settings is kept: moved aside under a dated name, with a word
+// naming both files, before the defaults are used; a UTF-16 file is read as what it is.
+TEST_F(SettingsFileTest, FileWithoutSettingsIsMovedAsideAndSaid)
+{
+    struct TCase
+    {
+        const char* name;
+        QByteArray bytes;
+    };
+    QByteArray random(512, '\0');
+    for (int i = 0; i < random.size(); ++i)
+        random[i] = char((i * 131 + 7) % 256);
+    const TCase cases[] = {
+        {"random bytes", random},
+        {"empty", QByteArray()},
+        {"no section", "DBThreadNum=3\r\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TSettingsFile file = File();
+        QDir(file.Folder()).removeRecursively();
+        ASSERT_TRUE(WriteBytes(file.FilePath(), c.bytes));
+        TSettings settings;
+        settings.SetInt(TOption::DBThreadNum, 8);
+        const TConfigResult<> loaded = file.Load(settings);
+        ASSERT_TRUE(loaded) << loaded.ErrorText().toStdString();
+        EXPECT_EQ(settings.Int(TOption::DBThreadNum), TSettings().Int(TOption::DBThreadNum));
+        EXPECT_FALSE(QFile::exists(file.FilePath()));
+        const QStringList aside =
+            QDir(file.Folder()).entryList({u"settings_tb.unreadable-*.ini"_s}, QDir::Files);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(ReadBytes(QDir(file.Folder()).filePath(aside.first())), c.bytes);
+        ASSERT_EQ(loaded.Warnings().size(), 1);
+        EXPECT_TRUE(loaded.Warnings().first().contains(QDir::toNativeSeparators(file.FilePath())));
+        EXPECT_TRUE(loaded.Warnings().first().contains(aside.first()));
+    }
+
+    const TSettingsFile file = File();
+    QDir(file.Folder()).removeRecursively();
+    const QString text = u"[UPDATEINFO]\r\nDBThreadNum=3\r\n"_s;
+    QByteArray utf16("\xFF\xFE", 2);
+    utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    ASSERT_TRUE(WriteBytes(file.FilePath(), utf16));
+    TSettings settings;
+    const TConfigResult<> loaded = file.Load(settings);
+    ASSERT_TRUE(loaded) << loaded.ErrorText().toStdString();
+    EXPECT_TRUE(loaded.Warnings().isEmpty());
+    EXPECT_EQ(settings.Int(TOption::DBThreadNum), 3);
+}
+
 TEST_F(SettingsFileTest, LoadingOneSectionLeavesTheOthersAlone)
 {
     const TSettingsFile file = File();

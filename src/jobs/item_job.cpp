@@ -189,11 +189,14 @@ void TItemJob::RunWriter(TMyThread& worker, TSaveFileWriter& file)
         if (const auto appended = file.Append(rows); !appended) {
             const QString error = appended.ErrorText();
             // The rows stay in the item list (still taken); the job's end gives them back.
+            // Rows handed over while this batch was being written never reach the file either.
             QWriteLocker lock(&m_engineLock);
             m_writerAlive = false;
             m_writerError = error;
-            m_rowsWritten -= int(batch.size());
-            m_itemsFailed += int(batch.size());
+            const int lost = int(batch.size() + m_buffer.size());
+            m_buffer.clear();
+            m_rowsWritten -= lost;
+            m_itemsFailed += lost;
             worker.SetMessageText(error);
             break;
         }

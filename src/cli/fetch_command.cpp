@@ -54,7 +54,8 @@ const QString kUsage = QStringLiteral(
     "  --jpeg-quality Q      with --out: encode a JPEG answer again at quality Q (0-100)\n"
     "  --referer R           the Referer header\n"
     "  --cookie C            the Cookie header\n"
-    "  --utf8                read the page as UTF-8 (default: GBK/GB18030)\n"
+    "  --utf8                read the page as UTF-8 (default: the charset the page declares,\n"
+    "                        else GBK/GB18030)\n"
     "  --proxy HOST:PORT     use this HTTP proxy\n"
     "  --system-proxy        use the proxy of the http_proxy / HTTP_PROXY variable\n"
     "  --no-proxy            connect directly\n"
@@ -165,12 +166,13 @@ int RunFetch(TCliContext& context)
             object["file"] = QFileInfo(outFile).absoluteFilePath().toStdString();
         else
             object["body"] =
-                DecodePageBytes(result.body, utf8 ? TPageEncoding::Utf8 : TPageEncoding::Gb18030)
+                DecodePageBytes(result.body, utf8 ? TPageEncoding::Utf8 : TPageEncoding::Declared,
+                                result.contentType)
                     .toStdString();
         context.PrintJson(object);
     } else if (result.Ok() && kind == TFetchKind::Page) {
-        context.out << DecodePageBytes(result.body,
-                                       utf8 ? TPageEncoding::Utf8 : TPageEncoding::Gb18030);
+        context.out << DecodePageBytes(
+            result.body, utf8 ? TPageEncoding::Utf8 : TPageEncoding::Declared, result.contentType);
     }
     if (!result.Ok())
         context.err << result.error.text << '\n';

@@ -1,6 +1,7 @@
 #include "engine/page_fetcher.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include <curl/curl.h>
 
@@ -430,6 +431,9 @@ TFetchResult FetchUrl(THttpClient& client, const TFetchRequest& request)
         // libcurl resets the code at every transfer, so 0 means this hop got no status line.
         curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
         result.status = int(status);
+        char* contentType = nullptr;
+        curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &contentType);
+        result.contentType = contentType ? QString::fromLatin1(contentType) : QString();
         if (code != CURLE_OK) {
             if (code == CURLE_ABORTED_BY_CALLBACK && state.stopRequested.load())
                 return failed(TFetchError::Stopped, QString::fromUtf16(kFetchStoppedText));
@@ -508,8 +512,42 @@ bool Gb18030Available()
     return QStringDecoder("GB18030").isValid();
 }
 
-QString DecodePageBytes(const QByteArray& bytes, TPageEncoding encoding)
+namespace {
+
+// The charset a Content-Type value or the page's meta tag names, lowered; empty when none.
+QByteArray DeclaredCharset(const QByteArray& bytes, QStringView contentType)
 {
+    const auto charsetIn = [](QByteArrayView text) -> QByteArray {
+        const QByteArray lower = text.toByteArray().toLower();
+        const qsizetype at = lower.indexOf("charset=");
+        if (at < 0)
+            return {};
+        qsizetype start = at + 8;
+        while (start < lower.size() && (lower[start] == '"' || lower[start] == '\''))
+            ++start;
+        qsizetype end = start;
+        while (end < lower.size() &&
+               (std::isalnum(uchar(lower[end])) || lower[end] == '-' || lower[end] == '_'))
+            ++end;
+        return lower.mid(start, end - start);
+    };
+    if (QByteArray charset = charsetIn(contentType.toLatin1()); !charset.isEmpty())
+        return charset;
+    // A meta tag sits in the head: the first part of the page is enough.
+    const QByteArray head = bytes.left(4096);
+    const qsizetype meta = head.toLower().indexOf("<meta");
+    return meta < 0 ? QByteArray() : charsetIn(QByteArrayView(head).sliced(meta));
+}
+
+} // namespace
+
+QString DecodePageBytes(const QByteArray& bytes, TPageEncoding encoding, QStringView contentType)
+{
+    if (encoding == TPageEncoding::Declared) {
+        const QByteArray charset = DeclaredCharset(bytes, contentType);
+        if (charset == "utf-8" || charset == "utf8")
+            encoding = TPageEncoding::Utf8;
+    }
     if (encoding == TPageEncoding::Utf8)
         return QString::fromUtf8(bytes);
     QStringDecoder decoder("GB18030");
@@ -524,7 +562,7 @@ TPageResult ToPage(TFetchResult fetched, TPageEncoding encoding)
 {
     TPageResult page{std::move(fetched), {}};
     if (page.Ok())
-        page.text = DecodePageBytes(page.body, encoding);
+        page.text = DecodePageBytes(page.body, encoding, page.contentType);
     // Pages reach 64 MB; the bytes are not held twice.
     page.body.clear();
     return page;

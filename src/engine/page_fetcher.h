@@ -26,6 +26,7 @@ enum class TFetchKind
 // How page bytes become text. Marketplace pages are GBK; GB18030 is its superset.
 enum class TPageEncoding
 {
+    Declared, // the charset the answer declares (header, then meta), GB18030 when none
     Gb18030,
     Utf8
 };
@@ -106,6 +107,7 @@ struct [[nodiscard]] TFetchResult
     int status = 0;
     QStringList locations{};     // every redirect location seen, in order
     TError<TFetchError> error{}; // kind None on success; the text is shown to the user
+    QString contentType{};       // the Content-Type header of the last answer, as sent
 
     bool Ok() const { return error.kind == TFetchError::None; }
 };
@@ -168,7 +170,7 @@ inline constexpr char16_t kFetchStoppedText[] = u"下载已被停止！";
 
 // A page GET; the body decoded as GB18030 unless UTF-8 is asked for.
 TPageResult GetPage(THttpClient& client, const QString& url,
-                    TPageEncoding encoding = TPageEncoding::Gb18030);
+                    TPageEncoding encoding = TPageEncoding::Declared);
 // A file GET; a JPEG is encoded again at jpegQuality when it is 0 or more.
 TFetchResult DownloadFile(THttpClient& client, const QString& url, const QString& filePath,
                           int jpegQuality);
@@ -177,13 +179,16 @@ TFetchResult DownloadFileUtf8(THttpClient& client, const QString& url, const QSt
                               int jpegQuality);
 // A page POST of a form body.
 TPageResult PostForm(THttpClient& client, const QString& url, const QByteArray& form,
-                     TPageEncoding encoding = TPageEncoding::Gb18030);
+                     TPageEncoding encoding = TPageEncoding::Declared);
 // One POST on a fresh client made from settings, freed afterwards.
 TPageResult PostOnce(const TFetchSettings& settings, const QString& url, const QByteArray& form,
-                     TPageEncoding encoding = TPageEncoding::Gb18030);
+                     TPageEncoding encoding = TPageEncoding::Declared);
 
 // The bytes as text; false when the system lacks the GB18030 codec.
 bool Gb18030Available();
-QString DecodePageBytes(const QByteArray& bytes, TPageEncoding encoding);
+// With Declared, the charset of the Content-Type, else of the page's own meta tag; GBK,
+// GB2312, an unknown or no charset read as GB18030.
+QString DecodePageBytes(const QByteArray& bytes, TPageEncoding encoding,
+                        QStringView contentType = {});
 
 } // namespace shopharvest

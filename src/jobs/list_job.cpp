@@ -285,7 +285,7 @@ TListJob::TRead TListJob::ReadPage(TListWorkerIo& io, const QString& requested, 
     io.SetReferer(requested);
     const bool utf8 = ReadsListAsUtf8(kind);
     const TPageResult answer =
-        io.Fetch(requested, utf8 ? TPageEncoding::Utf8 : TPageEncoding::Gb18030);
+        io.Fetch(requested, utf8 ? TPageEncoding::Utf8 : TPageEncoding::Declared);
     const bool failed = !answer.Ok() || answer.text.isEmpty();
     // The access-block checks run on every answer but the partner pages' (kinds 12 and 13),
     // whose failures cannot be marketplace blocks.

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QStringEncoder>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -146,6 +147,46 @@ TEST_F(PageFetcherTest, PageFromTheMarketIsDecodedAsGb18030)
         GetPage(client, Market(u"http://api.⟨market⟩.com/utf8.json"), TPageEncoding::Utf8);
     ASSERT_TRUE(utf8.Ok()) << Std(utf8.error.text);
     EXPECT_EQ(utf8.text, u"{\"title\":\"宝贝\"}"_s);
+}
+
+// A page is decoded by the charset it declares (its Content-Type, then its meta tag), GB18030
+// when it declares none or GBK; a caller's explicit choice wins.
+TEST_F(PageFetcherTest, PagesAreDecodedByTheirDeclaredCharset)
+{
+    const QString text = u"宝贝价格：￥12.50"_s;
+    const QByteArray utf8 = text.toUtf8();
+    const QByteArray gbk = QStringEncoder("GB18030").encode(text);
+    struct TCase
+    {
+        const char* name;
+        std::string contentType;
+        QByteArray body;
+        TPageEncoding encoding;
+        bool readable;
+    };
+    const TCase cases[] = {
+        {"utf-8 header", "text/html; charset=UTF-8", utf8, TPageEncoding::Declared, true},
+        {"utf-8 meta", "text/html", "<meta charset=\"utf-8\">" + utf8, TPageEncoding::Declared,
+         true},
+        {"gbk header", "text/html; charset=gbk", gbk, TPageEncoding::Declared, true},
+        {"gb2312 meta", "text/html",
+         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">" + gbk,
+         TPageEncoding::Declared, true},
+        {"nothing declared", "text/html", gbk, TPageEncoding::Declared, true},
+        {"caller's choice wins", "text/html; charset=utf-8", utf8, TPageEncoding::Gb18030, false},
+    };
+    THttpClient client(Settings());
+    int n = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string url = Url(u"http://shop.⟨market⟩.com/charset") + std::to_string(++n);
+        Route({{"url", url},
+               {"content_type", c.contentType},
+               {"body_hex", c.body.toHex().toStdString()}});
+        const TPageResult page = GetPage(client, QString::fromStdString(url), c.encoding);
+        ASSERT_TRUE(page.Ok()) << Std(page.error.text);
+        EXPECT_EQ(page.text.contains(text), c.readable) << Std(page.text);
+    }
 }
 
 TEST_F(PageFetcherTest, RequestCarriesRefererCookieAndForm)

@@ -82,7 +82,7 @@ std::optional<TItemJobPlan> TItemJobPreflight::Run(const QString& saveFileText,
                                                    const QString& keywords, TSettings& runSettings)
 {
     if (!m_layoutFactory) {
-        m_frontend.Inform(u"下载宝贝的功能尚未提供。"_s);
+        m_frontend.Inform(kItemDownloadUnavailable.toString());
         return std::nullopt;
     }
     if (!DataFormatTips())

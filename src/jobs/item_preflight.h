@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QString>
+#include <QStringView>
 
 #include "output/csv_layout.h"
 #include "output/image_folders.h"
@@ -16,6 +17,9 @@ class TFrontend;
 class TItemStore;
 class TSettings;
 class TSettingsFile;
+
+// Said when no item pipeline or layout is wired in: nothing could be downloaded.
+inline constexpr QStringView kItemDownloadUnavailable = u"下载宝贝的功能尚未提供。";
 
 // What an item job starts with once its checks have passed.
 struct TItemJobPlan

@@ -191,7 +191,7 @@ bool TRunController::StartItemJob(const QString& saveFileText, const QString& ke
     if (m_state != TRunState::Idle)
         return false;
     if (!m_itemRoutine) {
-        m_frontend.Inform(u"下载宝贝的功能尚未提供。"_s);
+        m_frontend.Inform(kItemDownloadUnavailable.toString());
         return false;
     }
     TItemJobPreflight preflight(m_frontend, m_store, m_settings, m_settingsFile);

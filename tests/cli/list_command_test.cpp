@@ -41,18 +41,25 @@ TEST(ListCommandTest, ListsAShopAndSummarises)
     EXPECT_TRUE(items.out.contains(u"宝贝总数：11"_s)) << items.out.toStdString();
 }
 
+// A data folder whose sample marketplace serves a generated shop search of pages x items.
+const QString kHost = u"shop1.taobao.com"_s;
+
+void ServeShop(TCliHome& home, int pages, int items)
+{
+    ASSERT_TRUE(home.IsValid());
+    const QString root = home.FilePath(u"market"_s);
+    ASSERT_TRUE(shopharvest::test::WriteShopPages(root, kHost, pages, items));
+    QString error;
+    ASSERT_TRUE(home.StartMarket(root, error)) << error.toStdString();
+}
+
 // Ctrl-C stops the job as the Stop button does: the summary says so and names the pages not
 // read, and the exit status is that of a stopped job, never that of a finished one.
 TEST(ListCommandTest, StoppedJobIsReportedAsStopped)
 {
     TCliHome home;
-    ASSERT_TRUE(home.IsValid());
-    const QString root = home.FilePath(u"market"_s);
-    const QString host = u"shop1.taobao.com"_s;
-    ASSERT_TRUE(shopharvest::test::WriteShopPages(root, host, 6, 3));
-    QString error;
-    ASSERT_TRUE(home.StartMarket(root, error)) << error.toStdString();
-    const QString held = shopharvest::test::ShopSearchAddress(host, 3);
+    ASSERT_NO_FATAL_FAILURE(ServeShop(home, 6, 3));
+    const QString held = shopharvest::test::ShopSearchAddress(kHost, 3);
     ASSERT_TRUE(home.Market().AddRoutes({{{"url", held.toStdString()}, {"no_answer", true}}}));
 
     // Once the server holds page 3 the job is in the middle of a transfer: interrupt it there.
@@ -61,7 +68,7 @@ TEST(ListCommandTest, StoppedJobIsReportedAsStopped)
             std::raise(SIGINT);
     });
     const TCliRun run =
-        home.Run({u"list"_s, shopharvest::test::ShopSearchAddress(host, 1), u"--save"_s,
+        home.Run({u"list"_s, shopharvest::test::ShopSearchAddress(kHost, 1), u"--save"_s,
                   home.FilePath(u"shop.csv"_s), u"--threads"_s, u"2"_s, u"--yes"_s});
     interrupt.join();
     EXPECT_EQ(run.status, kExitStopped) << run.err.toStdString();
@@ -74,13 +81,8 @@ TEST(ListCommandTest, StoppedJobIsReportedAsStopped)
 TEST(ListCommandTest, RangePastTheEnd)
 {
     TCliHome home;
-    ASSERT_TRUE(home.IsValid());
-    const QString root = home.FilePath(u"market"_s);
-    const QString host = u"shop1.taobao.com"_s;
-    ASSERT_TRUE(shopharvest::test::WriteShopPages(root, host, 2, 3));
-    QString error;
-    ASSERT_TRUE(home.StartMarket(root, error)) << error.toStdString();
-    const TCliRun run = home.Run({u"list"_s, shopharvest::test::ShopSearchAddress(host, 1),
+    ASSERT_NO_FATAL_FAILURE(ServeShop(home, 2, 3));
+    const TCliRun run = home.Run({u"list"_s, shopharvest::test::ShopSearchAddress(kHost, 1),
                                   u"--save"_s, home.FilePath(u"shop.csv"_s), u"--start"_s, u"5"_s,
                                   u"--end"_s, u"9"_s, u"--yes"_s});
     EXPECT_EQ(run.status, kExitDone) << run.err.toStdString();

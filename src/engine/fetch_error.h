@@ -13,6 +13,7 @@ enum class TFetchError
     Incomplete,      // fewer bytes than declared, a cut connection, or a damaged gzip stream
     TooLarge,        // the body, or the body once inflated, passed its memory bound
     RedirectRefused, // a redirect to a scheme other than http(s), or one hop too many
+    HostRefused,     // the request's host rule refused a hop; the text is that hop's address
     Network,         // the transfer itself failed: name lookup, refused connection, reset
     File,            // a local step failed: re-encoding the JPEG or writing the file
 };

@@ -391,6 +391,8 @@ TFetchResult FetchUrl(THttpClient& client, const TFetchRequest& request)
         result.status = 0;
         if (state.stopRequested.load())
             return failed(TFetchError::Stopped, QString::fromUtf16(kFetchStoppedText));
+        if (request.hostAllowed && !request.hostAllowed(QUrl(hopUrl).host()))
+            return failed(TFetchError::HostRefused, hopUrl);
         const auto remaining =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (remaining.count() <= 0)
@@ -579,6 +581,11 @@ TFetchRequest FileRequest(const QString& url, const QString& filePath, int jpegQ
 }
 
 } // namespace
+
+TPageResult FetchPage(THttpClient& client, const TFetchRequest& request, TPageEncoding encoding)
+{
+    return ToPage(FetchUrl(client, request), encoding);
+}
 
 TPageResult GetPage(THttpClient& client, const QString& url, TPageEncoding encoding)
 {

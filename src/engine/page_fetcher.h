@@ -94,6 +94,10 @@ struct TFetchRequest
     int jpegQuality = -1; // file kind: a JPEG answer is encoded again at this quality when >= 0
     // The address's non-ASCII characters become UTF-8 percent escapes (and spaces "+") first.
     bool utf8Address = false;
+    // When set, asked for the host of the address and of every redirect hop before that hop
+    // is requested: a refused host ends the fetch (TFetchError::HostRefused) without a byte
+    // sent to it.
+    std::function<bool(QStringView host)> hostAllowed{};
 };
 
 // What a fetch found out, also when it failed: the access-block checks read the status, the
@@ -168,6 +172,9 @@ private:
 // The text a fetch fails with when Stop aborted it.
 inline constexpr char16_t kFetchStoppedText[] = u"下载已被停止！";
 
+// The request's answer as a page.
+TPageResult FetchPage(THttpClient& client, const TFetchRequest& request,
+                      TPageEncoding encoding = TPageEncoding::Declared);
 // A page GET; the body decoded as GB18030 unless UTF-8 is asked for.
 TPageResult GetPage(THttpClient& client, const QString& url,
                     TPageEncoding encoding = TPageEncoding::Declared);

@@ -245,8 +245,6 @@ TResult<QString, TDescriptionError> BuildWirelessDescription(THttpClient& client
             if (TStatusOf<TDescriptionError> images = imageStep(wireless); !images.Ok())
                 return images.Error();
         }
-        // The wireless column is written as it stands, so its quotes are doubled here.
-        wireless = ReplaceText(wireless, u"\"", u"\"\"", true);
         log(TWorkerLog::WirelessFetched());
         return wireless;
     } catch (const TPatternError& error) {

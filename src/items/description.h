@@ -71,13 +71,12 @@ struct TDescriptionScratch
 // bottom custom areas. Quotes are left as they are; the save file's writer escapes them.
 QString JoinDescription(const TFetchedDescription& fetched);
 
-// Runs on the composed wireless description before its quotes are doubled: the wireless image
-// removal and image download. An error ends the wireless step with that error.
+// Runs on the composed wireless description: the wireless image removal and image download. An error ends the wireless step with that error.
 using TWirelessImageStep = std::function<TStatusOf<TDescriptionError>(QString& wireless)>;
 
 // The wireless description (the wireless_desc column) of the item with itemId, read from the
-// marketplace's data service; empty without options.wireless. Its quotes come back doubled,
-// as the column expects them.
+// marketplace's data service; empty without options.wireless. Its quotes stay as they are:
+// the save file's layout doubles them in the wireless column.
 [[nodiscard]] TResult<QString, TDescriptionError>
 BuildWirelessDescription(THttpClient& client, const TDescriptionOptions& options,
                          const TDescriptionLog& log, QStringView itemId,

@@ -20,7 +20,11 @@ struct TItemAttempt
     qint64 rowId = 0;
     QString link;
     QString title;
+    // The address as it stood in the item list before the first attempt; link is the current
+    // one, which normalisation and jumps replace for the next attempts.
+    QString listedLink;
     int ordinal = 0; // the item's number in the run, in claiming order
+    int total = 0;   // the items of the run
     int retry = 0;   // 0 on the first attempt
     QString message; // the reason of a failure
     bool retryAllowed = true;
@@ -34,7 +38,8 @@ class TItemContext final
 public:
     TItemContext(THttpClient& client, TRunControl& control,
                  std::function<void(const TWorkerLog&)> log, TImageLedger& images,
-                 const TSettings& settings, TItemAttempt& attempt, TItemRecord& record);
+                 const TSettings& settings, TItemAttempt& attempt, TItemRecord& record,
+                 QString imageFolder = {});
 
     THttpClient& Client() { return m_client; }
     // True once the run is being stopped: the routine gives up at its next step.
@@ -46,7 +51,11 @@ public:
     TImageLedger& Images() { return m_images; }
     const TSettings& Settings() const { return m_settings; }
     TItemAttempt& Attempt() { return m_attempt; }
+    const TItemAttempt& Attempt() const { return m_attempt; }
     TItemRecord& Record() { return m_record; }
+    const TItemRecord& Record() const { return m_record; }
+    // The run's main-image folder.
+    const QString& ImageFolder() const { return m_imageFolder; }
 
 private:
     THttpClient& m_client;
@@ -56,6 +65,7 @@ private:
     const TSettings& m_settings;
     TItemAttempt& m_attempt;
     TItemRecord& m_record;
+    QString m_imageFolder;
 };
 
 // The per-item routine: downloads the item into the context's record. False with the reason in

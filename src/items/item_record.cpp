@@ -58,9 +58,11 @@ void ResetItemRecord(TDetailVar& record, const TRecordDefaults& defaults)
 {
     QString link = std::move(record.link);
     QString listedLink = std::move(record.listedLink);
+    QString page = std::move(record.PageHtml);
     record = TDetailVar{};
     record.link = std::move(link);
     record.listedLink = std::move(listedLink);
+    record.PageHtml = std::move(page);
 
     record.CreatedTime = defaults.now;
     record.ListTime = defaults.now;

@@ -111,6 +111,7 @@ struct TDetailVar
     bool DescImageFlag = false;
     bool SkuFlag = false;
     bool DescHasFirstImageToken = false;
+    bool DatesRead = false; // the date-times below are the item's own, not the reset's "now"
 
     QDateTime CreatedTime;
     QDateTime ListTime;
@@ -134,7 +135,8 @@ using TItemRecord = TDetailVar;
 
 // The record at the start of an attempt: working values, flags and the item values of the page
 // cleared, the date-times at now, every column field at its default. The current and the
-// listed link stay: they belong to the item list row, not to the attempt.
+// listed link stay (they belong to the item list row, not to the attempt), and so does the
+// item page just fetched.
 void ResetItemRecord(TDetailVar& record, const TRecordDefaults& defaults);
 
 // The record after its row was built: working values, item values and every column field

@@ -86,8 +86,29 @@ TWorkerLog TWorkerLog::WirelessFetched()
     return Line(TWorkerEvent::WirelessFetched);
 }
 
-QString WorkerLogText(const TWorkerLog& log)
+TWorkerLog TWorkerLog::ItemStarting(int ordinal, int total, int retry, QString title)
 {
+    return Line(TWorkerEvent::ItemStarting, ordinal, total, retry, std::move(title));
+}
+
+TWorkerLog TWorkerLog::ItemOpening(int retry)
+{
+    return Line(TWorkerEvent::ItemOpening, 0, 0, retry);
+}
+
+TWorkerLog TWorkerLog::DateFilterSkipped(QString label)
+{
+    return Line(TWorkerEvent::DateFilterSkipped, 0, 0, 0, std::move(label));
+}
+
+TWorkerLog TWorkerLog::Of(TWorkerEvent event)
+{
+    return Line(event);
+}
+
+QString WorkerLogText(const TWorkerLog& log, TLogTarget where)
+{
+    const bool ownLog = where == TLogTarget::WorkerLog;
     switch (log.event) {
     case TWorkerEvent::FirstPageAttempt:
         if (log.retry == 0)
@@ -118,7 +139,7 @@ QString WorkerLogText(const TWorkerLog& log)
         const int tried = log.number;
         const int succeeded = log.of;
         const int failed = log.retry;
-        QString text = u" 执行完毕，共下载 "_s + QString::number(tried) + u" 个宝贝, 成功 " +
+        QString text = (ownLog ? u" :"_s : QString()) + u" 执行完毕，共下载 "_s + QString::number(tried) + u" 个宝贝, 成功 " +
                        QString::number(succeeded) + u" 个，失败 " + QString::number(failed);
         if (tried - succeeded != failed)
             return text + u" 个，正在下载 " + QString::number(tried - succeeded - failed) + u" 个";
@@ -132,13 +153,46 @@ QString WorkerLogText(const TWorkerLog& log)
         return u" 正在下载手机端宝贝详情..."_s;
     case TWorkerEvent::WirelessFetched:
         return u" 下载手机端宝贝详情完成！"_s;
+    case TWorkerEvent::ItemStarting: {
+        const QString of = QString::number(log.number) + u'/' + QString::number(log.of);
+        if (log.retry == 0)
+            return u" 正在下载第 "_s + of + u" 个宝贝： " + log.text;
+        return (ownLog ? u" 正在重新下载第 "_s : u" 重新下载第 "_s) + of + u" 个宝贝(重试次数：" +
+               QString::number(log.retry) + u")： " + log.text;
+    }
+    case TWorkerEvent::ItemOpening:
+        return (ownLog ? u" :"_s : QString()) +
+               (log.retry == 0 ? u" 正在开启下载..."_s : u" 正在重新开启下载..."_s);
+    case TWorkerEvent::ItemSucceeded:
+        return ownLog ? u" : ..下载成功！"_s : u" 下载成功！"_s;
+    case TWorkerEvent::ItemWriting:
+        return u" 正在写入保存文件..."_s;
+    case TWorkerEvent::DetailFetching:
+        return u" 正在下载宝贝相关信息..."_s;
+    case TWorkerEvent::DetailFetched:
+        return u" 下载宝贝相关信息完成！"_s;
+    case TWorkerEvent::VipPriceFetching:
+        return u" 正在下载店铺Vip价格..."_s;
+    case TWorkerEvent::VipPriceFetched:
+        return u" 下载店铺Vip价格完成！"_s;
+    case TWorkerEvent::AuctionFetching:
+        return u" 正在下载拍卖价格..."_s;
+    case TWorkerEvent::AuctionFetched:
+        return u" 下载拍卖价格完成！"_s;
+    case TWorkerEvent::SoldFetching:
+        return u" 正在下载已售出数量..."_s;
+    case TWorkerEvent::SoldFetched:
+        return u" 下载已售出数量完成！"_s;
+    case TWorkerEvent::DateFilterSkipped:
+        return u" 未能读取宝贝的"_s + log.text + u"不按它过滤。";
     }
     return {};
 }
 
 bool MarkedWithDots(TWorkerEvent event)
 {
-    return event == TWorkerEvent::PageStored || event == TWorkerEvent::PageRange;
+    return event == TWorkerEvent::PageStored || event == TWorkerEvent::PageRange ||
+           event == TWorkerEvent::ItemSucceeded;
 }
 
 TLogTarget LogTarget(TWorkerEvent event)
@@ -154,7 +208,20 @@ TLogTarget LogTarget(TWorkerEvent event)
     case TWorkerEvent::ItemAttemptFailed:
     case TWorkerEvent::ClaimFailed:
     case TWorkerEvent::ItemWorkerEnded:
+    case TWorkerEvent::ItemStarting:
+    case TWorkerEvent::ItemOpening:
+    case TWorkerEvent::ItemSucceeded:
         return TLogTarget::Both;
+    case TWorkerEvent::ItemWriting:
+    case TWorkerEvent::DetailFetching:
+    case TWorkerEvent::DetailFetched:
+    case TWorkerEvent::VipPriceFetching:
+    case TWorkerEvent::VipPriceFetched:
+    case TWorkerEvent::AuctionFetching:
+    case TWorkerEvent::AuctionFetched:
+    case TWorkerEvent::SoldFetching:
+    case TWorkerEvent::SoldFetched:
+    case TWorkerEvent::DateFilterSkipped:
     case TWorkerEvent::CustomAreaFetching:
     case TWorkerEvent::CustomAreaFetched:
     case TWorkerEvent::WirelessFetching:

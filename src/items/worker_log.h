@@ -26,6 +26,20 @@ enum class TWorkerEvent
     CustomAreaFetched,  // code 81
     WirelessFetching,   // code 90
     WirelessFetched,    // code 91
+                        // Item workers: the item's own steps.
+    ItemStarting,       // number: the item's ordinal, of: items of the run, retry, text: title
+    ItemOpening,        // retry: the item's title is not known yet
+    ItemSucceeded,
+    ItemWriting,        // the row is handed to the save file's writer
+    DetailFetching,     // the item's detail-data document
+    DetailFetched,
+    VipPriceFetching,   // the shop's member price
+    VipPriceFetched,
+    AuctionFetching,    // the auction price document
+    AuctionFetched,
+    SoldFetching,       // the sold count
+    SoldFetched,
+    DateFilterSkipped,  // text: the date's label; the item did not give that date
 };
 
 // One progress line of a worker: the event with its values.
@@ -51,12 +65,13 @@ struct TWorkerLog
     static TWorkerLog CustomAreaFetched();
     static TWorkerLog WirelessFetching();
     static TWorkerLog WirelessFetched();
+    static TWorkerLog ItemStarting(int ordinal, int total, int retry, QString title);
+    static TWorkerLog ItemOpening(int retry);
+    static TWorkerLog DateFilterSkipped(QString label);
+    // An event without values.
+    static TWorkerLog Of(TWorkerEvent event);
 };
 
-// The words of the line after the time and the worker's name.
-QString WorkerLogText(const TWorkerLog& log);
-// Page progress lines (a page stored, the range read) are marked with two dots in the run log.
-bool MarkedWithDots(TWorkerEvent event);
 // Where a line goes: list workers have only the run log; an item worker writes into its own
 // log, and some of its lines into the run log too.
 enum class TLogTarget
@@ -66,5 +81,12 @@ enum class TLogTarget
     Both,
 };
 TLogTarget LogTarget(TWorkerEvent event);
+
+// The words of the line: in the run log those after the time and the worker's name, in the
+// worker's own log those after the time. Some lines read differently in the two logs.
+QString WorkerLogText(const TWorkerLog& log, TLogTarget where = TLogTarget::RunLog);
+// Page progress lines (a page stored, the range read) and an item's success are marked with
+// two dots in the run log.
+bool MarkedWithDots(TWorkerEvent event);
 
 } // namespace shopharvest

@@ -59,6 +59,7 @@ void TItemJob::RunItemWorker(TMyThread& worker)
         attempt.rowId = row.id;
         attempt.link = row.link;
         attempt.title = row.name;
+        attempt.total = int(m_options.rowsToDownload);
         {
             QWriteLocker lock(&m_engineLock);
             attempt.ordinal = ++m_itemsTaken;
@@ -107,25 +108,30 @@ bool TItemJob::Attempt(TMyThread& worker, TItemAttempt& attempt)
     TItemContext item(
         worker.Client(), worker.Control(),
         [this, &worker](const TWorkerLog& line) { Log(worker, line); }, m_images, m_settings,
-        attempt, record);
-    QString row;
-    // Errors raised inside the item's steps fail the attempt; they never end the worker.
+        attempt, record, m_options.imageFolder);
+    // Errors raised inside the item's steps fail the attempt; they never end the worker. The
+    // user is told of them as of a fault, not only in the log.
     try {
         if (!m_routine(item))
             return false;
-        row = m_layout->Row(record);
+        record.RowText = m_layout->Row(record);
+        ClearItemRecord(record);
     } catch (const std::exception& error) {
         attempt.message = QString::fromUtf8(error.what());
+        emit m_reports.Fault(attempt.message);
         return false;
     } catch (...) {
         attempt.message = u"unknown error"_s;
+        emit m_reports.Fault(attempt.message);
         return false;
     }
+    Log(worker, TWorkerLog::Of(TWorkerEvent::ItemWriting));
     QString handOverError;
-    if (!HandOver(attempt.rowId, row, handOverError)) {
+    if (!HandOver(attempt.rowId, record.RowText, handOverError)) {
         attempt.message = handOverError;
         return false;
     }
+    Log(worker, TWorkerLog::Of(TWorkerEvent::ItemSucceeded));
     return true;
 }
 

@@ -21,6 +21,7 @@ TItemJobOptions OptionsOf(const TItemJobPlan& plan, const TSettings& runSettings
     options.babyError = runSettings.Int(TOption::BabyError);
     options.downIntervalSeconds = runSettings.Int(TOption::DownInterval);
     options.rowsToDownload = plan.rowsToDownload;
+    options.imageFolder = plan.imageFolder;
     return options;
 }
 
@@ -39,6 +40,8 @@ void TItemRun::Start(TJobHost& host)
 {
     QObject::connect(&m_reports, &TWorkerReports::LogLine, &m_reports,
                      [&host](int worker, const TWorkerLog& line) { host.WorkerLog(worker, line); });
+    QObject::connect(&m_reports, &TWorkerReports::Fault, &m_reports,
+                     [&host](const QString& text) { host.Inform(text); });
     for (int number = 1; number <= m_options.workers; ++number) {
         host.StartWorker(number, TWorkerRole::Item,
                          [this](TMyThread& worker) { m_job.RunItemWorker(worker); });

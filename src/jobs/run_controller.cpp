@@ -109,13 +109,12 @@ void TRunController::ReportListProgress(int pagesDone, int pagesToRead, int item
 void TRunController::WorkerLog(int worker, const TWorkerLog& line)
 {
     const QString time = TimeStamp();
-    const QString text = WorkerLogText(line);
     const QString prefix = MarkedWithDots(line.event) ? u" : ..线程 "_s : u" : 线程 "_s;
     const TLogTarget target = LogTarget(line.event);
     if (target != TLogTarget::RunLog)
-        emit WorkerLogLine(worker, time + u" :" + text);
+        emit WorkerLogLine(worker, time + WorkerLogText(line, TLogTarget::WorkerLog));
     if (target != TLogTarget::WorkerLog)
-        emit RunLogLine(time + prefix + QString::number(worker) + text);
+        emit RunLogLine(time + prefix + QString::number(worker) + WorkerLogText(line));
 }
 
 void TRunController::LogRunEnd(const QString& failuresHeading, const QStringList& failures)

@@ -23,6 +23,8 @@ signals:
     void RowsStored(int count);
     // The job's address changed (shop redirection).
     void AddressChanged(const QString& address);
+    // A step raised an error it should not have: the user is told with the error's text.
+    void Fault(const QString& text);
 };
 
 } // namespace shopharvest

@@ -119,7 +119,7 @@ constexpr TLayoutColumn kSellerAssistantColumns[] = {
     Col(F::item_weight, kPlain),
     Col(F::sell_promise, kPlain),
     Col(F::custom_design_flag, kPlain),
-    Col(F::wireless_desc, kPlain),
+    Col(F::wireless_desc, TCellQuoting::Doubled),
     Col(F::barcode, kPlain),
     Col(F::sku_barcode, kPlain),
     Col(F::newprepay, kPlain),
@@ -339,8 +339,11 @@ QString CsvCell(QStringView value, TCellQuoting quoting)
         else if (c != u'\r' && c != u'\n')
             text.append(c);
     }
-    if (quoting == kQuoted)
+    // A doubled cell that would begin with a quote would read as a quoted one: it is wrapped.
+    if (quoting == kQuoted || (quoting == TCellQuoting::Doubled && text.startsWith(u'"')))
         return QuoteCsvField(text, true);
+    if (quoting == TCellQuoting::Doubled)
+        return text.replace(u"\""_s, u"\"\""_s);
     text.replace(u'"', u'\'');
     return text;
 }

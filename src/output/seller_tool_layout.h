@@ -32,6 +32,9 @@ enum class TCellQuoting
 {
     Plain,  // the value; a double quote becomes an apostrophe so that no cell opens a quote
     Quoted, // the value in double quotes, its inner double quotes doubled
+    // The value with its double quotes doubled but not wrapped (wrapped as well when it begins
+    // with one): the wireless description, whose markup the seller tool reads back that way.
+    Doubled,
 };
 
 // In every cell a TAB becomes a space and CR and LF are removed, so that no value can move a

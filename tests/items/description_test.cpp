@@ -371,7 +371,7 @@ TEST_F(DescriptionTest, WirelessAnswersGiveTheirWirelessDescription)
                    u"\"pages\":[\"<txt>面料柔软</txt>\",\"<img size=\\\"1x1\\\">http://a/1.jpg"
                    u"</img>\"]}}"_s,
          .expected = u"<wapDesc><voice>v1.mp3</voice><shortDesc>春季新款</shortDesc>"
-                     u"<txt>面料柔软</txt><img size=\\\"\"1x1\\\"\">http://a/1.jpg</img>"
+                     u"<txt>面料柔软</txt><img size=\\\"1x1\\\">http://a/1.jpg</img>"
                      u"</wapDesc>"_s,
          .events = {WirelessFetching, WirelessFetched}},
         {.name = "pages alone",
@@ -415,7 +415,7 @@ TEST_F(DescriptionTest, WirelessAnswersGiveTheirWirelessDescription)
     }
 }
 
-TEST_F(DescriptionTest, WirelessImageStepSeesQuotesUndoubledAndCanEndTheStep)
+TEST_F(DescriptionTest, WirelessImageStepSeesTheComposedTextAndCanEndTheStep)
 {
     Serve({{kWirelessUrl, u"{\"pages\":[\"<img alt=\\\"a\\\">http://a/2.jpg</img>\"]}"_s, true}});
     THttpClient client(Settings());
@@ -428,7 +428,7 @@ TEST_F(DescriptionTest, WirelessImageStepSeesQuotesUndoubledAndCanEndTheStep)
         });
     ASSERT_TRUE(kept.Ok()) << Std(kept.ErrorText());
     EXPECT_EQ(seen, u"<wapDesc><img alt=\\\"a\\\">http://a/2.jpg</img></wapDesc>"_s);
-    EXPECT_EQ(kept.Value(), u"<wapDesc><img alt=\\\"\"a\\\"\">2.jpg</img></wapDesc>"_s);
+    EXPECT_EQ(kept.Value(), u"<wapDesc><img alt=\\\"a\\\">2.jpg</img></wapDesc>"_s);
 
     m_events.clear();
     const TResult<QString, TDescriptionError> failed =

@@ -60,7 +60,7 @@ TEST(ResetItemRecord, PaipaiPaysByItsOwnCode)
 }
 
 // A retried attempt starts from a clean record: nothing of the failed attempt may reach the row,
-// but the item's addresses stay.
+// but the item's addresses and the page just fetched for this attempt stay.
 TEST(ResetItemRecord, ClearsTheLastAttemptButKeepsTheLinks)
 {
     TDetailVar record;
@@ -79,7 +79,7 @@ TEST(ResetItemRecord, ClearsTheLastAttemptButKeepsTheLinks)
     EXPECT_EQ(record.listedLink, u"http://item/listed"_s);
     EXPECT_TRUE(record.sellerNick.isEmpty());
     EXPECT_EQ(record.SoldCount, 0);
-    EXPECT_TRUE(record.PageHtml.isEmpty());
+    EXPECT_EQ(record.PageHtml, u"<html>"_s);
     EXPECT_FALSE(record.ImageFailed);
     EXPECT_EQ(record.PriceAmount, TMoney{});
     EXPECT_TRUE(record[TColumnField::title].isEmpty());

@@ -1,6 +1,6 @@
 // The run's folders and the uniquely named item files beside the save file.
 #include "output/image_folders.h"
-#include "output/unique_file.h"
+#include "support/unique_file.h"
 
 #include <gtest/gtest.h>
 

@@ -159,8 +159,9 @@ bool IsWholeCell(const QString& cell)
 {
     if (cell.contains(u'\t') || cell.contains(u'\r') || cell.contains(u'\n'))
         return false;
+    // An unwrapped cell holds quotes only in doubled pairs (the wireless column).
     if (!cell.startsWith(u'"'))
-        return !cell.contains(u'"');
+        return !QString(cell).remove(u"\"\""_s).contains(u'"');
     if (cell.size() < 2 || !cell.endsWith(u'"'))
         return false;
     const QString inner = cell.mid(1, cell.size() - 2);

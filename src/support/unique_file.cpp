@@ -1,4 +1,4 @@
-#include "output/unique_file.h"
+#include "support/unique_file.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,0 +1,567 @@
+#include "items/download_item.h"
+
+#include <QScopeGuard>
+#include <QUrl>
+
+#include "config/settings.h"
+#include "engine/jump_link.h"
+#include "engine/page_fetcher.h"
+#include "items/data_format.h"
+#include "items/description.h"
+#include "items/item_page_fields.h"
+#include "items/listing_columns.h"
+#include "support/unique_file.h"
+#include "sources/address_kind.h"
+#include "support/host_tokens.h"
+#include "support/money.h"
+#include "support/pattern.h"
+#include "support/text.h"
+
+namespace shopharvest {
+
+using namespace Qt::StringLiterals;
+using F = TColumnField;
+
+namespace {
+
+// The title of rows added by their address: the page names the item later.
+constexpr QStringView kTitlePlaceholder = u"待定";
+constexpr QStringView kOutOfRange = u"，超出设定范围(选项—>自定义字段)，将跳过不下载...";
+
+bool Fail(TItemContext& item, QString message)
+{
+    item.Attempt().message = std::move(message);
+    return false;
+}
+
+// A filter or a delisted item: trying again cannot change the answer.
+bool Skip(TItemContext& item, QString message)
+{
+    item.Attempt().retryAllowed = false;
+    return Fail(item, std::move(message));
+}
+
+QString ForeignHostText(QStringView address)
+{
+    return u"下载失败！原因：访问网页时自动跳转到非淘宝(天猫)的网址（"_s + address + u"）";
+}
+
+QString FetchFailureText(const TPageResult& page)
+{
+    if (page.error.kind == TFetchError::HostRefused)
+        return ForeignHostText(page.error.text);
+    return page.error.text.isEmpty() ? u"下载失败！"_s : u"下载失败！原因："_s + page.error.text;
+}
+
+// Tmall shows the whole item page only to an address marked with tbpm=3.
+QString WithTmallMark(const QString& url)
+{
+    static const QString kItem = ExpandHostsInPattern(u"^http://.*?item.⟨mall⟩.(com|hk)/.+");
+    static const QString kDetail = ExpandHostsInPattern(u"^http://.*?detail.⟨mall⟩.(com|hk)/.+");
+    if (!MatchesPattern(url, kItem) && !MatchesPattern(url, kDetail))
+        return url;
+    return url + (url.contains(u'?') ? u"&tbpm=3"_s : u"?tbpm=3"_s);
+}
+
+// Fetches url as the item page into PageHtml. A promotion link that passes through a jump page
+// is followed at once: the current link becomes the jump's destination, asked for with the
+// Referer the jump gives.
+bool FetchPageInto(TItemContext& item, const QString& url, std::optional<QString> referrer)
+{
+    TDetailVar& record = item.Record();
+    TFetchRequest request{.url = WithTmallMark(url),
+                          .referrer = std::move(referrer),
+                          .hostAllowed = IsItemPageHost};
+    TPageResult page = FetchPage(item.Client(), request);
+    if (page.Ok() && !page.locations.isEmpty() && IsJumpLinkLocation(page.locations.last())) {
+        const QString destination = JumpLinkDestination(page.locations.last());
+        if (!destination.isEmpty()) {
+            record.link = destination;
+            request.url = WithTmallMark(destination);
+            request.referrer = JumpLinkReferer(page.locations.last());
+            page = FetchPage(item.Client(), request);
+        }
+    }
+    if (!page.Ok())
+        return Fail(item, FetchFailureText(page));
+    if (!IsItemPageHost(QUrl(page.finalUrl).host()))
+        return Fail(item, ForeignHostText(page.finalUrl));
+    if (page.text.isEmpty())
+        return Fail(item, u"下载失败！原因：访问的网页内容为空，无法提取宝贝信息！"_s);
+    record.PageHtml = std::move(page.text);
+    return true;
+}
+
+// The current link moves to target and the item page is fetched again from there.
+bool FollowTo(TItemContext& item, const QString& target)
+{
+    item.Record().link = target;
+    if (target.isEmpty())
+        return Fail(item, u"下载失败！原因：页面中没有找到宝贝的链接！"_s);
+    return FetchPageInto(item, target, std::nullopt);
+}
+
+bool FeaturedItemJump(TItemContext& item)
+{
+    TDetailVar& record = item.Record();
+    QString taken;
+    if (record.link.contains(ExpandHosts(u"http://re.⟨market⟩.com/eauction")) &&
+        record.PageHtml.contains(u"class=\"featuredTitle\"")) {
+        taken = ExtractByPattern(record.PageHtml, u"class=\"featuredTitle\".*?href=\"(.*?)\"",
+                                 u"$1", kFirstOnly);
+    } else if (record.link.contains(ExpandHosts(u"http://detail.ai.⟨market⟩.com/iauction")) &&
+               record.PageHtml.contains(u"id=\"aitaobao_featuredItem\"")) {
+        taken = ExtractByPattern(record.PageHtml, u"id=\"aitaobao_featuredItem\".*?href=\"(.*?)\"",
+                                 u"$1", kFirstOnly);
+    } else {
+        return true;
+    }
+    return FollowTo(item, NormalizeAddress(taken));
+}
+
+bool GroupBuyJump(TItemContext& item)
+{
+    TDetailVar& record = item.Record();
+    if (!record.link.contains(ExpandHosts(u"http://detail.ju.⟨market⟩.com/home.htm")) &&
+        !record.link.contains(ExpandHosts(u"http://ju.⟨market⟩.com/tg/home.htm")))
+        return true;
+    return FollowTo(item, ExtractByPattern(
+                              record.PageHtml,
+                              ExpandHostsInPattern(u"href=\"(http://item.⟨market⟩.com/item.htm.*?)\""),
+                              u"$1", kFirstOnly));
+}
+
+// Pages that only send the browser on to the same item on another host.
+bool ScriptRedirect(TItemContext& item, QStringView script, QStringView target)
+{
+    TDetailVar& record = item.Record();
+    if (!record.PageHtml.contains(ExpandHosts(script)))
+        return true;
+    return FollowTo(item, ExpandHosts(target) +
+                              ExtractByPattern(record.link, u"(id=\\d+)", u"$1", kFirstOnly));
+}
+
+bool ShopFilters(TItemContext& item)
+{
+    const QString& nick = item.Record().sellerNick;
+    if (nick.isEmpty())
+        return true;
+    const auto listed = [&nick](const QStringList& lines) {
+        for (const QString& line : lines) {
+            if (!line.isEmpty() && nick.contains(line))
+                return true;
+        }
+        return false;
+    };
+    const QString prefix = u"当前宝贝所在的店铺旺旺："_s + nick;
+    const QStringList& wanted = item.Settings().List(TWordList::DownNick);
+    if (!wanted.isEmpty() && !listed(wanted))
+        return Skip(item, prefix + u" 不在指定的旺旺列表(选项—>自定义字段)里面，将跳过不下载...");
+    if (listed(item.Settings().List(TWordList::NotDownNick)))
+        return Skip(item, prefix + u" 在过滤的旺旺列表(选项—>自定义字段)里面，将跳过不下载...");
+    return true;
+}
+
+bool TitleStep(TItemContext& item, TItemSteps& steps)
+{
+    TDetailVar& record = item.Record();
+    QString title = ReadTitle(record.PageHtml);
+    if (!title.isEmpty()) {
+        if (const QString line = steps.NotDownloadTitleLine(item, title); !line.isEmpty()) {
+            return Skip(item, u"当前宝贝标题中包含特定关键词：“"_s + line +
+                                  u"”在过滤列表(选项—>自定义字段)里面，该宝贝将跳过不下载...");
+        }
+        title = steps.RewriteTitle(item, title);
+    }
+    record[F::title] = title;
+    if (record.TitlePending) {
+        const TItemAttempt& attempt = item.Attempt();
+        item.Log(TWorkerLog::ItemStarting(attempt.ordinal, attempt.total, attempt.retry, title));
+        record.TitlePending = false;
+    }
+    return true;
+}
+
+bool DateFilters(TItemContext& item, TItemSteps& steps)
+{
+    struct TDateFilter
+    {
+        TItemFilter filter;
+        QStringView label;
+        QDateTime TDetailVar::*date;
+    };
+    static constexpr TDateFilter kFilters[] = {
+        {TItemFilter::Created, u"发布时间：", &TDetailVar::CreatedTime},
+        {TItemFilter::Listed, u"上架时间：", &TDetailVar::ListTime},
+        {TItemFilter::Modified, u"修改时间：", &TDetailVar::ModifiedTime},
+        {TItemFilter::Delisted, u"下架时间：", &TDetailVar::DelistTime},
+    };
+    const TDetailVar& record = item.Record();
+    for (const TDateFilter& filter : kFilters) {
+        if (!steps.FilterOn(item, filter.filter))
+            continue;
+        // Without the item's own dates every item would be compared as made "now".
+        if (!record.DatesRead) {
+            item.Log(TWorkerLog::DateFilterSkipped(filter.label.chopped(1).toString()));
+            continue;
+        }
+        const QDateTime& date = record.*filter.date;
+        if (steps.OutsideRange(item, filter.filter, date))
+            return Skip(item, FilterMessage(filter.label, FormatRecordTime(date)));
+    }
+    return true;
+}
+
+bool FreightStep(TItemContext& item)
+{
+    TDetailVar& record = item.Record();
+    const TFreight freight =
+        FreightFromPage(record.PageHtml, {record.FreeShipping, record[F::post_fee],
+                                          record[F::express_fee], record[F::ems_fee]});
+    record.FreeShipping = freight.freeShipping;
+    record[F::post_fee] = freight.postFee;
+    record[F::express_fee] = freight.expressFee;
+    record[F::ems_fee] = freight.emsFee;
+    return true;
+}
+
+bool FreeShippingFilter(TItemContext& item)
+{
+    const int choice = item.Settings().Int(TOption::UDFreightFree);
+    const bool free = item.Record().FreeShipping;
+    if ((choice == 1 && !free) || (choice == 2 && free))
+        return Skip(item, u"当前宝贝"_s + (free ? u"包邮" : u"不包邮") + kOutOfRange);
+    return true;
+}
+
+bool SalePropertyFile(TItemContext& item, TItemSteps& steps)
+{
+    const TSettings& settings = item.Settings();
+    const TDataFormat format = DataFormatFrom(settings);
+    if (format != TDataFormat::SellerAssistant && format != TDataFormat::SellerAssistantV4)
+        return true;
+    if (!settings.Bool(TOption::IsSalePros) || settings.Int(TOption::UserCategory) == 1)
+        return true;
+    if (item.Record()[F::cid].isEmpty())
+        return Fail(item, u"很抱歉，无法查询宝贝所属类目，没法下载对应销售属性文件！"_s);
+    return steps.ReadSalePropertyFile(item);
+}
+
+void ReadCategory(TItemContext& item)
+{
+    TDetailVar& record = item.Record();
+    record[F::cid] = item.Settings().Int(TOption::UserCategory) == 1
+                         ? QString()
+                         : ReadCategoryId(record.PageHtml);
+}
+
+int FormatNumber(const TItemContext& item)
+{
+    return static_cast<int>(DataFormatFrom(item.Settings()));
+}
+
+void StuffStatusStep(TItemContext& item)
+{
+    TDetailVar& record = item.Record();
+    const int choice = item.Settings().Int(TOption::UDNewOld);
+    QString word = choice == 1   ? u"全新"_s
+                   : choice == 2 ? u"二手"_s
+                                 : ReadStuffStatusWord(record.PageHtml);
+    if (word.isEmpty())
+        word = u"全新"_s;
+    record[F::stuff_status] = StuffStatusCode(word, FormatNumber(item));
+}
+
+void LocationStep(TItemContext& item)
+{
+    TDetailVar& record = item.Record();
+    const QString province = item.Settings().Text(TOption::UDProvince);
+    const QString city = item.Settings().Text(TOption::UDCity);
+    const TLocation location =
+        !province.isEmpty() && !city.isEmpty() ? TLocation{province, city}
+                                                : PageLocation(record.PageHtml);
+    record[F::location_state] = location.province;
+    record[F::location_city] = location.city;
+}
+
+void ItemTypeStep(TItemContext& item)
+{
+    TDetailVar& record = item.Record();
+    record[F::item_type] = ItemTypeCode(IsAuctionPage(record.PageHtml), FormatNumber(item));
+}
+
+TListingColumns ListingColumns(const TItemContext& item)
+{
+    const TDetailVar& record = item.Record();
+    TListingFacts facts;
+    facts.delisted = IsDelistedPage(record.PageHtml);
+    facts.invoiceReported = record.ApiHasInvoice;
+    facts.warrantyReported = record.ApiHasWarranty;
+    facts.discountReported = record.ApiHasDiscount;
+    facts.sevenDaysReported = record.HasSevenDayReturn;
+    facts.fakeCompensationReported = record.HasFakeCompensation;
+    facts.pageSaysInvoice = record.PageHtml.contains(u"有发票");
+    facts.pageSaysWarranty = record.PageHtml.contains(u"有保修");
+    facts.validThru = record[F::valid_thru];
+    facts.itemId = record[F::num_id];
+    facts.userId = record.userId;
+    facts.inputPids = record[F::inputPids];
+    facts.inputValues = record[F::inputValues];
+    return DecideListingColumns(item.Settings(), FormatNumber(item), facts);
+}
+
+void FreightColumns(TItemContext& item)
+{
+    TDetailVar& record = item.Record();
+    const TFreightColumns columns = DecideFreight(
+        item.Settings(), FormatNumber(item),
+        {record.FreeShipping, record[F::post_fee], record[F::express_fee], record[F::ems_fee]});
+    if (!columns.payer.isEmpty())
+        record[F::freight_payer] = columns.payer;
+    record[F::post_fee] = columns.fees.postFee;
+    record[F::express_fee] = columns.fees.expressFee;
+    record[F::ems_fee] = columns.fees.emsFee;
+}
+
+bool DescriptionStep(TItemContext& item, TItemSteps& steps)
+{
+    TDetailVar& record = item.Record();
+    TDescriptionResult fetched = FetchDescription(item, record.PageHtml);
+    if (!fetched)
+        return Fail(item, fetched.ErrorText());
+    record.DescUrl = fetched.Value().descUrl;
+    QString description = JoinDescription(fetched.Value());
+    record.DescHasFirstImageToken = description.contains(u"【第一张图片】");
+    if (!steps.ProcessDescription(item, description))
+        return false;
+    record[F::description] = std::move(description);
+    return true;
+}
+
+bool WirelessStep(TItemContext& item, TItemSteps& steps)
+{
+    TDetailVar& record = item.Record();
+    TResult<QString, TDescriptionError> wireless =
+        BuildWirelessDescription(item, record[F::num_id], [&item, &steps](QString& text) {
+            return steps.WirelessImages(item, text);
+        });
+    if (!wireless)
+        return Fail(item, wireless.ErrorText());
+    record[F::wireless_desc] = std::move(wireless).Value();
+    return true;
+}
+
+// The Paipai layout takes the description as a file beside the images; its cell names the
+// file.
+bool PaipaiDescriptionFile(TItemContext& item)
+{
+    TDetailVar& record = item.Record();
+    QString description = record[F::description];
+    if (record.DescHasFirstImageToken && !record.FirstImageRef.isEmpty())
+        description = ReplaceText(description, u"【第一张图片】", record.FirstImageRef, true);
+    description = ReplaceText(description, u"【价格】", FormatMoney(record.PriceAmount), true);
+    const TResult<QString> saved =
+        SaveUniqueFile(description, item.ImageFolder(), u".htm"_s, TFileEncoding::SystemCodePage);
+    if (!saved)
+        return Fail(item, u"保存商品描述失败: "_s + saved.ErrorText() + u"\r\n 失败链接：" +
+                              record.DescUrl);
+    record[F::description] = saved.Value();
+    return true;
+}
+
+} // namespace
+
+bool IsItemPageHost(QStringView host)
+{
+    return IsMarketplaceHost(host);
+}
+
+QString FilterMessage(QStringView label, QStringView value)
+{
+    return u"当前宝贝"_s + label + value + kOutOfRange;
+}
+
+bool FetchItemPage(TItemContext& item)
+{
+    return FetchPageInto(item, item.Record().link, item.Record().link);
+}
+
+bool GatherItemFields(TItemContext& item, TItemSteps& steps)
+{
+    TDetailVar& record = item.Record();
+    const TSettings& settings = item.Settings();
+
+    if (settings.Bool(TOption::FilterSoldOut) && IsDelistedPage(record.PageHtml))
+        return Skip(item, u"此宝贝已下架，软件不再下载，如需下载，请在选项里面修改设置！"_s);
+    if (!FeaturedItemJump(item) || !GroupBuyJump(item))
+        return false;
+    if (!ScriptRedirect(item,
+                        u"window.location.href='http://detail.⟨mall⟩.com/item.htm'+"
+                        u"window.location.search",
+                        u"http://detail.⟨mall⟩.com/item.htm?"))
+        return false;
+    if (!ScriptRedirect(item,
+                        u"window.location.href='http://meal.⟨market⟩.com/item.htm'+"
+                        u"window.location.search",
+                        u"http://meal.⟨market⟩.com/item.htm?"))
+        return false;
+    if (record.PageHtml.contains(u"checkcode") || record.PageHtml.contains(u"您的访问受到限制")) {
+        Fail(item, u"访问的页面不存在，可能淘宝限制了IP访问量，请更换IP继续下载或者隔一段时间再试！"_s);
+        if (!settings.Bool(TOption::IpLimit))
+            steps.AccessBlocked(item);
+        return false;
+    }
+
+    record[F::num_id] = ReadItemId(record.PageHtml, record.link);
+    if (record[F::num_id].isEmpty() && !IsTradeSnapshot(record.PageHtml))
+        return Fail(item,
+                    u"很抱歉，当前下载的宝贝不存在，可能下载速度太快无法打开、已下架或者被转移！"_s);
+    record.sellerNick = ReadSellerNick(record.PageHtml);
+    if (!ShopFilters(item))
+        return false;
+    const TShopIds ids = ReadShopIds(record.PageHtml);
+    record.shopId = ids.shopId;
+    record.userId = ids.userId;
+    if (!TitleStep(item, steps))
+        return false;
+    ReadCategory(item);
+    if (!steps.ApiProperties(item))
+        return false;
+    record[F::modified] = FormatRecordTime(record.ListTime);
+    if (!DateFilters(item, steps))
+        return false;
+    if (!item.SafePoint())
+        return Fail(item, QString::fromUtf16(kFetchStoppedText));
+    if (!ItemDetailDataStep(item, steps))
+        return false;
+    if (steps.FilterOn(item, TItemFilter::Sold) &&
+        steps.OutsideRange(item, TItemFilter::Sold, qint64(record.SoldCount)))
+        return Skip(item, FilterMessage(u"已售出数量：", QString::number(record.SoldCount)));
+    return FreightStep(item) && FreeShippingFilter(item) && SalePropertyFile(item, steps);
+}
+
+bool CompleteSellerAssistantRecord(TItemContext& item, TItemSteps& steps)
+{
+    TDetailVar& record = item.Record();
+    StuffStatusStep(item);
+    LocationStep(item);
+    ItemTypeStep(item);
+    if (!ItemPriceStep(item, steps) || !ItemQuantityStep(item, steps))
+        return false;
+    const TListingColumns columns = ListingColumns(item);
+    record[F::valid_thru] = columns.validThru;
+    FreightColumns(item);
+    record[F::has_invoice] = columns.hasInvoice;
+    record[F::has_warranty] = columns.hasWarranty;
+    record[F::AutoRepost] = columns.autoRepost;
+    record[F::approve_status] = columns.approveStatus;
+    record[F::has_showcase] = columns.hasShowcase;
+    record[F::list_time] = columns.listTime;
+    if (!DescriptionStep(item, steps) || !WirelessStep(item, steps))
+        return false;
+    if (item.Settings().Int(TOption::ShipCost) != 3)
+        record[F::postage_id] = u"0"_s;
+    record[F::has_discount] = columns.hasDiscount;
+    if (!steps.Images(item) || !steps.Skus(item))
+        return false;
+    record[F::barcode] = columns.barcode;
+    record[F::outer_id] = columns.outerId;
+    record[F::sell_promise] = columns.sellPromise;
+    record[F::newprepay] = columns.newPrepay;
+    return true;
+}
+
+bool CompletePaipaiRecord(TItemContext& item, TItemSteps& steps)
+{
+    TDetailVar& record = item.Record();
+    ItemTypeStep(item);
+    ReadCategory(item);
+    if (!ItemQuantityStep(item, steps))
+        return false;
+    TListingColumns columns = ListingColumns(item);
+    record[F::valid_thru] = columns.validThru;
+    record[F::list_time] = columns.listTime;
+    StuffStatusStep(item);
+    if (!ItemPriceStep(item, steps))
+        return false;
+    LocationStep(item);
+    FreightColumns(item);
+    record[F::has_invoice] = columns.hasInvoice;
+    record[F::has_warranty] = columns.hasWarranty;
+    record[F::AutoRepost] = columns.autoRepost;
+    if (!DescriptionStep(item, steps) || !steps.Images(item) || !PaipaiDescriptionFile(item))
+        return false;
+    record[F::approve_status] = columns.approveStatus;
+    record[F::newprepay] = columns.newPrepay;
+    record[F::PaipaiFakeCompensation] = columns.fakeCompensation;
+    record[F::has_showcase] = columns.hasShowcase;
+    if (!steps.PaipaiStock(item))
+        return false;
+    record[F::outer_id] = columns.outerId;
+    return true;
+}
+
+bool CompleteAlibabaRecord(TItemContext& item, TItemSteps& steps)
+{
+    TDetailVar& record = item.Record();
+    record[F::valid_thru] = ListingColumns(item).validThru;
+    if (!DescriptionStep(item, steps))
+        return false;
+    record.AlibabaSkuArray.clear();
+    record.AlibabaSkuPics.clear();
+    return steps.Images(item) && ItemQuantityStep(item, steps) && ItemPriceStep(item, steps);
+}
+
+bool DownloadItem(TItemContext& item, TItemSteps& steps)
+{
+    TItemAttempt& attempt = item.Attempt();
+    TDetailVar& record = item.Record();
+    attempt.retryAllowed = true;
+    if (attempt.retry == 0)
+        attempt.listedLink = attempt.link;
+    record.link = attempt.link;
+    record.listedLink = attempt.listedLink;
+    // A retry starts from the address the jumps of this attempt reached.
+    const auto keepLink = qScopeGuard([&attempt, &record] {
+        if (!record.link.isEmpty())
+            attempt.link = record.link;
+    });
+
+    const bool titlePending = attempt.title == kTitlePlaceholder;
+    item.Log(titlePending
+                 ? TWorkerLog::ItemOpening(attempt.retry)
+                 : TWorkerLog::ItemStarting(attempt.ordinal, attempt.total, attempt.retry,
+                                            attempt.title));
+    if (!FetchItemPage(item))
+        return false;
+
+    const TSettings& settings = item.Settings();
+    ResetItemRecord(record, RecordDefaultsFrom(settings, QDateTime::currentDateTime()));
+    record.TitlePending = titlePending;
+    if (settings.Int(TOption::UDSubTitle) != 1)
+        record[F::subtitle] = ReadSubtitle(record.PageHtml);
+
+    if (!GatherItemFields(item, steps))
+        return false;
+    if (!item.SafePoint())
+        return Fail(item, QString::fromUtf16(kFetchStoppedText));
+    switch (DataFormatFrom(settings)) {
+    case TDataFormat::SellerAssistant:
+    case TDataFormat::SellerAssistantV4:
+        return CompleteSellerAssistantRecord(item, steps);
+    case TDataFormat::Paipai:
+        return CompletePaipaiRecord(item, steps);
+    case TDataFormat::Alibaba:
+        return CompleteAlibabaRecord(item, steps);
+    }
+    return false;
+}
+
+TItemRoutine ItemDownloadRoutine(std::shared_ptr<TItemSteps> steps)
+{
+    if (!steps)
+        steps = std::make_shared<TItemSteps>();
+    return [steps](TItemContext& item) { return DownloadItem(item, *steps); };
+}
+
+} // namespace shopharvest

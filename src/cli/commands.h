@@ -6,7 +6,9 @@ namespace shopharvest {
 
 // One factory per command; the command table lists them.
 TCliCommand ClassifyCommand();
+TCliCommand DownloadCommand();
 TCliCommand FetchCommand();
+TCliCommand ItemCommand();
 TCliCommand ItemsCommand();
 TCliCommand ListCommand();
 TCliCommand PageCommand();

@@ -1,15 +1,10 @@
 #include "cli/commands.h"
 
-#include <csignal>
-
-#include <unistd.h>
-
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
-#include <QSocketNotifier>
 
 #include "cli/cli_settings.h"
+#include "cli/job_frontend.h"
 #include "jobs/run_controller.h"
 #include "store/item_store.h"
 
@@ -38,138 +33,6 @@ const QString kUsage = QStringLiteral(
     "\n"
     "Exit status: 0 when the job ran (failed pages are listed in the summary), 1 when it could\n"
     "not start, 3 when it was stopped (the summary lists the pages not read).\n");
-
-// The run controller's questions answered for a program without a window: nothing is opened,
-// and a question is answered with its safe choice after the text is shown.
-class TCliFrontend final : public TFrontend
-{
-public:
-    explicit TCliFrontend(TCliContext& context)
-        : m_context(context), m_progressShown(!context.json && isatty(STDERR_FILENO))
-    {
-        m_clock.start();
-    }
-
-    TAnswer Ask(const QString& text, TQuestion) override
-    {
-        Say(u"question"_s, text);
-        return TAnswer::No;
-    }
-    void Inform(const QString& text) override { Say(u"message"_s, text); }
-    bool WelcomeTips(bool& dontRemindAgain) override
-    {
-        dontRemindAgain = false;
-        return true;
-    }
-    void OpenPage(const QString&) override {}
-
-    // Shows what the controller tells: its logs, the address it moved to, the progress.
-    void Watch(TRunController& controller)
-    {
-        QObject::connect(&controller, &TRunController::RunLogLine, &controller,
-                         [this](const QString& line) { Say(u"log"_s, line); });
-        QObject::connect(&controller, &TRunController::WorkerLogLine, &controller,
-                         [this](int worker, const QString& line) {
-                             Say(u"worker"_s, u"[线程 "_s + QString::number(worker) + u"] " + line);
-                         });
-        QObject::connect(&controller, &TRunController::RowsAdded, &controller,
-                         [this](int count) { rowsAdded += count; });
-        QObject::connect(&controller, &TRunController::AddressShown, &controller,
-                         [this](const QString& address) { Say(u"address"_s, address); });
-        QObject::connect(
-            &controller, &TRunController::ListProgress, &controller,
-            [this](int done, int toRead, int listed) { ShowProgress(done, toRead, listed); });
-    }
-
-    void ShowProgress(int pagesDone, int pagesToRead, int itemsListed)
-    {
-        if (!m_progressShown)
-            return;
-        const double seconds = std::max(m_clock.elapsed(), qint64(1)) / 1000.0;
-        m_progress = QStringLiteral("[%1/%2 页, %3 个宝贝, %4 页/秒]")
-                         .arg(pagesDone)
-                         .arg(pagesToRead)
-                         .arg(itemsListed)
-                         .arg(pagesDone / seconds, 0, 'f', 1);
-        m_context.err << "\r\033[K" << m_progress;
-        m_context.err.flush();
-    }
-
-    // Ends the progress line before the summary.
-    void FinishProgress()
-    {
-        if (m_progressShown && !m_progress.isEmpty()) {
-            m_context.err << '\n';
-            m_context.err.flush();
-        }
-    }
-
-    int rowsAdded = 0;
-
-private:
-    void Say(const QString& event, const QString& text)
-    {
-        if (m_context.json) {
-            m_context.PrintJson({{"event", event.toStdString()}, {"text", text.toStdString()}});
-        } else {
-            QString shown = text;
-            shown.replace(u"\r\n"_s, u"\n"_s);
-            // On a terminal the progress line stays below the log.
-            if (m_progressShown)
-                m_context.err << "\r\033[K";
-            m_context.err << shown << '\n';
-            if (m_progressShown && !m_progress.isEmpty())
-                m_context.err << m_progress;
-            m_context.err.flush();
-        }
-    }
-
-    TCliContext& m_context;
-    const bool m_progressShown;
-    QElapsedTimer m_clock;
-    QString m_progress;
-};
-
-// Turns Ctrl-C into a Stop on the main thread; a second one ends the program at once.
-class TInterruptWatcher final
-{
-public:
-    explicit TInterruptWatcher(std::function<void()> onInterrupt)
-        : m_onInterrupt(std::move(onInterrupt))
-    {
-        if (pipe(s_pipe) != 0)
-            return;
-        m_notifier = std::make_unique<QSocketNotifier>(s_pipe[0], QSocketNotifier::Read);
-        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] {
-            char byte = 0;
-            if (read(s_pipe[0], &byte, 1) == 1) {
-                std::signal(SIGINT, SIG_DFL); // the next Ctrl-C ends the program
-                m_onInterrupt();
-            }
-        });
-        m_previous = std::signal(SIGINT, [](int) {
-            const char byte = 1;
-            [[maybe_unused]] const auto written = write(s_pipe[1], &byte, 1);
-        });
-    }
-    ~TInterruptWatcher()
-    {
-        if (!m_notifier)
-            return;
-        std::signal(SIGINT, m_previous == SIG_ERR ? SIG_DFL : m_previous);
-        m_notifier.reset();
-        close(s_pipe[0]);
-        close(s_pipe[1]);
-    }
-    TInterruptWatcher(const TInterruptWatcher&) = delete;
-    TInterruptWatcher& operator=(const TInterruptWatcher&) = delete;
-
-private:
-    static inline int s_pipe[2] = {-1, -1};
-    std::function<void()> m_onInterrupt;
-    std::unique_ptr<QSocketNotifier> m_notifier;
-    void (*m_previous)(int) = SIG_DFL;
-};
 
 struct TListArguments
 {

@@ -371,6 +371,11 @@ bool PaipaiDescriptionFile(TItemContext& item)
 
 } // namespace
 
+QString TItemSteps::RewriteTitle(TItemContext&, const QString& title)
+{
+    return DecodeNamedEntities(StripTags(title)).simplified();
+}
+
 bool IsItemPageHost(QStringView host)
 {
     return IsMarketplaceHost(host);

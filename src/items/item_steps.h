@@ -47,9 +47,10 @@ public:
     virtual bool ApiProperties(TItemContext&) { return true; }
 
     // Title rules: the not-download-title line the title contains (empty when none), and the
-    // cleaning, shuffle and cut-down of the title.
+    // cleaning, shuffle and cut-down of the title. The base only makes the page's title text:
+    // tags dropped, entities decoded, white space run together.
     virtual QString NotDownloadTitleLine(const TItemContext&, QStringView) const { return {}; }
-    virtual QString RewriteTitle(TItemContext&, const QString& title) { return title; }
+    virtual QString RewriteTitle(TItemContext&, const QString& title);
 
     // Range filters: whether the user's filter is on, and whether a value lies outside its
     // range.

@@ -81,6 +81,7 @@ void TItemJob::RunItemWorker(TMyThread& worker)
         }
         if (stopped)
             break;
+        emit m_reports.ItemEnded(done);
         if (done) {
             ++succeeded;
         } else {

@@ -40,6 +40,13 @@ void TItemRun::Start(TJobHost& host)
 {
     QObject::connect(&m_reports, &TWorkerReports::LogLine, &m_reports,
                      [&host](int worker, const TWorkerLog& line) { host.WorkerLog(worker, line); });
+    QObject::connect(&m_reports, &TWorkerReports::ItemEnded, &m_reports,
+                     [this, &host](bool written) {
+                         ++m_itemsEnded;
+                         m_itemsFailedSoFar += written ? 0 : 1;
+                         host.ReportItemProgress(m_itemsEnded, m_itemsFailedSoFar,
+                                                 int(m_plan.rowsToDownload));
+                     });
     QObject::connect(&m_reports, &TWorkerReports::Fault, &m_reports,
                      [&host](const QString& text) { host.Inform(text); });
     for (int number = 1; number <= m_options.workers; ++number) {

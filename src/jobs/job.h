@@ -55,6 +55,8 @@ public:
     virtual void ReportAddress(const QString& address) = 0;
     // A list job's progress: pages stored of the range, items listed.
     virtual void ReportListProgress(int pagesDone, int pagesToRead, int itemsListed) = 0;
+    // An item job's progress: items ended (written or given up), of them failed, of the run.
+    virtual void ReportItemProgress(int itemsEnded, int itemsFailed, int itemsToDownload) = 0;
     // The address kind that decides whether requests carry the login cookie; it outlives the
     // list job that set it, as item jobs read the marketplace for the same list.
     virtual void SetCurrentAddressKind(TAddressKind kind) = 0;

@@ -106,6 +106,11 @@ void TRunController::ReportListProgress(int pagesDone, int pagesToRead, int item
     emit ListProgress(pagesDone, pagesToRead, itemsListed);
 }
 
+void TRunController::ReportItemProgress(int itemsEnded, int itemsFailed, int itemsToDownload)
+{
+    emit ItemProgress(itemsEnded, itemsFailed, itemsToDownload);
+}
+
 void TRunController::WorkerLog(int worker, const TWorkerLog& line)
 {
     const QString time = TimeStamp();

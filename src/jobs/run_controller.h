@@ -84,6 +84,9 @@ signals:
     void SaveFileShown(const QString& path);
     // A list job's progress after every stored page: pages stored of the range, items listed.
     void ListProgress(int pagesDone, int pagesToRead, int itemsListed);
+    // An item job's progress after every item that ended: written or given up, of them
+    // failed, of the items of the run.
+    void ItemProgress(int itemsEnded, int itemsFailed, int itemsToDownload);
     // A job has ended and the controller is idle again.
     void JobEnded();
 
@@ -98,6 +101,7 @@ private:
     void ReportRowsAdded(int count) override;
     void ReportAddress(const QString& address) override;
     void ReportListProgress(int pagesDone, int pagesToRead, int itemsListed) override;
+    void ReportItemProgress(int itemsEnded, int itemsFailed, int itemsToDownload) override;
     void SetCurrentAddressKind(TAddressKind kind) override { m_currentKind = kind; }
     const TSettings& RunSettings() const override { return m_runSettings; }
 

@@ -23,6 +23,8 @@ signals:
     void RowsStored(int count);
     // The job's address changed (shop redirection).
     void AddressChanged(const QString& address);
+    // An item worker is done with an item: written, or given up after its attempts.
+    void ItemEnded(bool written);
     // A step raised an error it should not have: the user is told with the error's text.
     void Fault(const QString& text);
 };

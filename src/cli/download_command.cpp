@@ -1,0 +1,221 @@
+#include "cli/commands.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+
+#include "cli/cli_settings.h"
+#include "cli/job_frontend.h"
+#include "items/download_item.h"
+#include "jobs/run_controller.h"
+#include "output/seller_tool_layout.h"
+#include "store/item_store.h"
+
+namespace shopharvest {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kUsage = QStringLiteral(
+    "Usage: shopharvest-cli download [ADDRESS...] --save FILE [--format 0-3]\n"
+    "                                [--overwrite|--merge] [--threads N] [--keywords K]\n"
+    "                                [--yes|--no] [--verbose]\n"
+    "\n"
+    "Runs an item job over the rows of the item list listed for the save file FILE: every\n"
+    "item's page is read and written as one row of the seller-tool CSV file FILE. With\n"
+    "addresses, each is first listed (a shop or list address) or added (a single item).\n"
+    "The run log goes to stderr, with each worker's own log under --verbose; Ctrl-C stops the\n"
+    "job as the Stop button does: items not yet written stay in the item list for the next\n"
+    "run. --json prints every log line and the summary as objects.\n"
+    "\n"
+    "  --save FILE       the save file (a .csv file; the extension is added when missing)\n"
+    "  --format N        the seller-tool layout: 0 seller assistant, 1 its older layout,\n"
+    "                    2 Paipai, 3 Alibaba (SaveDataType)\n"
+    "  --overwrite       an existing save file is written anew\n"
+    "  --merge           rows are appended to an existing save file of the same layout\n"
+    "  --threads N       item workers, 1 to 20 (DBThreadNum)\n"
+    "  --keywords K      only the rows whose title holds K\n"
+    "  --yes, --no       keep (--yes) or delete (--no) the item list rows left from the last run\n"
+    "  --verbose         show each worker's own log\n"
+    "\n"
+    "Exit status: 0 when the job ran (the items that failed are listed), 1 when it could not\n"
+    "start or the save file could not be written, 3 when it was stopped.\n");
+
+struct TDownloadArguments
+{
+    QStringList addresses;
+    QString saveFile;
+    QString keywords;
+    std::optional<TAnswer> saveFileAnswer;
+    std::optional<bool> keepLeftovers;
+    bool verbose = false;
+    QList<std::pair<TOption, QString>> overrides;
+};
+
+QString ParseDownloadArguments(const QStringList& args, TDownloadArguments& parsed)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        const auto next = [&](QString& target) -> QString {
+            if (i + 1 >= args.size())
+                return arg + u" needs a value";
+            target = args[++i];
+            return {};
+        };
+        QString error;
+        QString value;
+        if (arg == u"--save") {
+            error = next(parsed.saveFile);
+        } else if (arg == u"--format") {
+            if (error = next(value); error.isEmpty())
+                parsed.overrides.append({TOption::SaveDataType, value});
+        } else if (arg == u"--threads") {
+            if (error = next(value); error.isEmpty())
+                parsed.overrides.append({TOption::DBThreadNum, value});
+        } else if (arg == u"--keywords") {
+            error = next(parsed.keywords);
+        } else if (arg == u"--overwrite" || arg == u"--merge") {
+            const TAnswer answer = arg == u"--overwrite" ? TAnswer::Yes : TAnswer::No;
+            if (parsed.saveFileAnswer && *parsed.saveFileAnswer != answer)
+                return u"--overwrite and --merge exclude each other"_s;
+            parsed.saveFileAnswer = answer;
+        } else if (arg == u"--yes" || arg == u"--no") {
+            parsed.keepLeftovers = arg == u"--yes";
+        } else if (arg == u"--verbose") {
+            parsed.verbose = true;
+        } else if (arg.startsWith(u'-')) {
+            return u"unknown option '"_s + arg + u'\'';
+        } else {
+            parsed.addresses.append(arg);
+        }
+        if (!error.isEmpty())
+            return error;
+    }
+    if (parsed.saveFile.isEmpty())
+        return u"download needs --save FILE"_s;
+    return {};
+}
+
+nlohmann::ordered_json JsonList(const QStringList& texts)
+{
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const QString& text : texts)
+        list.push_back(text.toStdString());
+    return list;
+}
+
+int RunDownload(TCliContext& context)
+{
+    TDownloadArguments arguments;
+    if (const QString error = ParseDownloadArguments(context.args, arguments); !error.isEmpty())
+        return context.UsageError(error);
+
+    TSettings settings;
+    const TSettingsFile file(context.home, OpenCliSecrets(context));
+    if (!LoadCliSettings(context, file, settings))
+        return kExitFailed;
+    for (const auto& [option, text] : std::as_const(arguments.overrides)) {
+        if (const TConfigStatus set = settings.SetFromText(option, text); !set)
+            return context.UsageError(QString::fromUtf16(OptionDef(option).key) + u": " +
+                                      set.ErrorText());
+    }
+
+    TItemStore store(TItemDatabase::DatabasePathIn(context.home));
+    if (!OpenCliStore(context, store, arguments.keepLeftovers, u"download"_s))
+        return kExitFailed;
+
+    TCliFrontend frontend(context);
+    frontend.SetSaveFileAnswer(arguments.saveFileAnswer);
+    frontend.SetWorkerLogShown(arguments.verbose);
+    // Values given on the command line hold for this run only: nothing is saved over the
+    // settings file then.
+    TRunController controller(frontend, store, settings,
+                              arguments.overrides.isEmpty() ? &file : nullptr);
+    controller.SetItemPipeline(ItemDownloadRoutine(), SellerToolLayouts());
+    frontend.Watch(controller);
+    QString saveFile = arguments.saveFile;
+    QObject::connect(&controller, &TRunController::SaveFileShown, &controller,
+                     [&saveFile](const QString& path) { saveFile = path; });
+    QEventLoop loop;
+    QObject::connect(&controller, &TRunController::JobEnded, &loop, &QEventLoop::quit);
+    bool interrupted = false;
+    const TInterruptWatcher interrupts([&controller, &interrupted] {
+        interrupted = true;
+        controller.StopJob();
+    });
+    const auto runToEnd = [&] {
+        if (controller.State() != TRunState::Idle)
+            loop.exec();
+        frontend.FinishProgress();
+    };
+
+    for (const QString& address : std::as_const(arguments.addresses)) {
+        if (interrupted)
+            break;
+        if (!controller.StartListJob(address, arguments.saveFile))
+            return kExitFailed;
+        runToEnd();
+    }
+    bool started = false;
+    if (!interrupted) {
+        started = controller.StartItemJob(arguments.saveFile, arguments.keywords);
+        if (started)
+            runToEnd();
+    }
+    store.Database().CloseThreadConnection();
+    if (!started && !interrupted)
+        return kExitFailed;
+
+    const TJobSummary& summary = controller.LastSummary();
+    const bool stopped = interrupted || summary.stopped;
+    const QString shownFile = QDir::toNativeSeparators(QFileInfo(saveFile).absoluteFilePath());
+    if (context.json) {
+        nlohmann::ordered_json event = {{"event", "summary"},
+                                        {"listed", frontend.rowsAdded},
+                                        {"stopped", stopped}};
+        if (started) {
+            event["items"] = summary.itemsTaken;
+            event["written"] = summary.rowsWritten;
+            event["failed"] = summary.itemsFailed;
+            event["failedLinks"] = JsonList(summary.failedLinks);
+            if (!summary.writerError.isEmpty())
+                event["writerError"] = summary.writerError.toStdString();
+        }
+        event["saveFile"] = shownFile.toStdString();
+        context.PrintJson(event);
+    } else {
+        if (stopped)
+            context.out << "stopped: ";
+        if (!arguments.addresses.isEmpty())
+            context.out << "listed " << frontend.rowsAdded << " items; ";
+        if (started) {
+            context.out << "downloaded " << summary.rowsWritten << " of " << summary.itemsTaken
+                        << " items into " << shownFile << '\n';
+            if (!summary.failedLinks.isEmpty()) {
+                context.out << summary.failedLinks.size() << " items failed:\n";
+                for (const QString& link : summary.failedLinks)
+                    context.out << "  " << link << '\n';
+            }
+            if (!summary.writerError.isEmpty())
+                context.out << "the save file could not be written: " << summary.writerError
+                            << '\n';
+        } else {
+            context.out << "no item was downloaded\n";
+        }
+    }
+    if (stopped)
+        return kExitStopped;
+    return summary.writerError.isEmpty() ? kExitDone : kExitFailed;
+}
+
+} // namespace
+
+TCliCommand DownloadCommand()
+{
+    return {QStringLiteral("download"),
+            QStringLiteral("download the listed items into a seller-tool CSV file"), kUsage,
+            RunDownload};
+}
+
+} // namespace shopharvest

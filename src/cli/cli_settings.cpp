@@ -69,6 +69,8 @@ bool OpenCliStore(const TCliContext& context, TItemStore& store, std::optional<b
         context.err << "shopharvest-cli " << command << ": " << leftoverRows.ErrorText() << '\n';
         return false;
     }
+    for (const QString& note : store.RecoveryNotes())
+        context.err << note << '\n';
     if (leftoverRows.Value() == 0)
         return true;
     bool keep = true;

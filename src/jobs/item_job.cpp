@@ -8,6 +8,7 @@
 #include "store/image_ledger.h"
 #include "store/item_database.h"
 #include "store/item_list.h"
+#include "store/save_batches.h"
 
 namespace shopharvest {
 
@@ -178,6 +179,7 @@ bool TItemJob::HandOver(qint64 rowId, const QString& row, QString& error)
 
 void TItemJob::RunWriter(TMyThread& worker, TSaveFileWriter& file)
 {
+    TSaveBatches batches(m_list.Database());
     for (;;) {
         QList<std::pair<qint64, QString>> batch;
         {
@@ -190,10 +192,20 @@ void TItemJob::RunWriter(TMyThread& worker, TSaveFileWriter& file)
             batch.swap(m_buffer);
         }
         QStringList rows;
+        QList<TSaveBatches::TRow> recorded;
         rows.reserve(batch.size());
-        for (const auto& [rowId, row] : std::as_const(batch))
+        for (const auto& [rowId, row] : std::as_const(batch)) {
             rows.append(row);
-        if (const auto appended = file.Append(rows); !appended) {
+            recorded.append({rowId, TSaveFileWriter::RowBytes(row)});
+        }
+        // Recorded first, so that a run killed between the append and the rows' deletion
+        // leaves them in the file or in the list, never in both (settled at the next start).
+        TStatusOf<TSaveFileError> appended;
+        if (const TStatus begun = batches.Begin(m_options.saveFile, file.End(), recorded); !begun)
+            appended = Fail(TSaveFileError::Io, begun.ErrorText());
+        else if (appended = file.Append(rows); !appended)
+            (void)batches.Cancel(m_options.saveFile);
+        if (!appended) {
             const QString error = appended.ErrorText();
             // The rows stay in the item list (still taken); the job's end gives them back.
             // Rows handed over while this batch was being written never reach the file either.
@@ -207,13 +219,12 @@ void TItemJob::RunWriter(TMyThread& worker, TSaveFileWriter& file)
             worker.SetMessageText(error);
             break;
         }
-        // Only now is the item safe in the save file. A row that cannot leave the list now is
-        // tried again at the job's end, so that a later run does not write it twice.
-        for (const auto& [rowId, row] : std::as_const(batch)) {
-            if (const TStatus deleted = m_list.DeleteRow(rowId); !deleted) {
-                QWriteLocker lock(&m_engineLock);
+        // Only now is the item safe in the save file. Rows that cannot leave the list now are
+        // tried again at the job's end, so that a later run does not write them twice.
+        if (const TStatus done = batches.Complete(m_options.saveFile); !done) {
+            QWriteLocker lock(&m_engineLock);
+            for (const auto& [rowId, row] : std::as_const(batch))
                 m_rowsLeftInList.append(rowId);
-            }
         }
     }
     file.Close();

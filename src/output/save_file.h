@@ -79,6 +79,10 @@ public:
     // left in the file.
     TStatusOf<TSaveFileError> Append(const QStringList& rows);
     void Close();
+    // The file's length after the last whole row.
+    qint64 End() const { return m_end; }
+    // The bytes a row takes in the file.
+    static qint64 RowBytes(const QString& row) { return 2 * qint64(row.size()); }
 
 private:
     std::unique_ptr<QFile> m_file;

@@ -151,10 +151,19 @@ TStatus StepToVersion1(QSqlDatabase& db)
     return {};
 }
 
+// Rows on their way into a save file (TSaveBatches).
+TStatus StepToVersion2(QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    return RunSql(query, u"CREATE TABLE IF NOT EXISTS save_batch (SaveFile TEXT NOT NULL, "
+                         u"FileOffset INTEGER NOT NULL, Seq INTEGER NOT NULL, "
+                         u"RowId INTEGER NOT NULL, Bytes INTEGER NOT NULL)"_s);
+}
+
 using TSchemaStep = TStatus (*)(QSqlDatabase&);
 
 // Step i takes a file from version i to version i + 1.
-constexpr std::array<TSchemaStep, 1> kSchemaSteps = {&StepToVersion1};
+constexpr std::array<TSchemaStep, 2> kSchemaSteps = {&StepToVersion1, &StepToVersion2};
 
 TResult<int> FileVersion(QSqlDatabase& db)
 {

@@ -9,7 +9,16 @@ TItemStore::TItemStore(QString databasePath)
 
 TResult<qint64> TItemStore::Open()
 {
-    return m_database.Open();
+    TResult<qint64> rows = m_database.Open();
+    if (!rows)
+        return rows;
+    TResult<QStringList> notes = TSaveBatches(m_database).Recover();
+    if (!notes)
+        return notes.Error();
+    m_recoveryNotes = std::move(notes).Value();
+    if (m_recoveryNotes.isEmpty())
+        return rows;
+    return m_list.CountAllRows();
 }
 
 TStatus TItemStore::CompleteStartUp(const QString& saveFile, bool keepLeftoverRows)

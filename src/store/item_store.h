@@ -7,6 +7,7 @@
 #include "store/item_list.h"
 #include "store/key_pool.h"
 #include "store/property_cache.h"
+#include "store/save_batches.h"
 #include "support/result.h"
 
 namespace shopharvest {
@@ -29,8 +30,12 @@ public:
     TImageLedger& Images() { return m_images; }
     TPropertyCache& Properties() { return m_properties; }
 
-    // Start-up, first part: see TItemDatabase::Open; gives the rows left from the last run.
+    // Start-up, first part: see TItemDatabase::Open; then the rows a killed run had already
+    // written into a save file leave the list (TSaveBatches::Recover). Gives the rows left
+    // from the last run.
     TResult<qint64> Open();
+    // What the start-up settled of a killed run, one line per save file, for the user.
+    const QStringList& RecoveryNotes() const { return m_recoveryNotes; }
     // Start-up, second part, once the caller has asked about the leftover rows: drops them
     // unless kept, gives every row to the current save file as waiting, frees every key.
     TStatus CompleteStartUp(const QString& saveFile, bool keepLeftoverRows);
@@ -42,6 +47,7 @@ private:
     TKeyPool m_keys;
     TImageLedger m_images;
     TPropertyCache m_properties;
+    QStringList m_recoveryNotes;
 };
 
 } // namespace shopharvest

@@ -1,18 +1,26 @@
 // The item pages of the generated marketplace of sample-market read by the item page readers:
-// every item the world names in its expected output is fetched from the world, decoded from
-// GBK, and what the readers find must be what the world says a correct reader finds.
+// every item the world names in its expected output is fetched from the world (through the
+// jump its address makes, as the item job follows it), decoded from GBK, and what the readers
+// find must be what the world says a correct reader finds.
 
 #include "world/market_world.h"
 
+#include <functional>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <QStringDecoder>
 #include <QUrl>
 
+#include "engine/page_fetcher.h"
+#include "items/description.h"
 #include "items/item_page_fields.h"
+#include "support/host_tokens.h"
+#include "support/money.h"
 #include "support/pattern.h"
 #include "common/world_answer.h"
 #include "test_support.h"
@@ -52,11 +60,156 @@ QString AddressNamed(const QString& page, std::initializer_list<QStringView> pat
     return {};
 }
 
-void ExpectItemReadAsExpected(TMarketWorld& world, const TJson& item)
+// How the item job gets from the address a user adds to the item page: the pattern that finds
+// the next address on the entry page, and whether the entry's query goes along (a script that
+// appends window.location.search).
+struct TJumpRule
+{
+    const char* jump;
+    QStringView pattern;
+    bool keepsQuery;
+};
+constexpr TJumpRule kJumpRules[] = {
+    {"featured", u"class=\"featuredTitle\".*?href=\"(.*?)\"", false},
+    {"ai_featured", u"id=\"aitaobao_featuredItem\".*?href=\"(.*?)\"", false},
+    {"groupbuy", u"href=\"(http://item.⟨market⟩.com/item.htm\\?id=\\d+)\"", false},
+    {"tmall_script", u"window.location.href='(.*?)'\\+window.location.search", true},
+    {"meal_script", u"window.location.href='(.*?)'\\+window.location.search", true},
+};
+
+struct TReached
+{
+    QString address;
+    std::optional<TWorldAnswer> answer;
+};
+
+// The item page the item's address leads to.
+TReached ReachItemPage(TMarketWorld& world, const TJson& item)
 {
     const QString address = Q(item["address"]);
-    SCOPED_TRACE(address.toStdString());
-    const std::optional<TWorldAnswer> fetch = Fetch(world, address);
+    if (!item.contains("jump"))
+        return {address, Fetch(world, address)};
+    const std::optional<TWorldAnswer> entry = Fetch(world, address);
+    if (!entry || entry->status != 200) {
+        ADD_FAILURE() << "the jump's page does not answer";
+        return {address, entry};
+    }
+    for (const TJumpRule& rule : kJumpRules) {
+        if (item["jump"] != rule.jump)
+            continue;
+        QString next = ExtractByPattern(entry->text, ExpandHostsInPattern(rule.pattern));
+        if (rule.keepsQuery)
+            next += address.mid(address.indexOf(u'?'));
+        EXPECT_EQ(next, Q(item["jump_to"]));
+        return {next, Fetch(world, next)};
+    }
+    ADD_FAILURE() << "no rule for the jump " << item["jump"];
+    return {address, std::nullopt};
+}
+
+// A pattern's text in the document at address; empty when the page names no document.
+QString DocumentField(TMarketWorld& world, const QString& address, QStringView pattern)
+{
+    if (address.isEmpty())
+        return {};
+    const std::optional<TWorldAnswer> document = Fetch(world, address);
+    if (!document || document->status != 200) {
+        ADD_FAILURE() << "no document at " << address.toStdString();
+        return {};
+    }
+    return ExtractByPattern(document->text, pattern);
+}
+
+// The prices a page names besides its regular one, each by the key of the expected item and
+// the way the readers find it on the page or in the document the page names.
+struct TFurtherField
+{
+    const char* key;
+    std::function<QString(TMarketWorld& world, const QString& page)> read;
+};
+const TFurtherField kFurtherFields[] = {
+    {"discount",
+     [](TMarketWorld&, const QString& page) {
+         return ExtractByPattern(page, u"valLimitPromInfo: \\{.*?\"discount\":(\\d+)");
+     }},
+    {"vip_price",
+     [](TMarketWorld&, const QString& page) {
+         return ExtractByPattern(page, u"valVipPrices:\\{\"V1会员价\": \"(.*?)\"");
+     }},
+    {"shop_vip_address",
+     [](TMarketWorld&, const QString& page) {
+         return AddressNamed(page, {u"shopVipUrl: \"(.*?)\""});
+     }},
+    {"shop_vip_price",
+     [](TMarketWorld& world, const QString& page) {
+         return DocumentField(world, AddressNamed(page, {u"shopVipUrl: \"(.*?)\""}),
+                              u"\"普通会员\",\"price\":\"(.*?)\"");
+     }},
+    {"subtitle_price",
+     [](TMarketWorld&, const QString& page) {
+         return ExtractByPattern(ReadSubtitle(page), u"仅售\\s*(\\d+(\\.\\d+)?)元");
+     }},
+    {"auction_address",
+     [](TMarketWorld&, const QString& page) { return AuctionPriceAddress(page); }},
+    {"auction_increment",
+     [](TMarketWorld& world, const QString& page) {
+         return DocumentField(world, AuctionPriceAddress(page), u"J_AddPrice\\\\\">(.*?)元");
+     }},
+    {"auction_price",
+     [](TMarketWorld& world, const QString& page) {
+         return DocumentField(world, AuctionPriceAddress(page), u"J_InitPrice\\\\\">(.*?)元");
+     }},
+};
+
+// An amount as plain decimal text, whatever its trailing zeros.
+QString Amount(const QString& text)
+{
+    const std::optional<TMoney> amount = ParseMoney(text);
+    return amount ? FormatMoney(*amount) : u"not an amount: "_s + text;
+}
+
+// The limited-time price: the page price times the discount in thousandths, to the cent.
+QString Discounted(const QString& price, const QString& thousandths)
+{
+    const std::optional<TMoney> regular = ParseMoney(price);
+    bool ok = false;
+    const qint64 discount = thousandths.toLongLong(&ok);
+    if (!regular || !ok)
+        return u"no price or discount"_s;
+    return FormatMoney(RoundToCent(TMoney::FromUnits(regular->units * discount / 1000)));
+}
+
+// An address that leaves the marketplace: a redirect to a harmless page of another host.
+void ExpectForeignRedirect(TMarketWorld& world, const TJson& item)
+{
+    const std::optional<TMarketAnswer> moved =
+        world.Answer(shopharvest::test::WorldRequest(Q(item["address"])));
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->status, 302);
+    QString location;
+    for (const auto& [name, value] : moved->headers) {
+        if (name == "Location")
+            location = QString::fromStdString(value);
+    }
+    EXPECT_EQ(location, Q(item["jump_to"]));
+    EXPECT_FALSE(IsMarketplaceHost(QUrl(location).host()));
+    const std::optional<TWorldAnswer> landing = AnswerFromWorld(world, location, true);
+    ASSERT_TRUE(landing);
+    EXPECT_EQ(landing->status, 200);
+    EXPECT_TRUE(ReadItemId(landing->text, location).isEmpty());
+    EXPECT_TRUE(ReadTitle(landing->text).isEmpty());
+}
+
+void ExpectItemReadAsExpected(TMarketWorld& world, const TJson& item)
+{
+    SCOPED_TRACE(item["address"].get<std::string>());
+    if (item["page"] == "foreign") {
+        ExpectForeignRedirect(world, item);
+        return;
+    }
+    const TReached reached = ReachItemPage(world, item);
+    const QString& address = reached.address;
+    const std::optional<TWorldAnswer>& fetch = reached.answer;
     ASSERT_TRUE(fetch);
     if (item["page"] == "missing") {
         EXPECT_EQ(fetch->status, 404);
@@ -79,7 +232,13 @@ void ExpectItemReadAsExpected(TMarketWorld& world, const TJson& item)
     EXPECT_EQ(ReadCategoryId(page), Q(item["category_id"]));
     EXPECT_EQ(IsDelistedPage(page), item["page"] == "delisted");
     EXPECT_EQ(IsTradeSnapshot(page), item["page"] == "snapshot");
-    EXPECT_FALSE(IsAuctionPage(page));
+    EXPECT_EQ(IsAuctionPage(page), item["auction"].get<bool>());
+    for (const TFurtherField& field : kFurtherFields)
+        EXPECT_EQ(field.read(world, page), Q(item[field.key])) << field.key;
+    if (!item["discount"].get<std::string>().empty()) {
+        EXPECT_EQ(Discounted(ReadPagePrice(page), Q(item["discount"])),
+                  Amount(Q(item["discount_price"])));
+    }
 
     if (item["page"] == "snapshot") {
         EXPECT_EQ(ExtractByPattern(page, u"J_DivItemDesc\">(.*?)</div>"), Q(item["description"]));
@@ -106,6 +265,7 @@ void ExpectItemReadAsExpected(TMarketWorld& world, const TJson& item)
         EXPECT_EQ(ExtractByPattern(Q(postage[0]["postage"]), u"快递.*?(\\d+(.\\d+)?)"),
                   Q(item["express_fee"]));
     }
+    EXPECT_EQ(ExtractByPattern(page, u"<span>快递：</span>(.*?)元"), Q(item["page_express_fee"]));
 
     const QString descriptionAddress =
         AddressNamed(page, {u"\"apiItemDesc\":\"(.*?)\"", u"apiItemDesc:\"(.*?)\"",
@@ -136,6 +296,182 @@ TEST(WorldItemsTest, EveryItemPageReadsAsTheWorldExpects)
         EXPECT_EQ(pages["missing taobao"], 1);
         EXPECT_GE(pages["on_sale tmall"], 50);
     }
+}
+
+std::string Text(const TJson& item, const char* key)
+{
+    return item.value(key, std::string());
+}
+
+// Every world holds each kind of item the item job must get through, so that the expectations
+// above cover them whatever the seed.
+TEST(WorldItemsTest, EveryWorldHoldsEveryKindOfItem)
+{
+    struct TKind
+    {
+        const char* name;
+        std::function<bool(const TJson& item)> is;
+    };
+    const auto jump = [](const char* name, const char* variant) {
+        return [name, variant](const TJson& item) {
+            return Text(item, "jump") == name && item["variant"] == variant;
+        };
+    };
+    const auto shows = [](const char* key) {
+        return [key](const TJson& item) { return !Text(item, key).empty(); };
+    };
+    const auto located = [](const char* text, const char* province) {
+        return [text, province](const TJson& item) {
+            return item["page"] == "on_sale" && Text(item, "location") == text &&
+                   Text(item, "province") == province;
+        };
+    };
+    const auto shipping = [](const char* variant, bool free) {
+        return [variant, free](const TJson& item) {
+            return item["variant"] == variant && item.value("free_shipping", !free) == free;
+        };
+    };
+    const TKind kinds[] = {
+        {"featured jump to a Taobao item", jump("featured", "taobao")},
+        {"featured jump to a Tmall item", jump("featured", "tmall")},
+        {"featured jump of the ai host to a Taobao item", jump("ai_featured", "taobao")},
+        {"featured jump of the ai host to a Tmall item", jump("ai_featured", "tmall")},
+        {"group buy on its detail host",
+         [](const TJson& item) {
+             return Text(item, "address").starts_with("http://detail.ju.taobao.com/home.htm?id=");
+         }},
+        {"group buy on its tg path",
+         [](const TJson& item) {
+             return Text(item, "address").starts_with("http://ju.taobao.com/tg/home.htm?id=");
+         }},
+        {"script to the Tmall page", jump("tmall_script", "tmall")},
+        {"script to the meal page", jump("meal_script", "taobao")},
+        {"redirect to a foreign host",
+         [](const TJson& item) {
+             return item["page"] == "foreign" && Text(item, "failure") == "foreign_host";
+         }},
+        {"limited-time discount", shows("discount_price")},
+        {"limited-time discount on half a cent",
+         [](const TJson& item) {
+             const std::optional<TMoney> price = ParseMoney(Q(item.value("price", "")));
+             const qint64 discount = Q(item.value("discount", "")).toLongLong();
+             return price && discount > 0 && price->units / 100 * discount % 1000 == 500;
+         }},
+        {"member price", shows("vip_price")},
+        {"shop VIP price", shows("shop_vip_price")},
+        {"price in the subtitle", shows("subtitle_price")},
+        {"auction", [](const TJson& item) { return item.value("auction", false); }},
+        {"three-character province", located("黑龙江哈尔滨", "黑龙江")},
+        {"three-character province, two-character city", located("内蒙古包头", "内蒙古")},
+        {"two-character location", located("上海", "上海")},
+        {"no location", located("", "北京")},
+        {"no quantity",
+         [](const TJson& item) {
+             return item["page"] == "on_sale" && item.value("quantity", "-") == "";
+         }},
+        {"free shipping on Taobao", shipping("taobao", true)},
+        {"free shipping on Tmall", shipping("tmall", true)},
+        {"express fee on Taobao", shipping("taobao", false)},
+        {"express fee on Tmall", shipping("tmall", false)},
+        {"express fee on the page", shows("page_express_fee")},
+        {"express fee of 0 on the page without free shipping",
+         [](const TJson& item) {
+             return Text(item, "page_express_fee") == "0.00" && !item.value("free_shipping", true);
+         }},
+        {"wireless with voice and summary",
+         [](const TJson& item) {
+             const std::string wireless = Text(item, "wireless");
+             return wireless.find("<voice>") != std::string::npos &&
+                    wireless.find("<shortDesc>") != std::string::npos;
+         }},
+        {"wireless with a quote",
+         [](const TJson& item) { return Text(item, "wireless").find('"') != std::string::npos; }},
+    };
+    for (unsigned seed : {kSeed, 1u, 77u}) {
+        SCOPED_TRACE(seed);
+        const TJson expected = TMarketWorld(seed).Expected();
+        for (const TKind& kind : kinds) {
+            EXPECT_TRUE(std::any_of(expected["items"].begin(), expected["items"].end(), kind.is))
+                << kind.name;
+        }
+    }
+}
+
+// The world on a loopback port as an HTTP proxy, for the readers that fetch through a client.
+class TWorldProxy final
+{
+public:
+    explicit TWorldProxy(TMarketWorld& world)
+    {
+        m_server.set_keep_alive_max_count(1);
+        m_server.Get(".*", [&world](const httplib::Request& request, httplib::Response& response) {
+            const std::optional<TMarketAnswer> answer = world.Answer(
+                shopharvest::test::WorldRequest(QString::fromStdString(request.target)));
+            if (!answer) {
+                response.status = 404;
+                return;
+            }
+            response.status = answer->status;
+            for (const auto& [name, value] : answer->headers)
+                response.set_header(name, value);
+            response.set_content(answer->body, answer->contentType);
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        // Answered only once the server accepts, so that Stop in the destructor finds it
+        // running.
+        httplib::Client probe("127.0.0.1", m_port);
+        m_ready = bool(probe.Get("/"));
+    }
+    ~TWorldProxy()
+    {
+        m_server.stop();
+        m_thread.join();
+    }
+    TWorldProxy(const TWorldProxy&) = delete;
+    TWorldProxy& operator=(const TWorldProxy&) = delete;
+
+    bool Ready() const { return m_ready; }
+    TFetchSettings ClientSettings() const
+    {
+        TFetchSettings settings;
+        settings.proxy = {2, u"127.0.0.1"_s, m_port, {}, {}};
+        return settings;
+    }
+
+private:
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    bool m_ready = false;
+};
+
+TEST(WorldItemsTest, WirelessDescriptionsReadAsTheWorldExpects)
+{
+    TMarketWorld world(kSeed);
+    TWorldProxy proxy(world);
+    ASSERT_TRUE(proxy.Ready());
+    THttpClient client(proxy.ClientSettings());
+    const TDescriptionOptions options{.customArea = false, .wireless = true};
+    const TDescriptionLog quiet = [](const TWorkerLog&) {};
+    const TJson expected = world.Expected();
+    size_t read = 0;
+    for (const TJson& item : expected["items"]) {
+        if (!item.contains("wireless"))
+            continue;
+        SCOPED_TRACE(item["address"].get<std::string>());
+        const TResult<QString, TDescriptionError> wireless =
+            BuildWirelessDescription(client, options, quiet, Q(item["id"]));
+        ASSERT_TRUE(wireless.Ok()) << wireless.ErrorText().toStdString();
+        // The world gives the text before the reader doubles its quotes for the save file.
+        EXPECT_EQ(wireless.Value(), Q(item["wireless"]).replace(u"\""_s, u"\"\""_s));
+        ++read;
+    }
+    EXPECT_GE(read, 400u);
+    const TResult<QString, TDescriptionError> unknown =
+        BuildWirelessDescription(client, options, quiet, u"1");
+    ASSERT_FALSE(unknown.Ok());
+    EXPECT_EQ(unknown.ErrorKind(), TDescriptionError::Wireless);
 }
 
 // Each marker of the readers' fallback orders is the one a page uses for its field on some
@@ -186,6 +522,19 @@ TEST(WorldItemsTest, ItemPagesUseEveryMarkerTheReadersTry)
         {"Tmall detail data", u"\"wholeSibUrl\":\""},
         {"delisted notice", u"此宝贝已下架"},
         {"trade snapshot", u"class=\"snap\""},
+        {"featured item", u"class=\"featuredTitle\""},
+        {"featured item of the ai host", u"id=\"aitaobao_featuredItem\""},
+        {"group buy's item link", u"查看宝贝详情"},
+        {"script to the Tmall page",
+         u"window.location.href='http://detail.tmall.com/item.htm'+window.location.search"},
+        {"script to the meal page",
+         u"window.location.href='http://meal.taobao.com/item.htm'+window.location.search"},
+        {"limited-time discount", u"valLimitPromInfo: {"},
+        {"member prices", u"valVipPrices:{\"V1会员价\": \""},
+        {"shop VIP document", u"shopVipUrl: \"http:\\/\\/"},
+        {"price in the subtitle", u" 仅售 "},
+        {"auction document", u"\"http://paimai.taobao.com/module/get_auction_basic.htm?"},
+        {"express fee on the page", u"<span>快递：</span>"},
     };
     TMarketWorld world(kSeed);
     const TJson expected = world.Expected();
@@ -207,7 +556,7 @@ TEST(WorldItemsTest, AddressesWithoutAPageAnswerNotFound)
     QString taobao;
     QString tmall;
     for (const TJson& item : expected["items"]) {
-        if (item["page"] != "on_sale")
+        if (item["page"] != "on_sale" || item.contains("jump"))
             continue;
         (item["variant"] == "tmall" ? tmall : taobao) = Q(item["address"]);
     }
@@ -234,6 +583,12 @@ TEST(WorldItemsTest, AddressesWithoutAPageAnswerNotFound)
          u"http://item.taobao.com/item.htm?id="_s + AddressItemId(tmall), 404},
         {"no such item", u"http://item.taobao.com/item.htm?id=1"_s, 404},
         {"no id", u"http://item.taobao.com/item.htm"_s, 404},
+        {"Taobao item without a meal page on the meal host",
+         u"http://meal.taobao.com/item.htm?id="_s + AddressItemId(taobao), 404},
+        {"featured page of no item", u"http://re.taobao.com/eauction?e=1&ptype=100"_s, 404},
+        {"group buy of no item", u"http://detail.ju.taobao.com/home.htm?id=1"_s, 404},
+        {"group buy id that is an item id",
+         u"http://ju.taobao.com/tg/home.htm?id="_s + AddressItemId(taobao), 404},
     };
     for (const TCase& c : cases) {
         const std::optional<TWorldAnswer> fetch = Fetch(world, c.address);

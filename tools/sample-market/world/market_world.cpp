@@ -372,6 +372,7 @@ struct TMarketWorld::TData
     std::vector<TList> lists;
     std::vector<TItemPage> items;
     std::map<long long, size_t> itemById;
+    std::map<long long, size_t> itemByJumpCode; // the featured token or group-buy id
     std::vector<TWorldRoute> routes;
 
     const TItemPage* ItemOf(const std::optional<std::string>& id) const
@@ -465,6 +466,14 @@ public:
 
     void Shops();
     void Marketplace();
+    // The items linked from no list; drawn after every list so that the lists stay as they were.
+    std::vector<TItem> SpecialItems()
+    {
+        std::vector<TItem> items;
+        for (size_t i = 0; i < SpecialItemCount(); ++i)
+            items.push_back(m_gen.Item(int(i), false, {TLinkStyle::Plain}, false));
+        return items;
+    }
 
 private:
     struct TShop
@@ -1053,27 +1062,91 @@ void TBuilder::Marketplace()
     }
 }
 
-// The item pages at the items' own addresses (the phone hall's items also at the hall's
-// detail path), their description documents and their detail-data documents.
-void AddItemRoutes(TData& data)
+bool HasPage(const TItemPage& item)
 {
-    data.items = ItemPagesOf(data.lists, data.seed);
-    for (size_t i = 0; i < data.items.size(); ++i)
+    return item.kind == TItemPageKind::OnSale || item.kind == TItemPageKind::Delisted;
+}
+
+// The item pages at the items' own addresses (the phone hall's items also at the hall's
+// detail path), the pages of the jumps that lead to them, their description documents, their
+// detail-data documents and the further documents some of them name.
+void AddItemRoutes(TData& data, const std::vector<TItem>& specialItems)
+{
+    data.items = ItemPagesOf(data.lists, specialItems, data.seed);
+    for (size_t i = 0; i < data.items.size(); ++i) {
         data.itemById.emplace(data.items[i].item.id, i);
+        if (data.items[i].jumpCode != 0)
+            data.itemByJumpCode.emplace(data.items[i].jumpCode, i);
+    }
     const TData* world = &data;
     data.routes.push_back([world](const TRequestView& request) -> std::optional<TMarketAnswer> {
         const bool taobao = request.host == "item.taobao.com" && request.path == "/item.htm";
         const bool tmall = request.host == "detail.tmall.com" && request.path == "/item.htm";
         const bool hall = request.host == "wt.taobao.com" && request.path == "/detail.htm";
-        if (!taobao && !tmall && !hall)
+        const bool meal = request.host == "meal.taobao.com" && request.path == "/item.htm";
+        if (!taobao && !tmall && !hall && !meal)
             return std::nullopt;
         const TItemPage* item = world->ItemOf(request.Value("id"));
-        if (!item || item->item.mall != tmall || item->kind == TItemPageKind::Missing) {
+        const TItemJump jump = item ? item->jump : TItemJump::None;
+        if (item && taobao && item->kind == TItemPageKind::Foreign) {
+            TMarketAnswer moved =
+                Encoded(PlainPage("302 Found", "<p>302 Found</p>"), false, "text/html", 302);
+            moved.headers.emplace_back("Location", item->JumpTarget());
+            return moved;
+        }
+        if (item && taobao && (jump == TItemJump::TmallScript || jump == TItemJump::MealScript))
+            return Encoded(pages::JumpPage(*item), false, "text/html");
+        const bool served = item && item->kind != TItemPageKind::Missing &&
+                            item->kind != TItemPageKind::Foreign &&
+                            (meal ? jump == TItemJump::MealScript
+                                  : item->item.mall == tmall && (!hall || jump == TItemJump::None));
+        if (!served) {
             return Encoded(
                 PlainPage("页面不存在", "<div class=\"error\">很抱歉，您查看的宝贝不存在！</div>"),
                 false, "text/html", 404);
         }
         return Encoded(pages::ItemPage(*item), false, "text/html");
+    });
+    // The featured and group-buy pages, found by the code their address carries.
+    data.routes.push_back([world](const TRequestView& request) -> std::optional<TMarketAnswer> {
+        std::optional<std::string> code;
+        std::vector<TItemJump> kinds;
+        if (request.host == "re.taobao.com" && request.path == "/eauction") {
+            code = request.Value("e");
+            kinds = {TItemJump::Featured};
+        } else if (request.host == "detail.ai.taobao.com" && request.path == "/iauction") {
+            code = request.Value("e");
+            kinds = {TItemJump::AiFeatured};
+        } else if ((request.host == "detail.ju.taobao.com" && request.path == "/home.htm") ||
+                   (request.host == "ju.taobao.com" && request.path == "/tg/home.htm")) {
+            code = request.Value("id");
+            kinds = {TItemJump::GroupBuy, TItemJump::GroupBuyTg};
+        } else {
+            return std::nullopt;
+        }
+        const bool hex = kinds[0] == TItemJump::Featured || kinds[0] == TItemJump::AiFeatured;
+        const char* digits = hex ? "0123456789abcdef" : "0123456789";
+        const TItemPage* item = nullptr;
+        if (code && !code->empty() && code->size() <= 15 &&
+            code->find_first_not_of(digits) == std::string::npos) {
+            const auto found =
+                world->itemByJumpCode.find(std::stoll(*code, nullptr, hex ? 16 : 10));
+            if (found != world->itemByJumpCode.end() &&
+                std::find(kinds.begin(), kinds.end(), world->items[found->second].jump) !=
+                    kinds.end())
+                item = &world->items[found->second];
+        }
+        if (!item) {
+            return Encoded(
+                PlainPage("页面不存在", "<div class=\"error\">您访问的页面不存在。</div>"), false,
+                "text/html", 404);
+        }
+        return Encoded(pages::JumpPage(*item), false, "text/html");
+    });
+    data.routes.push_back([](const TRequestView& request) -> std::optional<TMarketAnswer> {
+        if (request.host != "www.example.com" || request.path != "/landing.htm")
+            return std::nullopt;
+        return Encoded(pages::ForeignPage(), true, "text/html");
     });
     data.routes.push_back([world](const TRequestView& request) -> std::optional<TMarketAnswer> {
         if (request.host != "dsc.taobaocdn.com")
@@ -1100,6 +1173,37 @@ void AddItemRoutes(TData& data)
             return std::nullopt;
         return Encoded(pages::DetailDocument(*item), false, "application/json");
     });
+    data.routes.push_back([world](const TRequestView& request) -> std::optional<TMarketAnswer> {
+        const bool vip =
+            request.host == "vip.taobao.com" && request.path == "/json/shop_vip_price.htm";
+        const bool auction =
+            request.host == "paimai.taobao.com" && request.path == "/module/get_auction_basic.htm";
+        if (!vip && !auction)
+            return std::nullopt;
+        const TItemPage* item = world->ItemOf(request.Value("itemId"));
+        if (!item || !HasPage(*item))
+            return std::nullopt;
+        if (vip && item->shopVipCents > 0)
+            return Encoded(pages::ShopVipDocument(*item), false, "application/json");
+        if (auction && item->auction)
+            return Encoded(pages::AuctionDocument(*item), false, "application/json");
+        return std::nullopt;
+    });
+    // The data service of the wireless description answers in UTF-8.
+    data.routes.push_back([world](const TRequestView& request) -> std::optional<TMarketAnswer> {
+        if (request.host != "hws.alicdn.com" ||
+            request.path != "/cache/mtop.wdetail.getItemDescx/4.1/")
+            return std::nullopt;
+        static const std::regex kData(R"re(\{"item_num_id":"(\d+)"\})re");
+        std::smatch match;
+        const std::string asked = request.Value("data").value_or("");
+        if (!std::regex_match(asked, match, kData))
+            return std::nullopt;
+        const TItemPage* item = world->ItemOf(match[1].str());
+        if (!item || !HasPage(*item))
+            return std::nullopt;
+        return Encoded(pages::WirelessDocument(*item), true, "application/json");
+    });
 }
 
 const char* PageKindName(TItemPageKind kind)
@@ -1111,20 +1215,50 @@ const char* PageKindName(TItemPageKind kind)
         return "snapshot";
     case TItemPageKind::Missing:
         return "missing";
+    case TItemPageKind::Foreign:
+        return "foreign";
     case TItemPageKind::OnSale:
         break;
     }
     return "on_sale";
 }
 
+const char* JumpName(TItemJump jump)
+{
+    switch (jump) {
+    case TItemJump::Featured:
+        return "featured";
+    case TItemJump::AiFeatured:
+        return "ai_featured";
+    case TItemJump::GroupBuy:
+    case TItemJump::GroupBuyTg:
+        return "groupbuy";
+    case TItemJump::TmallScript:
+        return "tmall_script";
+    case TItemJump::MealScript:
+        return "meal_script";
+    case TItemJump::Foreign:
+        return "foreign";
+    case TItemJump::None:
+        break;
+    }
+    return "";
+}
+
 // What a correct reader finds on the item's page and in the documents it names.
 nlohmann::ordered_json ExpectedItem(const TItemPage& page)
 {
     nlohmann::ordered_json entry;
-    entry["address"] = page.Address();
+    entry["address"] = page.EntryAddress();
     entry["variant"] = page.item.mall ? "tmall" : "taobao";
     entry["page"] = PageKindName(page.kind);
-    if (page.kind == TItemPageKind::Missing)
+    if (page.jump != TItemJump::None) {
+        entry["jump"] = JumpName(page.jump);
+        entry["jump_to"] = page.JumpTarget();
+    }
+    if (page.kind == TItemPageKind::Foreign)
+        entry["failure"] = "foreign_host";
+    if (page.kind == TItemPageKind::Missing || page.kind == TItemPageKind::Foreign)
         return entry;
     const bool snapshot = page.kind == TItemPageKind::Snapshot;
     entry["id"] = snapshot ? "" : N(page.item.id);
@@ -1141,6 +1275,16 @@ nlohmann::ordered_json ExpectedItem(const TItemPage& page)
     entry["shop_id"] = N(page.seller.shopId);
     entry["user_id"] = N(page.seller.userId);
     entry["category_id"] = page.categoryId == 0 ? "" : N(page.categoryId);
+    entry["auction"] = page.auction;
+    entry["auction_address"] = page.AuctionAddress();
+    entry["auction_increment"] = page.auctionIncrement;
+    entry["auction_price"] = page.auctionPrice;
+    entry["discount"] = page.discount == 0 ? "" : N(page.discount);
+    entry["discount_price"] = page.DiscountPrice();
+    entry["vip_price"] = page.vipCents == 0 ? "" : wt::PriceWithCents(page.vipCents);
+    entry["shop_vip_address"] = page.ShopVipAddress();
+    entry["shop_vip_price"] = page.shopVipCents == 0 ? "" : wt::PriceWithCents(page.shopVipCents);
+    entry["subtitle_price"] = page.subtitlePrice;
     entry["description"] = page.description;
     if (snapshot)
         return entry;
@@ -1150,8 +1294,11 @@ nlohmann::ordered_json ExpectedItem(const TItemPage& page)
     entry["sold"] = page.sold;
     if (page.item.mall)
         entry["stock"] = N(page.stock);
-    entry["free_shipping"] = page.expressCents == 0;
+    entry["free_shipping"] = page.freeShipping;
     entry["express_fee"] = wt::PriceWithCents(page.expressCents);
+    entry["page_express_fee"] = page.feeOnPage ? wt::PriceWithCents(page.expressCents) : "";
+    // Before the reader doubles its quotes for the save file.
+    entry["wireless"] = page.Wireless();
     return entry;
 }
 
@@ -1189,7 +1336,7 @@ TMarketWorld::TMarketWorld(unsigned seed, const std::vector<TFaultSetting>& faul
     TBuilder builder(*data, seed);
     builder.Shops();
     builder.Marketplace();
-    AddItemRoutes(*data);
+    AddItemRoutes(*data, builder.SpecialItems());
     for (const TFaultSetting& fault : faults) {
         for (TList& list : data->lists) {
             if (list.id == fault.listId)

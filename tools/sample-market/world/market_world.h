@@ -34,8 +34,13 @@ bool ParseFaultSetting(const std::string& text, TFaultSetting& setting, std::str
 // The generated marketplace: Taobao and Tmall shops and the marketplace's lists of every list
 // kind, with their pages as the marketplace serves them, and the item page of every listed
 // item with its description and detail-data documents (GBK, or UTF-8 where the list reader
-// reads UTF-8). The same seed gives the same world. Built whole in the constructor and never
-// changed afterwards, so Answer may run on any number of threads at once.
+// reads UTF-8). Beside the lists it has items that a user adds by their address alone: jumps
+// to an item page (featured and group-buy pages, script redirects, a redirect off the
+// marketplace) and pages with further prices (limited-time discount, member prices, a shop VIP
+// document, a price in the subtitle, auctions with their auction document). Every item with a
+// page also has its wireless description at the data service (UTF-8). The same seed gives the
+// same world. Built whole in the constructor and never changed afterwards, so Answer may run
+// on any number of threads at once.
 //
 // Besides the faults given here, any request whose query holds "fault=error", "fault=notlist"
 // or "fault=short" is answered with that fault.
@@ -52,10 +57,18 @@ public:
     // For every list the world serves: its id, its entry address as a user types it, the kind
     // the address classifies as, its number of pages, and per page the items a correct reader
     // finds there (link, title and price as stored), with the page's fault when one is set.
-    // Then, under "items", every item once: its address, variant (taobao or tmall) and page
-    // (on_sale, delisted, snapshot or missing) and, unless missing, the texts the item page
-    // readers find (id, title with its entities, price, quantity, location, nick, shop and
-    // user id, category id) and what its description and detail documents hold.
+    // Then, under "items", every item once: its address as a user adds it, variant (taobao or
+    // tmall: of the item page the address leads to) and page (on_sale, delisted, snapshot,
+    // missing, or foreign: a 302 off the marketplace) and, unless missing or foreign, the
+    // texts the item page readers find (id, title with its entities, price, quantity,
+    // location, nick, shop and user id, category id), the further prices ("auction",
+    // "auction_address", "auction_increment", "auction_price", "discount" in thousandths,
+    // "discount_price", "vip_price", "shop_vip_address", "shop_vip_price", "subtitle_price":
+    // empty when the page has none) and what its description and detail documents hold, with
+    // "page_express_fee" (the fee the Taobao page itself shows, or empty) and "wireless" (the
+    // wireless description as composed, before its quotes are doubled). An address that
+    // jumps adds "jump" (featured, ai_featured, groupbuy, tmall_script, meal_script or foreign)
+    // and "jump_to" (the address it leads to); a foreign one adds "failure": "foreign_host".
     nlohmann::ordered_json Expected() const;
 
     struct TData;

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <random>
@@ -54,6 +56,75 @@ constexpr const char* kDescriptionLines[] = {"实物拍摄，颜色以实物为�
                                              "现货当天发出。", "支持货到付款。"};
 constexpr long long kCategories[] = {50010850,  50000671, 162104,   50012027,
                                      121434004, 50013228, 50025135, 1512};
+constexpr const char* kWirelessSummaries[] = {"精选好物", "店铺热销", "新品首发"};
+
+constexpr char kForeignPage[] = "http://www.example.com/landing.htm";
+
+// A price a special item's page names besides its regular one.
+enum class TPriceExtra
+{
+    None,
+    Discount, // valLimitPromInfo
+    Vip,      // valVipPrices
+    ShopVip,  // shopVipUrl and its document
+    Subtitle, // 仅售 ...元 in the subtitle
+    Auction,  // the auction document
+};
+
+// The items the world adds beside its lists: every jump, then the pages with further prices.
+// Their locations, fees and quantities cycle by position (see MakeSpecial).
+constexpr struct
+{
+    TItemJump jump;
+    bool mall;
+    TPriceExtra price;
+} kSpecials[] = {
+    {TItemJump::Featured, false, TPriceExtra::None},
+    {TItemJump::Featured, true, TPriceExtra::None},
+    {TItemJump::AiFeatured, false, TPriceExtra::None},
+    {TItemJump::AiFeatured, true, TPriceExtra::None},
+    {TItemJump::GroupBuy, false, TPriceExtra::None},
+    {TItemJump::GroupBuyTg, false, TPriceExtra::None},
+    {TItemJump::TmallScript, true, TPriceExtra::None},
+    {TItemJump::TmallScript, true, TPriceExtra::None},
+    {TItemJump::MealScript, false, TPriceExtra::None},
+    {TItemJump::MealScript, false, TPriceExtra::None},
+    {TItemJump::Foreign, false, TPriceExtra::None},
+    {TItemJump::Foreign, false, TPriceExtra::None},
+    {TItemJump::None, false, TPriceExtra::Discount},
+    {TItemJump::None, false, TPriceExtra::Discount},
+    {TItemJump::None, false, TPriceExtra::Discount},
+    {TItemJump::None, false, TPriceExtra::Vip},
+    {TItemJump::None, false, TPriceExtra::Vip},
+    {TItemJump::None, false, TPriceExtra::ShopVip},
+    {TItemJump::None, false, TPriceExtra::ShopVip},
+    {TItemJump::None, false, TPriceExtra::Subtitle},
+    {TItemJump::None, true, TPriceExtra::Subtitle},
+    {TItemJump::None, false, TPriceExtra::Auction},
+    {TItemJump::None, false, TPriceExtra::Auction},
+};
+
+// The locations the special items cycle through: a three-character province, a two-character
+// location, and none (read as 北京).
+constexpr struct
+{
+    const char* text;
+    const char* province;
+    const char* city;
+} kSpecialLocations[] = {
+    {"黑龙江哈尔滨", "黑龙江", "哈尔滨"},
+    {"内蒙古包头", "内蒙古", "包头"},
+    {"上海", "上海", "上海"},
+    {"", "北京", "北京"},
+};
+
+// The discounted items' prices and discounts: the first two show the rounding (849.15 cents
+// down, 841.5 cents up); 0 cents keeps the drawn price.
+constexpr struct
+{
+    long long cents;
+    int discount;
+} kDiscounts[] = {{999, 850}, {990, 850}, {0, 880}};
 
 std::string N(long long value)
 {
@@ -145,7 +216,17 @@ TItemPage PageOf(const TItem& item, const TSeller& seller, int ordinal, std::mt1
     page.description = DescriptionHtml(item, next(std::size(kDescriptionLines)));
     page.sold = int(next(500));
     page.expressCents = next(3) == 0 ? 0 : 500 + 100 * next(16);
+    page.freeShipping = page.expressCents == 0;
     page.stock = page.quantity;
+    // The wireless parts follow the position, so that the stream above stays as it was.
+    page.wirelessSummary = k % 3 == 1 ? "" : kWirelessSummaries[k % 3];
+    if (k % 5 == 0)
+        page.wirelessVoice = "http://img.alicdn.com/voice/" + N(item.id) + ".mp3";
+    const std::string image =
+        "http://img.alicdn.com/imgextra/i" + N(item.id % 4 + 1) + "/" + N(item.id) + "/wap_1.jpg";
+    page.wirelessPages = {"<txt>" + std::string(kDescriptionLines[k % 4]) + "</txt>",
+                          (k % 3 == 2 ? "<img size=\\\"750x1000\\\">" : "<img>") + image +
+                              "</img>"};
     return page;
 }
 
@@ -166,11 +247,171 @@ void MakeSnapshot(TItemPage& page)
     page.subtitle.clear();
 }
 
+// The special item whose Taobao page shows an express fee of 0: the first item without a jump
+// whose page shows its fee.
+constexpr size_t ZeroFeeSpecial()
+{
+    for (size_t s = 0; s < std::size(kSpecials); ++s) {
+        if (kSpecials[s].jump == TItemJump::None && !kSpecials[s].mall && s % 3 == 2)
+            return s;
+    }
+    return std::size(kSpecials);
+}
+
+// Turns a page made by PageOf into special item number s (of kSpecials); nth counts the
+// earlier items of the same price kind.
+void MakeSpecial(TItemPage& page, size_t s, int nth, std::mt19937& random)
+{
+    const auto& special = kSpecials[s];
+    page.jump = special.jump;
+    if (special.jump == TItemJump::Foreign)
+        page.kind = TItemPageKind::Foreign;
+    if (special.jump == TItemJump::Featured || special.jump == TItemJump::AiFeatured)
+        page.jumpCode = 0x3a000000LL + (long long)(s * 0x10000 + random() % 0x10000);
+    if (special.jump == TItemJump::GroupBuy || special.jump == TItemJump::GroupBuyTg)
+        page.jumpCode = 10000000000LL + (long long)(s * 1000000 + random() % 1000000);
+
+    // One regular price per page, so that every further price is read against it.
+    page.highCents = 0;
+    if (page.priceSource == TPriceSource::StrPriceRange)
+        page.priceSource = TPriceSource::StrPrice;
+    if (s % 4 == 3)
+        page.quantitySource = TQuantitySource::None;
+    const auto& location = kSpecialLocations[s % std::size(kSpecialLocations)];
+    page.locationText = location.text;
+    page.province = location.province;
+    page.city = location.city;
+    // Free shipping, a fee, and a fee that the Taobao page shows too; on one of those
+    // (ZeroFeeSpecial) the fee is 0 without free shipping.
+    page.freeShipping = s % 3 == 0;
+    page.expressCents = page.freeShipping ? 0 : 600 + 100 * (long long)(s % 7);
+    if (s % 3 == 2 && !page.item.mall) {
+        page.feeOnPage = true;
+        if (s == ZeroFeeSpecial())
+            page.expressCents = 0;
+    }
+
+    switch (special.price) {
+    case TPriceExtra::Discount: {
+        const auto& discount = kDiscounts[size_t(nth) % std::size(kDiscounts)];
+        if (discount.cents > 0)
+            page.item.cents = discount.cents;
+        page.discount = discount.discount;
+        break;
+    }
+    case TPriceExtra::Vip:
+        page.vipCents = std::max(1LL, page.item.cents * 95 / 100);
+        break;
+    case TPriceExtra::ShopVip:
+        page.shopVipCents = std::max(1LL, page.item.cents * 9 / 10);
+        break;
+    case TPriceExtra::Subtitle:
+        if (nth == 0) {
+            page.item.cents = 11000;
+            page.subtitlePrice = "88";
+        } else {
+            page.subtitlePrice = PriceWithCents(std::max(1LL, page.item.cents * 8 / 10));
+        }
+        page.subtitle = "限时特惠 仅售 " + page.subtitlePrice + "元";
+        break;
+    case TPriceExtra::Auction:
+        page.auction = true;
+        page.auctionIncrement = nth == 0 ? "5" : "2.50";
+        page.auctionPrice = nth == 0 ? "100" : world_text::StoredAmount(page.item.cents);
+        break;
+    case TPriceExtra::None:
+        break;
+    }
+}
+
+std::string Hex(long long value)
+{
+    char code[32];
+    std::snprintf(code, sizeof code, "%llx", static_cast<unsigned long long>(value));
+    return code;
+}
+
 } // namespace
 
 std::string TItemPage::Address() const
 {
     return (item.mall ? kTmallItem : kTaobaoItem) + N(item.id);
+}
+
+std::string TItemPage::EntryAddress() const
+{
+    switch (jump) {
+    case TItemJump::Featured:
+        return "http://re.taobao.com/eauction?e=" + Hex(jumpCode) + "&ptype=100";
+    case TItemJump::AiFeatured:
+        return "http://detail.ai.taobao.com/iauction?e=" + Hex(jumpCode) + "&pid=mm_10011550_0_0";
+    case TItemJump::GroupBuy:
+        return "http://detail.ju.taobao.com/home.htm?id=" + N(jumpCode);
+    case TItemJump::GroupBuyTg:
+        return "http://ju.taobao.com/tg/home.htm?id=" + N(jumpCode);
+    case TItemJump::TmallScript:
+    case TItemJump::MealScript:
+    case TItemJump::Foreign:
+        return kTaobaoItem + N(item.id);
+    case TItemJump::None:
+        break;
+    }
+    return Address();
+}
+
+std::string TItemPage::JumpTarget() const
+{
+    switch (jump) {
+    case TItemJump::None:
+        return {};
+    case TItemJump::MealScript:
+        return "http://meal.taobao.com/item.htm?id=" + N(item.id);
+    case TItemJump::Foreign:
+        return kForeignPage;
+    default:
+        return Address();
+    }
+}
+
+std::string TItemPage::DiscountPrice() const
+{
+    if (discount == 0)
+        return {};
+    return PriceWithCents((item.cents * discount + 500) / 1000);
+}
+
+std::string TItemPage::ShopVipAddress() const
+{
+    if (shopVipCents == 0)
+        return {};
+    return "http://vip.taobao.com/json/shop_vip_price.htm?itemId=" + N(item.id);
+}
+
+std::string TItemPage::AuctionAddress() const
+{
+    if (!auction)
+        return {};
+    return "http://paimai.taobao.com/module/get_auction_basic.htm?itemId=" + N(item.id) +
+           "&sellerId=" + N(seller.userId);
+}
+
+std::string TItemPage::WirelessAddress() const
+{
+    return "http://hws.alicdn.com/cache/mtop.wdetail.getItemDescx/4.1/"
+           "?data=%7B%22item_num_id%22%3A%22" +
+           N(item.id) + "%22%7D";
+}
+
+std::string TItemPage::Wireless() const
+{
+    std::string out = "<wapDesc>";
+    if (!wirelessVoice.empty())
+        out += "<voice>" + wirelessVoice + "</voice>";
+    if (!wirelessSummary.empty())
+        out += "<shortDesc>" + wirelessSummary + "</shortDesc>";
+    for (const std::string& part : wirelessPages)
+        out += part;
+    return out + "</wapDesc>";
 }
 
 std::string TItemPage::PageTitle() const
@@ -181,7 +422,8 @@ std::string TItemPage::PageTitle() const
 
 std::string TItemPage::DescriptionAddress() const
 {
-    if (kind == TItemPageKind::Snapshot || kind == TItemPageKind::Missing)
+    if (kind == TItemPageKind::Snapshot || kind == TItemPageKind::Missing ||
+        kind == TItemPageKind::Foreign)
         return {};
     return "http://dsc.taobaocdn.com/i" + N(item.id % 4 + 1) + "/" + N(item.id) + "/desc.htm" +
            (wrappedDescription ? "?var=desc" : "");
@@ -189,7 +431,8 @@ std::string TItemPage::DescriptionAddress() const
 
 std::string TItemPage::DetailAddress() const
 {
-    if (kind == TItemPageKind::Snapshot || kind == TItemPageKind::Missing)
+    if (kind == TItemPageKind::Snapshot || kind == TItemPageKind::Missing ||
+        kind == TItemPageKind::Foreign)
         return {};
     if (item.mall) {
         return "http://mdskip.taobao.com/core/initItemDetail.htm?itemId=" + N(item.id) +
@@ -204,7 +447,13 @@ std::string TItemPage::DescriptionDocument() const
     return wrappedDescription ? "var desc='" + description + "';" : description;
 }
 
-std::vector<TItemPage> ItemPagesOf(const std::vector<TList>& lists, unsigned seed)
+size_t SpecialItemCount()
+{
+    return std::size(kSpecials);
+}
+
+std::vector<TItemPage> ItemPagesOf(const std::vector<TList>& lists,
+                                   const std::vector<TItem>& specialItems, unsigned seed)
 {
     // A stream of its own: the lists were drawn from the world's stream and must not change.
     std::mt19937 random(seed ^ 0x9e3779b9u);
@@ -242,6 +491,20 @@ std::vector<TItemPage> ItemPagesOf(const std::vector<TList>& lists, unsigned see
                 out.push_back(std::move(page));
             }
         }
+    }
+    // Drawn after every list item, so that the list items' pages stay as they were.
+    std::map<TPriceExtra, int> priceKinds;
+    for (size_t s = 0; s < specialItems.size() && s < std::size(kSpecials); ++s) {
+        TItem item = specialItems[s];
+        item.mall = kSpecials[s].mall;
+        item.style = TLinkStyle::Plain;
+        item.highCents = 0;
+        if (!seen.insert(item.id).second)
+            continue;
+        const TSeller& seller = sellers[size_t(random() % sellers.size())];
+        TItemPage page = PageOf(item, seller, int(out.size()), random);
+        MakeSpecial(page, s, priceKinds[kSpecials[s].price]++, random);
+        out.push_back(std::move(page));
     }
     return out;
 }
@@ -372,6 +635,10 @@ std::string TaobaoPage(const TItemPage& page)
     }
     if (!page.condition.empty())
         out += "<li><span>宝贝类型：</span><em>" + page.condition + "</em></li>\n";
+    if (page.feeOnPage) {
+        out += "<li class=\"tb-postage\">运费：<span>快递：</span>" +
+               PriceWithCents(page.expressCents) + "元</li>\n";
+    }
     out += "</ul>\n" + CategoryLink(page) + WangWang(page);
     out += "<form id=\"J_FrmBid\" action=\"//buy.taobao.com/auction/buy_now.jhtml\" "
            "method=\"post\">\n";
@@ -392,12 +659,25 @@ std::string TaobaoPage(const TItemPage& page)
     if (page.titleSource == TTitleSource::ScriptJson)
         out += "\"title\":\"" + page.PageTitle() + "\",\n";
     out += ScriptQuantity(page) + ScriptPrice(page);
+    if (page.shopVipCents > 0)
+        out += "shopVipUrl: \"" + EscapedSlashes(page.ShopVipAddress()) + "\",\n";
+    if (page.auction)
+        out += "auctionBasicApi: \"" + page.AuctionAddress() + "\",\n";
     // Both spellings of the description address occur on Taobao pages.
     out += page.wrappedDescription
                ? "\"apiItemDesc\":\"" + EscapedSlashes(page.DescriptionAddress()) + "\"\n"
                : "apiItemDesc:\"" + page.DescriptionAddress() + "\"\n";
-    out += "};\nHub.config.set('sku', {\n\"initApi\" : \"" + page.DetailAddress() +
-           "\"\n});\n</script>\n</body>\n</html>\n";
+    out += "};\nHub.config.set('sku', {\n\"initApi\" : \"" + page.DetailAddress() + "\"";
+    if (page.discount > 0) {
+        out += ",\nvalLimitPromInfo: {\"promName\":\"限时打折\",\"discount\":" + N(page.discount) +
+               ",\"timeLeft\":86400}";
+    }
+    if (page.vipCents > 0) {
+        out += ",\nvalVipPrices:{\"V1会员价\": \"" + PriceWithCents(page.vipCents) +
+               "\", \"V2会员价\": \"" + PriceWithCents(page.vipCents * 95 / 100) +
+               "\", \"V3会员价\": \"" + PriceWithCents(page.vipCents * 90 / 100) + "\"}";
+    }
+    out += "\n});\n</script>\n</body>\n</html>\n";
     return out;
 }
 
@@ -435,7 +715,125 @@ std::string SnapshotPage(const TItemPage& page)
     return out;
 }
 
+std::string JumpHead(const std::string& title)
+{
+    return "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"gbk\">\n<title>" + title +
+           "</title>\n";
+}
+
+// A page that shows the item under a heading and links it.
+std::string FeaturedPage(const TItemPage& page)
+{
+    const std::string title = HtmlEscape(page.item.Title());
+    const std::string href = page.JumpTarget();
+    const std::string picture = "<img src=\"http://img.alicdn.com/bao/uploaded/i" +
+                                N(page.item.id % 4 + 1) + "/" + N(page.item.id) + "/main.jpg\">";
+    const std::string price = "<p class=\"price\">&yen;" + PriceWithCents(page.item.cents) + "</p>";
+    if (page.jump == TItemJump::AiFeatured) {
+        return JumpHead("爱淘宝") +
+               "</head>\n<body>\n<div class=\"ai-hd\"><a "
+               "href=\"http://ai.taobao.com/\">爱淘宝</a></div>\n<div id=\"aitaobao_featuredItem\" "
+               "class=\"item\">\n<a class=\"pic\" href=\"" +
+               href + "\" target=\"_blank\">" + picture + "</a>\n<p class=\"title\">" + title +
+               "</p>\n" + price + "\n</div>\n</body>\n</html>\n";
+    }
+    return JumpHead("淘宝热卖") +
+           "</head>\n<body>\n<div class=\"hd\"><a "
+           "href=\"http://re.taobao.com/\">淘宝热卖</a></div>\n<div class=\"featured\">\n<h2 "
+           "class=\"featuredTitle\">掌柜推荐</h2>\n<div class=\"featuredItem\"><a href=\"" +
+           href + "\" target=\"_blank\">" + picture + "</a>\n<p class=\"title\">" + title +
+           "</p>\n" + price + "</div>\n</div>\n" +
+           "<div class=\"more\"><a href=\"http://re.taobao.com/search?keyword=hot\">更多热卖</a>" +
+           "</div>\n</body>\n</html>\n";
+}
+
+std::string GroupBuyPage(const TItemPage& page)
+{
+    return JumpHead(HtmlEscape(page.item.Title()) + "-聚划算") +
+           "</head>\n<body>\n<div class=\"ju-hd\"><a "
+           "href=\"http://ju.taobao.com/\">聚划算</a></div>\n"
+           "<div class=\"main-box\">\n<h2 class=\"name\">" +
+           HtmlEscape(page.item.Title()) + "</h2>\n<div class=\"price\">团购价<em>" +
+           PriceWithCents(page.item.cents * 8 / 10) +
+           "</em></div>\n<a class=\"J_BuyLink\" href=\"" + page.JumpTarget() +
+           "\" target=\"_blank\">查看宝贝详情</a>\n</div>\n</body>\n</html>\n";
+}
+
+// The page at the Taobao address of an item that lives elsewhere: the browser is sent on
+// with the same query.
+std::string ScriptPage(const TItemPage& page)
+{
+    const std::string target = page.jump == TItemJump::MealScript
+                                   ? "http://meal.taobao.com/item.htm"
+                                   : "http://detail.tmall.com/item.htm";
+    return JumpHead("淘宝网 - 淘！我喜欢") + "<script>window.location.href='" + target +
+           "'+window.location.search;</script>\n</head>\n<body>\n<p>正在跳转，请稍候。</p>\n"
+           "</body>\n</html>\n";
+}
+
 } // namespace
+
+std::string JumpPage(const TItemPage& page)
+{
+    switch (page.jump) {
+    case TItemJump::Featured:
+    case TItemJump::AiFeatured:
+        return FeaturedPage(page);
+    case TItemJump::GroupBuy:
+    case TItemJump::GroupBuyTg:
+        return GroupBuyPage(page);
+    case TItemJump::TmallScript:
+    case TItemJump::MealScript:
+        return ScriptPage(page);
+    case TItemJump::Foreign:
+    case TItemJump::None:
+        break;
+    }
+    return ItemPage(page);
+}
+
+std::string ShopVipDocument(const TItemPage& page)
+{
+    const long long cents = page.shopVipCents;
+    return "{\"success\":true,\"vipPrices\":[{\"name\":\"普通会员\",\"price\":\"" +
+           PriceWithCents(cents) + "\"},{\"name\":\"高级会员\",\"price\":\"" +
+           PriceWithCents(cents * 95 / 100) + "\"},{\"name\":\"VIP会员\",\"price\":\"" +
+           PriceWithCents(cents * 90 / 100) + "\"},{\"name\":\"至尊VIP会员\",\"price\":\"" +
+           PriceWithCents(cents * 85 / 100) + "\"}]}";
+}
+
+// The auction module's answer: its HTML inside a JSON string, quotes escaped.
+std::string AuctionDocument(const TItemPage& page)
+{
+    return "{\"success\":true,\"html\":\"<ul class=\\\"auction-basic\\\"><li>起拍价：<em "
+           "id=\\\"J_InitPrice\\\">" +
+           page.auctionPrice + "元</em></li><li>加价幅度：<em id=\\\"J_AddPrice\\\">" +
+           page.auctionIncrement +
+           "元</em></li><li>保证金：<em id=\\\"J_Deposit\\\">50元</em></li>"
+           "</ul>\"}";
+}
+
+std::string WirelessDocument(const TItemPage& page)
+{
+    std::string data;
+    if (!page.wirelessSummary.empty())
+        data += "\"summary\":\"" + page.wirelessSummary + "\",";
+    if (!page.wirelessVoice.empty())
+        data += "\"voices\":[\"" + page.wirelessVoice + "\"],";
+    std::string parts;
+    for (const std::string& part : page.wirelessPages)
+        parts += (parts.empty() ? "\"" : ",\"") + part + "\"";
+    return "{\"api\":\"mtop.wdetail.getItemDescx\",\"v\":\"4.1\",\"ret\":[\"SUCCESS::调用成功\"],"
+           "\"data\":{" +
+           data + "\"pages\":[" + parts + "]}}";
+}
+
+std::string ForeignPage()
+{
+    return "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Example "
+           "Domain</title>\n</head>\n<body>\n<h1>Example Domain</h1>\n<p>This domain is for use "
+           "in illustrative examples.</p>\n</body>\n</html>\n";
+}
 
 std::string ItemPage(const TItemPage& page)
 {
@@ -449,7 +847,7 @@ std::string DetailDocument(const TItemPage& page)
     const std::string fee = PriceWithCents(page.expressCents);
     if (page.item.mall) {
         const std::string service =
-            page.expressCents == 0
+            page.freeShipping
                 ? "{\"list\":[{\"name\":\"运费\",\"value\":\"免运费\"}]}"
                 : "{\"list\":[{\"name\":\"快递\",\"value\":\"<span>快递:</span>" + fee + "\"}]}";
         return "{\"isSuccess\":true,\"defaultModel\":{\"inventoryDO\":{\"icTotalQuantity\":" +
@@ -458,7 +856,7 @@ std::string DetailDocument(const TItemPage& page)
                "},\"deliveryDO\":{\"sendCity\":\"" + page.city + "\"}},\"serviceInfo\":" + service +
                "}";
     }
-    const std::string postage = page.expressCents == 0
+    const std::string postage = page.freeShipping
                                     ? "\"postage\":\"快递: 0.00\",\"postageFree\":true"
                                     : "\"postage\":\"快递: " + fee +
                                           " EMS: " + PriceWithCents(page.expressCents + 1500) +

@@ -91,6 +91,21 @@ enum class TItemPageKind
     Delisted, // the page still shows the item, with the delisted notice
     Snapshot, // a trade snapshot: no id marker, the description inline
     Missing,  // 404
+    Foreign,  // 302 to a page outside the marketplace
+};
+
+// How the address a user adds leads to the item page. The items reached this way are linked
+// from no list: they are added as single item addresses.
+enum class TItemJump
+{
+    None,        // the address is the item page
+    Featured,    // re.taobao.com/eauction: the item's link follows class="featuredTitle"
+    AiFeatured,  // detail.ai.taobao.com/iauction: the link follows id="aitaobao_featuredItem"
+    GroupBuy,    // detail.ju.taobao.com/home.htm?id=<group-buy id>: a link to the Taobao item
+    GroupBuyTg,  // ju.taobao.com/tg/home.htm?id=<group-buy id>: the same
+    TmallScript, // the Taobao address's page moves the browser to detail.tmall.com by script
+    MealScript,  // the same to meal.taobao.com, which serves the Taobao page
+    Foreign,     // the Taobao address answers 302 to www.example.com
 };
 
 // Where an item page writes a field; each page uses exactly one source per field, so that
@@ -161,10 +176,41 @@ struct TItemPage
     bool wrappedDescription = false; // the document is "var desc='...';"
     std::string description;         // the HTML the seller wrote
     int sold = 0;
-    long long expressCents = 0; // 0: free shipping
+    long long expressCents = 0; // the express fee; 0 with free shipping
+    bool freeShipping = false;  // the detail document says free shipping
+    bool feeOnPage = false;     // the Taobao page shows the express fee itself
     int stock = 0;              // the stock of the Tmall detail document
 
+    TItemJump jump = TItemJump::None;
+    long long jumpCode = 0; // the featured page's token or the group-buy id
+
+    // Prices the page names besides its regular one (0 or empty: none).
+    int discount = 0;             // valLimitPromInfo's discount in thousandths
+    long long vipCents = 0;       // the V1 member price of valVipPrices
+    long long shopVipCents = 0;   // the 普通会员 price of the shop VIP document
+    std::string subtitlePrice;    // after 仅售 in the subtitle, as written
+    bool auction = false;         // the page names the auction document
+    std::string auctionIncrement; // J_AddPrice of the auction document, as written
+    std::string auctionPrice;     // J_InitPrice of the auction document, as written
+
+    // The wireless description as the data service's JSON writes its parts.
+    std::string wirelessSummary;
+    std::string wirelessVoice;
+    std::vector<std::string> wirelessPages;
+
+    // The item page's own address.
     std::string Address() const;
+    // The address the user adds: the jump's page, or the item page.
+    std::string EntryAddress() const;
+    // Where the jump leads: the item address it links or moves to, or the foreign page.
+    std::string JumpTarget() const;
+    // The page price with the limited-time discount, rounded half up at the cent.
+    std::string DiscountPrice() const;
+    std::string ShopVipAddress() const;
+    std::string AuctionAddress() const;
+    std::string WirelessAddress() const;
+    // The wireless description as the reader composes it, before its quotes are doubled.
+    std::string Wireless() const;
     // The title as the page's title source writes it, entities in place.
     std::string PageTitle() const;
     // Empty for a snapshot, which carries its description inline.
@@ -175,14 +221,27 @@ struct TItemPage
     std::string DescriptionDocument() const;
 };
 
-// Every item of the lists, in list order, each once, with its page.
-std::vector<TItemPage> ItemPagesOf(const std::vector<TList>& lists, unsigned seed);
+// How many items the world adds beside its lists (jumps and special prices).
+size_t SpecialItemCount();
+
+// Every item of the lists, in list order, each once, with its page; then the special items,
+// made from the given ones (SpecialItemCount of them).
+std::vector<TItemPage> ItemPagesOf(const std::vector<TList>& lists,
+                                   const std::vector<TItem>& specialItems, unsigned seed);
 
 namespace pages {
 // The item page (Taobao or Tmall variant, or the snapshot), in UTF-8.
 std::string ItemPage(const TItemPage& item);
+// The page at the entry address of an item with a jump (not Foreign), in UTF-8.
+std::string JumpPage(const TItemPage& item);
 // The detail-data document of the item's variant, in UTF-8.
 std::string DetailDocument(const TItemPage& item);
+// The documents some items name, in UTF-8.
+std::string ShopVipDocument(const TItemPage& item);
+std::string AuctionDocument(const TItemPage& item);
+std::string WirelessDocument(const TItemPage& item);
+// The page outside the marketplace that Foreign items redirect to.
+std::string ForeignPage();
 } // namespace pages
 
 // The page layouts, one per kind (some kinds share one); each returns the page in UTF-8.

@@ -12,6 +12,7 @@
 #include "items/listing_columns.h"
 #include "support/unique_file.h"
 #include "sources/address_kind.h"
+#include "sources/list_extraction.h"
 #include "support/host_tokens.h"
 #include "support/money.h"
 #include "support/pattern.h"
@@ -373,7 +374,7 @@ bool PaipaiDescriptionFile(TItemContext& item)
 
 QString TItemSteps::RewriteTitle(TItemContext&, const QString& title)
 {
-    return DecodeNamedEntities(StripTags(title)).simplified();
+    return CleanPageTitle(title);
 }
 
 bool IsItemPageHost(QStringView host)

@@ -47,8 +47,9 @@ public:
     virtual bool ApiProperties(TItemContext&) { return true; }
 
     // Title rules: the not-download-title line the title contains (empty when none), and the
-    // cleaning, shuffle and cut-down of the title. The base only makes the page's title text:
-    // tags dropped, entities decoded, white space run together.
+    // cleaning, shuffle and cut-down of the title. The base cleans it as list titles are
+    // cleaned (entities and character references decoded, the site's suffix and tags dropped,
+    // white space folded), its quotes left for the save file's writer.
     virtual QString NotDownloadTitleLine(const TItemContext&, QStringView) const { return {}; }
     virtual QString RewriteTitle(TItemContext&, const QString& title);
 

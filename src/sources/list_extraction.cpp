@@ -485,7 +485,9 @@ TListRecord ParseListRecord(QStringView record,
     return parsed;
 }
 
-QString CleanListTitle(QStringView title, bool protectKatakana)
+namespace {
+
+QString CleanTitle(QStringView title, bool protectKatakana, bool doubleQuotes)
 {
     QString text = DecodeNamedEntities(title);
     text = UnescapePatternText(text);
@@ -503,13 +505,25 @@ QString CleanListTitle(QStringView title, bool protectKatakana)
         else
             text.replace(code, QString(katakana));
     }
-    if (!protectKatakana)
+    if (doubleQuotes)
         text.replace(u'"', u"\"\""_s);
     text = StripTags(text);
     text = ReplaceByPattern(text, u"\\s+", u" ", false);
-    if (text.count(u'"') % 2 == 1)
+    if (doubleQuotes && text.count(u'"') % 2 == 1)
         text.insert(text.lastIndexOf(u'"'), u'"');
     return text.trimmed();
+}
+
+} // namespace
+
+QString CleanListTitle(QStringView title, bool protectKatakana)
+{
+    return CleanTitle(title, protectKatakana, !protectKatakana);
+}
+
+QString CleanPageTitle(QStringView title)
+{
+    return CleanTitle(title, false, false);
 }
 
 } // namespace shopharvest

@@ -33,5 +33,7 @@ TListRecord ParseListRecord(QStringView record,
 // protectKatakana the 26 voiced katakana are kept as "j" and their code ("ガ" as "j30AC");
 // without it such codes become the characters again and quotes are doubled.
 QString CleanListTitle(QStringView title, bool protectKatakana);
+// The same for the title of an item page: the characters themselves, quotes left as they are.
+QString CleanPageTitle(QStringView title);
 
 } // namespace shopharvest

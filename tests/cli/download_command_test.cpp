@@ -1,0 +1,326 @@
+// The download and item commands against the generated sample marketplace: a listed shop
+// downloaded into the seller-tool CSV file field by field as the world expects, every item of
+// the world read by the item command, and a run stopped or killed half-way that loses and
+// doubles no item.
+#include <csignal>
+#include <map>
+#include <set>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include "common/cli_run.h"
+#include "sample_market_launcher.h"
+#include "sources/address_kind.h"
+#include "test_support.h"
+#include "world/market_world.h"
+
+using namespace shopharvest;
+using TJson = nlohmann::ordered_json;
+
+namespace {
+
+constexpr unsigned kSeed = 1;
+const QString kShop = u"http://yaya.taobao.com/"_s;
+
+QString Q(const TJson& text)
+{
+    return QString::fromStdString(text.get<std::string>());
+}
+
+// A cell as the seller tool reads it: a quoted cell loses its quotes and its doubled quotes.
+QString CellValue(const QString& cell)
+{
+    if (cell.size() >= 2 && cell.startsWith(u'"') && cell.endsWith(u'"'))
+        return cell.mid(1, cell.size() - 2).replace(u"\"\""_s, u"\""_s);
+    return cell;
+}
+
+// The rows of a save file in the seller assistant's layout, each as key -> value.
+std::vector<std::map<QString, QString>> SaveFileRows(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xFF\xFE"));
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
+                                            (bytes.size() - 2) / 2);
+    EXPECT_TRUE(text.endsWith(u"\r\n"));
+    QStringList lines = text.split(u"\r\n"_s);
+    lines.removeLast();
+    EXPECT_GE(lines.size(), 3);
+    if (lines.size() < 3)
+        return {};
+    const QStringList keys = lines[1].split(u'\t');
+    std::vector<std::map<QString, QString>> rows;
+    for (qsizetype i = 3; i < lines.size(); ++i) {
+        const QStringList cells = lines[i].split(u'\t');
+        EXPECT_EQ(cells.size(), keys.size()) << lines[i].toStdString();
+        std::map<QString, QString> row;
+        for (qsizetype c = 0; c < std::min(cells.size(), keys.size()); ++c)
+            row[keys[c]] = CellValue(cells[c]);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::map<QString, TJson> ExpectedItems()
+{
+    std::map<QString, TJson> items;
+    const TJson expected = market::TMarketWorld(kSeed).Expected();
+    for (const TJson& item : expected["items"]) {
+        if (item.contains("id"))
+            items[Q(item["id"])] = item;
+    }
+    return items;
+}
+
+// What a correct download writes for an item of the world.
+void ExpectRowOfItem(const std::map<QString, QString>& row, const TJson& item)
+{
+    SCOPED_TRACE(Q(item["address"]).toStdString());
+    EXPECT_EQ(row.at(u"title"_s), Q(item["plain_title"]));
+    EXPECT_EQ(row.at(u"cid"_s), Q(item["category_id"]));
+    EXPECT_EQ(row.at(u"price"_s), Q(item["price"]));
+    const bool tmall = item["variant"] == "tmall";
+    QString quantity = tmall ? Q(item["stock"]) : Q(item["quantity"]);
+    EXPECT_EQ(row.at(u"num"_s), quantity.isEmpty() ? u"100"_s : quantity);
+    EXPECT_EQ(row.at(u"location_state"_s), Q(item["province"]));
+    EXPECT_EQ(row.at(u"location_city"_s), Q(item["city"]));
+    EXPECT_EQ(row.at(u"freight_payer"_s), item["free_shipping"].get<bool>() ? u"1"_s : u"2"_s);
+    QString description = Q(item["description"]);
+    description.remove(u'\r').remove(u'\n').replace(u'\t', u' ');
+    EXPECT_EQ(row.at(u"description"_s), description);
+    const std::map<QString, QString> kStatusCodes = {{u"二手"_s, u"3"_s}, {u"闲置"_s, u"2"_s}};
+    const auto code = kStatusCodes.find(Q(item["condition"]));
+    EXPECT_EQ(row.at(u"stuff_status"_s), code == kStatusCodes.end() ? u"1"_s : code->second);
+}
+
+class DownloadCommandTest : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_home.IsValid()); }
+
+    void StartMarket(const QStringList& extra = {})
+    {
+        QString error;
+        ASSERT_TRUE(m_home.StartMarket(QDir::tempPath(), error,
+                                       QStringList{u"--seed"_s, QString::number(kSeed)} + extra))
+            << error.toStdString();
+    }
+
+    TJson Summary(const TCliRun& run)
+    {
+        const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+        if (lines.isEmpty())
+            return {};
+        return TJson::parse(lines.last().toStdString(), nullptr, false);
+    }
+
+    // The item ids of the rows the item list holds for the save file.
+    std::multiset<QString> ListedIds(const QString& saveFile)
+    {
+        const TCliRun items =
+            m_home.Run({u"--json"_s, u"items"_s, u"--save"_s, saveFile, u"--yes"_s});
+        EXPECT_EQ(items.status, kExitDone) << items.err.toStdString();
+        std::multiset<QString> ids;
+        for (const QString& line : items.out.split(u'\n', Qt::SkipEmptyParts)) {
+            const TJson row = TJson::parse(line.toStdString(), nullptr, false);
+            if (row.is_object() && row.contains("link"))
+                ids.insert(ExtractId(Q(row["link"])));
+        }
+        return ids;
+    }
+
+    static std::multiset<QString> WrittenIds(const QString& saveFile)
+    {
+        std::multiset<QString> ids;
+        for (const auto& row : SaveFileRows(saveFile))
+            ids.insert(row.at(u"num_id"_s));
+        return ids;
+    }
+
+    // The lines ended so far in a save file being written.
+    static int LineEnds(const QString& path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return 0;
+        return int(file.readAll().count(QByteArray("\r\0\n\0", 4)));
+    }
+
+    static QString ExtractId(const QString& link)
+    {
+        const qsizetype at = link.indexOf(u"id="_s);
+        return at < 0 ? QString() : link.mid(at + 3).section(u'&', 0, 0);
+    }
+
+    TCliHome m_home;
+};
+
+TEST_F(DownloadCommandTest, DownloadsAListedShopAsTheWorldExpects)
+{
+    StartMarket();
+    const QString saveFile = m_home.FilePath(u"yaya.csv"_s);
+    const TCliRun run = m_home.Run({u"--json"_s, u"download"_s, kShop, u"--save"_s, saveFile,
+                                    u"--threads"_s, u"3"_s, u"--yes"_s});
+    ASSERT_EQ(run.status, kExitDone) << run.err.toStdString() << run.out.toStdString();
+    const TJson summary = Summary(run);
+    EXPECT_EQ(summary["listed"], 11);
+    EXPECT_EQ(summary["written"], 11);
+    EXPECT_EQ(summary["failed"], 0);
+    EXPECT_EQ(summary["stopped"], false);
+
+    const std::map<QString, TJson> expected = ExpectedItems();
+    const auto rows = SaveFileRows(saveFile);
+    ASSERT_EQ(rows.size(), 11u);
+    std::set<QString> seen;
+    for (const auto& row : rows) {
+        const auto item = expected.find(row.at(u"num_id"_s));
+        ASSERT_NE(item, expected.end()) << row.at(u"num_id"_s).toStdString();
+        ExpectRowOfItem(row, item->second);
+        seen.insert(item->first);
+    }
+    EXPECT_EQ(seen.size(), 11u);
+    EXPECT_TRUE(ListedIds(saveFile).empty());
+
+    // A second download finds nothing left to do and leaves the file as it was.
+    const TCliRun again = m_home.Run({u"download"_s, u"--save"_s, saveFile, u"--merge"_s, u"--yes"_s});
+    EXPECT_EQ(again.status, kExitFailed);
+    EXPECT_EQ(SaveFileRows(saveFile).size(), 11u);
+}
+
+// Every item of the world, the ones reached by jumps and redirects among them, reads as the
+// world says through the item command; an item that leaves the marketplace is refused.
+TEST_F(DownloadCommandTest, ItemCommandReadsEveryKindOfItem)
+{
+    StartMarket();
+    std::map<std::string, int> kinds;
+    int read = 0;
+    const TJson expected = market::TMarketWorld(kSeed).Expected();
+    for (const TJson& item : expected["items"]) {
+        const std::string kind =
+            item.value("jump", std::string()) + "/" + item["page"].get<std::string>();
+        // Every item with a jump or a further price, and a few items of each plain kind.
+        const bool special = !item.value("jump", std::string()).empty() ||
+                             item.value("auction", false) ||
+                             !item.value("discount", std::string()).empty() ||
+                             !item.value("vip_price", std::string()).empty() ||
+                             !item.value("shop_vip_price", std::string()).empty() ||
+                             !item.value("subtitle_price", std::string()).empty();
+        if (!special && ++kinds[kind] > 3)
+            continue;
+        SCOPED_TRACE(Q(item["address"]).toStdString());
+        const TCliRun run = m_home.Run({u"--json"_s, u"item"_s, Q(item["address"])});
+        const TJson result = Summary(run);
+        // A trade snapshot names no category, which the sale-property files need.
+        const std::map<std::string, QString> kFailures = {
+            {"foreign", u"www.example.com"_s},
+            {"missing", u"404"_s},
+            {"snapshot", u"无法查询宝贝所属类目"_s}};
+        if (const auto failure = kFailures.find(item["page"].get<std::string>());
+            failure != kFailures.end()) {
+            EXPECT_EQ(run.status, kExitFailed);
+            EXPECT_EQ(result["event"], "failed");
+            EXPECT_TRUE(Q(result["text"]).contains(failure->second)) << run.out.toStdString();
+            continue;
+        }
+        ASSERT_EQ(run.status, kExitDone) << run.out.toStdString() << run.err.toStdString();
+        const TJson& fields = result["fields"];
+        ++read;
+        EXPECT_EQ(Q(fields["num_id"]), Q(item["id"]));
+        EXPECT_EQ(Q(fields["title"]), Q(item["plain_title"]));
+        EXPECT_EQ(Q(fields["price"]), Q(item["price"]));
+        EXPECT_EQ(Q(fields["location_state"]), Q(item["province"]));
+        EXPECT_EQ(Q(fields["location_city"]), Q(item["city"]));
+        if (item.contains("jump_to")) {
+            EXPECT_EQ(Q(result["link"]), NormalizeAddress(Q(item["jump_to"])));
+        }
+        // An auction is sold as one; its document is read only when the page shows no price.
+        EXPECT_EQ(Q(fields["item_type"]), item.value("auction", false) ? u"2"_s : u"1"_s);
+    }
+    EXPECT_GE(read, 20);
+}
+
+// Ctrl-C while an item page is still on its way: the job stops, every item is either written
+// or still listed, never both, and a later run completes the file.
+TEST_F(DownloadCommandTest, StoppedRunLosesAndDoublesNothing)
+{
+    StartMarket();
+    const QString saveFile = m_home.FilePath(u"yaya.csv"_s);
+    ASSERT_EQ(m_home.Run({u"list"_s, kShop, u"--save"_s, saveFile, u"--yes"_s}).status, kExitDone);
+    const std::multiset<QString> listed = ListedIds(saveFile);
+    ASSERT_EQ(listed.size(), 11u);
+    const QString held = u"http://item.taobao.com/item.htm?id="_s + *listed.begin();
+    ASSERT_TRUE(m_home.Market().AddRoutes({{{"url", held.toStdString()}, {"no_answer", true}}}));
+
+    std::thread interrupt([this] {
+        if (m_home.Market().HeldAnswersAfterWait(1, 30000) >= 1)
+            std::raise(SIGINT);
+    });
+    const TCliRun run = m_home.Run(
+        {u"download"_s, u"--save"_s, saveFile, u"--threads"_s, u"1"_s, u"--yes"_s});
+    interrupt.join();
+    EXPECT_EQ(run.status, kExitStopped) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith(u"stopped: "_s)) << run.out.toStdString();
+
+    const std::multiset<QString> written = WrittenIds(saveFile);
+    std::multiset<QString> left = ListedIds(saveFile);
+    std::multiset<QString> all = written;
+    all.insert(left.begin(), left.end());
+    EXPECT_EQ(all, listed);
+    EXPECT_TRUE(left.contains(*listed.begin()));
+
+    ASSERT_TRUE(m_home.Market().Clear());
+    const TCliRun rest =
+        m_home.Run({u"download"_s, u"--save"_s, saveFile, u"--merge"_s, u"--yes"_s});
+    EXPECT_EQ(rest.status, kExitDone) << rest.err.toStdString();
+    EXPECT_EQ(WrittenIds(saveFile), listed);
+    EXPECT_TRUE(ListedIds(saveFile).empty());
+}
+
+// The program killed outright half-way: the next start settles what the killed run left, so
+// that every item is written once or waits in the list.
+TEST_F(DownloadCommandTest, KilledRunLosesAndDoublesNothing)
+{
+    StartMarket({u"--latency-ms"_s, u"40"_s});
+    const QString saveFile = m_home.FilePath(u"yaya.csv"_s);
+    ASSERT_EQ(m_home.Run({u"list"_s, kShop, u"--save"_s, saveFile, u"--yes"_s}).status, kExitDone);
+    const std::multiset<QString> listed = ListedIds(saveFile);
+    ASSERT_EQ(listed.size(), 11u);
+
+    QProcess cli;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"SHOPHARVEST_SECRET_STORE"_s, u"file"_s);
+    cli.setProcessEnvironment(environment);
+    cli.start(QStringLiteral(SHOPHARVEST_CLI_BINARY),
+              {u"--home"_s, m_home.Path(), u"download"_s, u"--save"_s, saveFile, u"--threads"_s,
+               u"2"_s, u"--yes"_s});
+    ASSERT_TRUE(cli.waitForStarted());
+    // Killed once a few rows are in the file and more are on their way.
+    for (int i = 0; i < 3000 && LineEnds(saveFile) < 3 + 3; ++i)
+        QThread::msleep(5);
+    ::kill(pid_t(cli.processId()), SIGKILL);
+    cli.waitForFinished();
+
+    // The start of the next command settles the killed run first.
+    const std::multiset<QString> left = ListedIds(saveFile);
+    const std::multiset<QString> written = WrittenIds(saveFile);
+    EXPECT_GE(written.size(), 3u);
+    std::multiset<QString> all = written;
+    all.insert(left.begin(), left.end());
+    EXPECT_EQ(all, listed);
+
+    const TCliRun rest =
+        m_home.Run({u"download"_s, u"--save"_s, saveFile, u"--merge"_s, u"--yes"_s});
+    EXPECT_EQ(rest.status, kExitDone) << rest.err.toStdString();
+    EXPECT_EQ(WrittenIds(saveFile), listed);
+}
+
+} // namespace

@@ -487,7 +487,9 @@ TListRecord ParseListRecord(QStringView record,
 
 namespace {
 
-QString CleanTitle(QStringView title, bool protectKatakana, bool doubleQuotes)
+// keepQuotes leaves the quotes as they are; otherwise they are doubled without the katakana
+// codes, and a lone quote is doubled in every case.
+QString CleanTitle(QStringView title, bool protectKatakana, bool keepQuotes)
 {
     QString text = DecodeNamedEntities(title);
     text = UnescapePatternText(text);
@@ -505,11 +507,11 @@ QString CleanTitle(QStringView title, bool protectKatakana, bool doubleQuotes)
         else
             text.replace(code, QString(katakana));
     }
-    if (doubleQuotes)
+    if (!keepQuotes && !protectKatakana)
         text.replace(u'"', u"\"\""_s);
     text = StripTags(text);
     text = ReplaceByPattern(text, u"\\s+", u" ", false);
-    if (doubleQuotes && text.count(u'"') % 2 == 1)
+    if (!keepQuotes && text.count(u'"') % 2 == 1)
         text.insert(text.lastIndexOf(u'"'), u'"');
     return text.trimmed();
 }
@@ -518,12 +520,12 @@ QString CleanTitle(QStringView title, bool protectKatakana, bool doubleQuotes)
 
 QString CleanListTitle(QStringView title, bool protectKatakana)
 {
-    return CleanTitle(title, protectKatakana, !protectKatakana);
+    return CleanTitle(title, protectKatakana, false);
 }
 
 QString CleanPageTitle(QStringView title)
 {
-    return CleanTitle(title, false, false);
+    return CleanTitle(title, false, true);
 }
 
 } // namespace shopharvest

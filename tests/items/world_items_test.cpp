@@ -463,8 +463,8 @@ TEST(WorldItemsTest, WirelessDescriptionsReadAsTheWorldExpects)
         const TResult<QString, TDescriptionError> wireless =
             BuildWirelessDescription(client, options, quiet, Q(item["id"]));
         ASSERT_TRUE(wireless.Ok()) << wireless.ErrorText().toStdString();
-        // The world gives the text before the reader doubles its quotes for the save file.
-        EXPECT_EQ(wireless.Value(), Q(item["wireless"]).replace(u"\""_s, u"\"\""_s));
+        // Raw: the save file's layout doubles the quotes of its wireless column.
+        EXPECT_EQ(wireless.Value(), Q(item["wireless"]));
         ++read;
     }
     EXPECT_GE(read, 400u);

@@ -47,6 +47,9 @@ QString DescriptionAddress(QStringView page)
             kFirstOnly);
     if (address.isEmpty())
         address = ExtractByPattern(page, u"\"descPath\":\"(.*?)\"", u"$1", kFirstOnly);
+    // Pages of 2017 and later name it in their script configuration, for each scheme.
+    if (address.isEmpty())
+        address = ExtractByPattern(page, u"descUrl\\s*:\\s*[^,]*?'(//[^']+)'", u"$1", kFirstOnly);
     address.remove(u'\\');
     // Newer pages name the document without its scheme.
     if (address.startsWith(u"//"))

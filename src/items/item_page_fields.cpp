@@ -166,7 +166,10 @@ QString StuffStatusCode(QStringView word, int dataFormat)
 
 QString ReadLocationText(QStringView page)
 {
-    return ExtractByPattern(page, u"所在地区.*?>(.*?)<");
+    if (QString text = ExtractByPattern(page, u"所在地区.*?>(.*?)<"); !text.isEmpty())
+        return text;
+    // Pages of 2017 and later show where the item ships from in the freight line instead.
+    return ExtractByPattern(page, u"id=\"J-From\">(.*?)<", u"$1", kFirstOnly).trimmed();
 }
 
 TLocation SplitLocation(QStringView text)

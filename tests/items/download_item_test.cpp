@@ -18,6 +18,7 @@
 #include "store/item_store.h"
 #include "support/host_tokens.h"
 
+#include "common/files.h"
 #include "common/suite_market.h"
 #include "test_support.h"
 
@@ -465,6 +466,68 @@ TEST_F(DownloadItemTest, AnItemAddedByAddressIsNamedOnceItsPageIsRead)
               u" 正在下载第 3/9 个宝贝： 列表标题"_s);
     for (const TWorkerLog& line : named.log)
         EXPECT_NE(line.event, TWorkerEvent::ItemOpening);
+}
+
+// The real pages of the marketplace, served as it served them (GBK), with every document
+// they name answered by a small description: each reads as a seller reads it off the page.
+TEST_F(DownloadItemTest, RealPagesReadAsTheyShow)
+{
+    struct TCase
+    {
+        const char* file;
+        bool gbk;
+        QString address;
+        std::map<F, QString> fields;
+        QString nick;
+    };
+    const std::vector<TCase> cases = {
+        {"taobao_6877814649_2012_sjtu_test.html", false,
+         u"http://item.taobao.com/item.htm?id=6877814649"_s,
+         {{F::num_id, u"6877814649"_s},
+          {F::title, u"[苹果之家]包邮 Apple/苹果 iPhone 4S 16G/32G/64G行货送软件"_s},
+          {F::price, u"4460.00"_s},
+          {F::num, u"4660"_s},
+          {F::cid, u"1512"_s}},
+         u"ygsd"_s},
+        {"taobao_561495525977_2018_lwqwo888.html", true,
+         u"http://item.taobao.com/item.htm?id=561495525977"_s,
+         {{F::num_id, u"561495525977"_s},
+          {F::title, u"FFAN泛泛 御寒神器 回馈Bi入款 貉子大毛领加厚羽绒服女中长款3色"_s},
+          {F::price, u"899.00"_s},
+          {F::num, u"2"_s},
+          {F::cid, u"50008899"_s}},
+         u"zjjyq1314"_s},
+        {"taobao_38078522001_2017dom_hanmsiao999.html", false,
+         u"http://item.taobao.com/item.htm?id=38078522001"_s,
+         {{F::num_id, u"38078522001"_s},
+          {F::title, u"莫代尔Y字长吊带 打底吊带衫背心女修身包臀背心裙 中长款 白色"_s},
+          {F::price, u"59.00"_s},
+          {F::num, u"48205"_s},
+          {F::cid, u"121412004"_s},
+          {F::location_state, u"广东"_s},
+          {F::location_city, u"广州"_s}},
+         u"蜡笔家"_s},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(s_suite.Market().Clear());
+        const QString page = test::RealPage(u"item_pages/"_s + QString::fromLatin1(c.file), c.gbk);
+        ASSERT_FALSE(page.isEmpty());
+        // The newest route wins: the catch-all goes first.
+        json routes = json::array();
+        routes.push_back({{"url", "http://"}, {"prefix", true}, {"body", "var desc='<p>desc</p>';"}});
+        routes.push_back({{"url", c.address.toStdString()},
+                          {"body_hex", QByteArray(QStringEncoder("GB18030").encode(page))
+                                           .toHex()
+                                           .toStdString()},
+                          {"content_type", "text/html; charset=gbk"}});
+        ASSERT_TRUE(s_suite.Market().AddRoutes(routes));
+        const TOutcome outcome = Download(c.address);
+        ASSERT_TRUE(outcome.ok) << outcome.attempt.message.toStdString();
+        ExpectOutcome(outcome, {.fields = c.fields});
+        EXPECT_EQ(outcome.record.sellerNick, c.nick);
+        EXPECT_EQ(outcome.record[F::description], u"<p>desc</p>"_s);
+    }
 }
 
 } // namespace

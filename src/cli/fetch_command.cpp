@@ -50,7 +50,8 @@ const QString kUsage = QStringLiteral(
     "the answer to a file. On failure the fetch's error text goes to stderr (exit 1).\n"
     "\n"
     "  --post BODY           send BODY as a form (POST) instead of a GET\n"
-    "  --out FILE            write the answer to FILE (fetched as a file, not a page)\n"
+    "  --out FILE            write the answer to FILE (fetched as a file, not a page); - for\n"
+    "                        standard output, the bytes as they came\n"
     "  --jpeg-quality Q      with --out: encode a JPEG answer again at quality Q (0-100)\n"
     "  --referer R           the Referer header\n"
     "  --cookie C            the Cookie header\n"
@@ -120,9 +121,13 @@ int RunFetch(TCliContext& context)
             const qsizetype colon = value(text) ? text.lastIndexOf(u':') : -1;
             bool ok = false;
             const int port = colon > 0 ? text.mid(colon + 1).toInt(&ok) : 0;
-            if (!ok || port <= 0 || port > 65535)
+            QString host = text.left(colon);
+            // An IPv6 address is written in brackets before its port: [::1]:8080.
+            if (host.startsWith(u'[') && host.endsWith(u']'))
+                host = host.mid(1, host.size() - 2);
+            if (!ok || port <= 0 || port > 65535 || host.isEmpty())
                 return context.UsageError(QStringLiteral("--proxy needs HOST:PORT"));
-            overrides.proxy = TProxySettings{2, text.left(colon), port, {}, {}};
+            overrides.proxy = TProxySettings{2, host, port, {}, {}};
         } else if (arg == u"--system-proxy") {
             overrides.proxy = TProxySettings{1, {}, 0, {}, {}};
         } else if (arg == u"--no-proxy") {
@@ -149,6 +154,9 @@ int RunFetch(TCliContext& context)
     if (!settings)
         return kExitFailed;
     THttpClient client(*settings);
+    const bool toStandardOutput = outFile == u"-";
+    if (toStandardOutput)
+        outFile.clear();
     const TFetchKind kind = outFile.isEmpty() ? TFetchKind::Page : TFetchKind::File;
     const TFetchResult result = FetchUrl(client, {.url = address,
                                                   .kind = kind,
@@ -170,6 +178,13 @@ int RunFetch(TCliContext& context)
                                 result.contentType)
                     .toStdString();
         context.PrintJson(object);
+    } else if (result.Ok() && toStandardOutput) {
+        // The bytes as they came, for a pipe; a stream without a device takes them as Latin-1.
+        context.out.flush();
+        if (QIODevice* device = context.out.device())
+            device->write(result.body);
+        else
+            context.out << QString::fromLatin1(result.body);
     } else if (result.Ok() && kind == TFetchKind::Page) {
         context.out << DecodePageBytes(
             result.body, utf8 ? TPageEncoding::Utf8 : TPageEncoding::Declared, result.contentType);

@@ -286,6 +286,12 @@ TResolvedProxy ResolveProxy(const TProxySettings& settings)
     }
 }
 
+QString ProxyHostText(QStringView host)
+{
+    const bool ipv6 = host.contains(u':') && !host.startsWith(u'[');
+    return ipv6 ? u'[' + host.toString() + u']' : host.toString();
+}
+
 bool IsMarketplaceHost(QStringView host)
 {
     static const QString kDomains[] = {
@@ -323,8 +329,7 @@ void ApplyProxy(THttpClient& client)
         curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD, nullptr);
         return;
     }
-    const bool ipv6 = state.proxy.host.contains(u':');
-    state.proxyBytes = (ipv6 ? u'[' + state.proxy.host + u']' : state.proxy.host).toUtf8();
+    state.proxyBytes = ProxyHostText(state.proxy.host).toUtf8();
     curl_easy_setopt(handle, CURLOPT_PROXY, state.proxyBytes.constData());
     curl_easy_setopt(handle, CURLOPT_PROXYTYPE, long(CURLPROXY_HTTP));
     curl_easy_setopt(handle, CURLOPT_PROXYPORT, long(state.proxy.port));

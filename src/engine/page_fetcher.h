@@ -72,6 +72,9 @@ TResolvedProxy ProxyFromList(QStringView list);
 // The proxy for the given settings; UseProxy 1 reads http_proxy, then HTTP_PROXY.
 TResolvedProxy ResolveProxy(const TProxySettings& settings);
 
+// The proxy host as the connection takes it: an IPv6 address in brackets, once.
+QString ProxyHostText(QStringView host);
+
 // True for hosts of the marketplace and the mall and for the pharmacy's yao host, the only
 // hosts the login cookie may be sent to.
 bool IsMarketplaceHost(QStringView host);

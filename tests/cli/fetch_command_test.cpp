@@ -61,6 +61,17 @@ TEST_F(FetchCommandTest, WritesFilesAndReportsFailures)
     EXPECT_TRUE(run.out.isEmpty());
 }
 
+// "-" is standard output: the bytes as they came, and no file of that name.
+TEST_F(FetchCommandTest, DashIsStandardOutput)
+{
+    const TCliRun run = Run({u"fetch"_s, u"http://item.taobao.com/gbk_page.htm"_s, u"--out"_s, u"-"_s});
+    EXPECT_EQ(run.status, kExitDone) << run.err.toStdString();
+    QFile served(QStringLiteral(SHOPHARVEST_TEST_DATA "/engine/market/item.taobao.com/gbk_page.htm"));
+    ASSERT_TRUE(served.open(QIODevice::ReadOnly));
+    EXPECT_EQ(run.out.toLatin1(), served.readAll());
+    EXPECT_FALSE(QFile::exists(u"-"_s));
+}
+
 // A pipe named as the output is written into, never replaced by a new regular file.
 TEST_F(FetchCommandTest, OutputToAPipeKeepsThePipe)
 {

@@ -63,6 +63,15 @@ TEST(ProxyTest, ModesPickTheirSource)
         qputenv("HTTP_PROXY", savedUpper);
 }
 
+// An IPv6 proxy is named in brackets once, however it was written.
+TEST(ProxyTest, Ipv6HostsAreBracketedOnce)
+{
+    EXPECT_EQ(ProxyHostText(u"::1"), u"[::1]"_s);
+    EXPECT_EQ(ProxyHostText(u"[::1]"), u"[::1]"_s);
+    EXPECT_EQ(ProxyHostText(u"10.0.0.1"), u"10.0.0.1"_s);
+    EXPECT_EQ(ProxyHostText(u"proxy.example.com"), u"proxy.example.com"_s);
+}
+
 TEST(ProxyTest, MarketplaceHosts)
 {
     struct TCase

@@ -61,6 +61,17 @@ bool HasTerminal()
     return isatty(fileno(stdin)) && isatty(fileno(stderr));
 }
 
+std::optional<int> ApplyCliOverrides(const TCliContext& context, const TCliOverrides& overrides,
+                                     TSettings& settings)
+{
+    for (const auto& [option, text] : overrides) {
+        if (const TConfigStatus set = settings.SetFromText(option, text); !set)
+            return context.UsageError(QString::fromUtf16(OptionDef(option).key) + u": " +
+                                      set.ErrorText());
+    }
+    return std::nullopt;
+}
+
 bool OpenCliStore(const TCliContext& context, TItemStore& store, std::optional<bool> keepLeftovers,
                   const QString& command)
 {

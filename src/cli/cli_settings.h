@@ -14,6 +14,11 @@ std::shared_ptr<TSecretStore> OpenCliSecrets(const TCliContext& context);
 // Loads every option of the data folder; prints the failure text and returns false when the
 // file cannot be read.
 bool LoadCliSettings(const TCliContext& context, const TSettingsFile& file, TSettings& settings);
+// Values given on the command line for this run, as option and text; the first that cannot be
+// taken is a usage error (its exit status), else nothing.
+using TCliOverrides = QList<std::pair<TOption, QString>>;
+std::optional<int> ApplyCliOverrides(const TCliContext& context, const TCliOverrides& overrides,
+                                     TSettings& settings);
 void PrintCliWarnings(const TCliContext& context, const QStringList& warnings);
 
 // Opens the item list of the data folder and settles the rows left from the last run: kept

@@ -50,7 +50,7 @@ struct TDownloadArguments
     std::optional<TAnswer> saveFileAnswer;
     std::optional<bool> keepLeftovers;
     bool verbose = false;
-    QList<std::pair<TOption, QString>> overrides;
+    TCliOverrides overrides;
 };
 
 QString ParseDownloadArguments(const QStringList& args, TDownloadArguments& parsed)
@@ -115,11 +115,9 @@ int RunDownload(TCliContext& context)
     const TSettingsFile file(context.home, OpenCliSecrets(context));
     if (!LoadCliSettings(context, file, settings))
         return kExitFailed;
-    for (const auto& [option, text] : std::as_const(arguments.overrides)) {
-        if (const TConfigStatus set = settings.SetFromText(option, text); !set)
-            return context.UsageError(QString::fromUtf16(OptionDef(option).key) + u": " +
-                                      set.ErrorText());
-    }
+    if (const std::optional<int> refused =
+            ApplyCliOverrides(context, arguments.overrides, settings))
+        return *refused;
 
     TItemStore store(TItemDatabase::DatabasePathIn(context.home));
     if (!OpenCliStore(context, store, arguments.keepLeftovers, u"download"_s))

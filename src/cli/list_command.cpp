@@ -39,7 +39,7 @@ struct TListArguments
     QString address;
     QString saveFile;
     std::optional<bool> keepLeftovers;
-    QList<std::pair<TOption, QString>> overrides;
+    TCliOverrides overrides;
 };
 
 QString ParseListArguments(const QStringList& args, TListArguments& parsed)
@@ -94,11 +94,9 @@ int RunList(TCliContext& context)
     const TSettingsFile file(context.home, OpenCliSecrets(context));
     if (!LoadCliSettings(context, file, settings))
         return kExitFailed;
-    for (const auto& [option, text] : std::as_const(arguments.overrides)) {
-        if (const TConfigStatus set = settings.SetFromText(option, text); !set)
-            return context.UsageError(QString::fromUtf16(OptionDef(option).key) + u": " +
-                                      set.ErrorText());
-    }
+    if (const std::optional<int> refused =
+            ApplyCliOverrides(context, arguments.overrides, settings))
+        return *refused;
 
     TItemStore store(TItemDatabase::DatabasePathIn(context.home));
     if (!OpenCliStore(context, store, arguments.keepLeftovers, u"list"_s))

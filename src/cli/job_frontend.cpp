@@ -20,8 +20,11 @@ TAnswer TCliFrontend::Ask(const QString& text, TQuestion buttons)
 {
     Say(u"question"_s, text);
     // The one three-way question is whether an existing save file is overwritten or merged.
-    if (buttons == TQuestion::YesNoCancel)
+    if (buttons == TQuestion::YesNoCancel) {
+        if (!m_saveFileAnswer)
+            Say(u"message"_s, u"the save file exists: answer with --overwrite or --merge"_s);
         return m_saveFileAnswer.value_or(TAnswer::Cancel);
+    }
     return TAnswer::No;
 }
 

@@ -104,7 +104,12 @@ void TItemRun::End(TJobHost& host, bool stopped)
     if (!m_summary.writerError.isEmpty())
         host.LogRaw(m_summary.writerError);
     host.LogRaw(QString());
-    QDir().rmdir(m_plan.imageFolder); // only when it stayed empty
+    // Folders that stayed empty are not left behind (rmdir removes only an empty one).
+    for (const QString& folder : {m_plan.imageFolder, m_plan.descImageFolder.path,
+                                  m_plan.wirelessImageFolder.path}) {
+        if (!folder.isEmpty())
+            QDir().rmdir(folder);
+    }
 }
 
 TJobSummary TItemRun::Summary() const

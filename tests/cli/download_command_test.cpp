@@ -189,6 +189,9 @@ TEST_F(DownloadCommandTest, DownloadsAListedShopAsTheWorldExpects)
     }
     EXPECT_EQ(seen.size(), 11u);
     EXPECT_TRUE(ListedIds(saveFile).empty());
+    // No image was downloaded, so no empty image folder is left beside the file.
+    EXPECT_FALSE(QFileInfo::exists(m_home.FilePath(u"yaya_描述图片"_s)));
+    EXPECT_FALSE(QFileInfo::exists(m_home.FilePath(u"yaya"_s)));
 
     // A second download finds nothing left to do and leaves the file as it was.
     const TCliRun again = m_home.Run({u"download"_s, u"--save"_s, saveFile, u"--merge"_s, u"--yes"_s});

@@ -8,7 +8,7 @@ std::span<const TCliCommand> CliCommands()
 {
     static const TCliCommand kCommands[] = {
         ClassifyCommand(), FetchCommand(),    PageCommand(),     ListCommand(), ItemsCommand(),
-        DownloadCommand(), ItemCommand(),     SettingsCommand(), VersionCommand(),
+        DownloadCommand(), ItemCommand(),     RulesCommand(),   SettingsCommand(), VersionCommand(),
     };
     return kCommands;
 }

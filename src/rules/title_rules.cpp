@@ -187,6 +187,16 @@ QString ShuffleAndCut(QStringView title, const TTitleOrder& order, TRandomSource
     return result;
 }
 
+std::function<QString(const QString&)> ListTitleRule(const TSettings& settings)
+{
+    if (!settings.Bool(PairListDef(TPairList::ItemTitle).enabled))
+        return {};
+    // The rule keeps its own copy: list workers call it after the caller's settings are gone.
+    return [settings](const QString& title) {
+        return ReplaceByPairList(title, settings, TPairList::ItemTitle);
+    };
+}
+
 QString ApplyTitleRules(QStringView cleanedTitle, const TSettings& settings, TRandomSource& random)
 {
     if (cleanedTitle.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <QString>
@@ -76,6 +77,10 @@ QString ShuffleAndCut(QStringView title, const TTitleOrder& order, TRandomSource
 // The seller's title chain after the page title was cleaned: the replacement table of item
 // titles, then shuffle and cut-down. The title stays raw: its quotes are the save file's.
 QString ApplyTitleRules(QStringView cleanedTitle, const TSettings& settings, TRandomSource& random);
+
+// The character replacement of item titles for the titles a list job stores; nothing when the
+// replacement is off.
+std::function<QString(const QString&)> ListTitleRule(const TSettings& settings);
 
 // A permutation of 1..count drawn by rejection from 0..count, as the image order draws it:
 // 0 and repeats are discarded, and so is 1 while nothing is drawn yet (count >= 2).

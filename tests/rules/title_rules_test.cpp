@@ -213,3 +213,20 @@ TEST(TitleRules, ChainReplacesThenShufflesThenCuts)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TitleRules, ListTitlesGetTheReplacementOnlyWhenItIsOn)
+{
+    TSettings settings;
+    EXPECT_FALSE(ListTitleRule(settings)) << "no rule: titles are stored as listed";
+    settings.SetBool(TOption::BabyTITLEcharReplace, true);
+    settings.SetBool(TOption::BabyTitlechar_QBJ, false);
+    settings.SetList(TWordList::BabyTITLEchar1List, {u"旧"_s});
+    const auto rule = ListTitleRule(settings);
+    ASSERT_TRUE(rule);
+    settings.SetList(TWordList::BabyTITLEchar1List, {u"款"_s});
+    EXPECT_EQ(rule(u"旧款ＡＢ"_s), u"款ＡＢ"_s) << "the rule keeps the settings it was made with";
+}
+
+} // namespace

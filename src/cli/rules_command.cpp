@@ -76,7 +76,8 @@ int RunTitles(TCliContext& context, const TSettings& settings, const QStringList
                  {value, u"跳过：标题中包含特定关键词“"_s + hit + u"”"_s, true});
             continue;
         }
-        Show(context, u"title"_s, {value, ApplyTitleRules(CleanPageTitle(value), settings, random)});
+        Show(context, u"title"_s,
+             {value, ApplyTitleRules(CleanPageTitle(value), settings, random)});
     }
     return kExitDone;
 }
@@ -175,7 +176,8 @@ int RunRules(TCliContext& context)
         }
     }
     if (values.size() < 2)
-        return context.UsageError(u"rules needs a rule (title, price, quantity, range) and values"_s);
+        return context.UsageError(
+            u"rules needs a rule (title, price, quantity, range) and values"_s);
     const QString rule = values.takeFirst();
 
     TSettings settings;

@@ -247,8 +247,8 @@ QString NumberRangeText(const TNumberRange& range)
         return {};
     QString text = kOperators[size_t(range.op1)] + FormatMoney(range.first);
     if (range.join == 1 || range.join == 2)
-        text += u' ' + kJoins[size_t(range.join)] + u' ' + SecondOperatorText(range.op1, range.op2) +
-                FormatMoney(range.second);
+        text += u' ' + kJoins[size_t(range.join)] + u' ' +
+                SecondOperatorText(range.op1, range.op2) + FormatMoney(range.second);
     return text;
 }
 

@@ -56,13 +56,13 @@ std::optional<TRangeKeys> RangeKeys(TItemFilter filter)
 {
     switch (filter) {
     case TItemFilter::Sold:
-        return TRangeKeys{TOption::SellOut_op1, TOption::SellOut_join, TOption::SellOut_op2,
+        return TRangeKeys{TOption::SellOut_op1,  TOption::SellOut_join, TOption::SellOut_op2,
                           TOption::SellOut_num1, TOption::SellOut_num2, true};
     case TItemFilter::Stock:
-        return TRangeKeys{TOption::Number_op1, TOption::Number_join, TOption::Number_op2,
+        return TRangeKeys{TOption::Number_op1,  TOption::Number_join, TOption::Number_op2,
                           TOption::Number_num1, TOption::Number_num2, true};
     case TItemFilter::Price:
-        return TRangeKeys{TOption::Baby_op1, TOption::Baby_join, TOption::Baby_op2,
+        return TRangeKeys{TOption::Baby_op1,  TOption::Baby_join, TOption::Baby_op2,
                           TOption::Baby_num1, TOption::Baby_num2, false};
     default:
         return std::nullopt;
@@ -116,8 +116,7 @@ TResult<TValueRule> TValueRuleForm::Rule() const
         const std::optional<TMoney> amount = ParseMoney(typed);
         const qsizetype point = typed.indexOf(u'.');
         if (!amount || (point >= 0 && typed.size() - point - 1 > 3))
-            return Fail(TFailure::Refused,
-                        u"“"_s + operand + u"”不是有效的数值（最多3位小数）"_s);
+            return Fail(TFailure::Refused, u"“"_s + operand + u"”不是有效的数值（最多3位小数）"_s);
         rule.amount = *amount;
     } else {
         bool ok = false;
@@ -181,8 +180,8 @@ TStatus TTitleOrderForm::Check() const
     const auto inRange = [](int value) { return value >= 1 && value <= 999; };
     if (!inRange(order.level))
         return Fail(TFailure::Refused, u"乱序级别应在1到999之间"_s);
-    for (int value : {order.bound1.first, order.bound1.second, order.bound2.first,
-                      order.bound2.second}) {
+    for (int value :
+         {order.bound1.first, order.bound1.second, order.bound2.first, order.bound2.second}) {
         if (!inRange(value))
             return Fail(TFailure::Refused, u"缩短标题的位置应在1到999之间"_s);
     }

@@ -27,7 +27,8 @@ struct TValueRuleForm
     TValueRuleKind kind = TValueRuleKind::Price;
     int op = 0;
     int rounding = 0;
-    QString operand = QStringLiteral("0"); // as typed: three decimals for prices, whole for quantities
+    QString operand =
+        QStringLiteral("0"); // as typed: three decimals for prices, whole for quantities
     int scope = 0;
     QString scopeLines; // one address or fragment per line
 

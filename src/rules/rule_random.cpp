@@ -4,7 +4,8 @@
 
 namespace shopharvest {
 
-TSeededRandom::TSeededRandom(std::uint64_t seed) : m_engine(seed) {}
+TSeededRandom::TSeededRandom(std::uint64_t seed) : m_engine(seed)
+{}
 
 int TSeededRandom::Between(int low, int high)
 {

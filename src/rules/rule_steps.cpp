@@ -11,7 +11,8 @@ namespace shopharvest {
 
 using namespace Qt::StringLiterals;
 
-TRuleSteps::TRuleSteps(std::shared_ptr<TRandomSource> random) : m_random(std::move(random)) {}
+TRuleSteps::TRuleSteps(std::shared_ptr<TRandomSource> random) : m_random(std::move(random))
+{}
 
 QString TRuleSteps::NotDownloadTitleLine(const TItemContext& item, QStringView title) const
 {
@@ -59,8 +60,8 @@ QStringList RuleWarnings(const TSettings& settings)
             warnings.append(rule.ErrorText() + u"，该规则不生效"_s);
     }
     if (!settings.Bool(TOption::IsTbInterface)) {
-        for (TItemFilter filter : {TItemFilter::Created, TItemFilter::Listed,
-                                   TItemFilter::Modified, TItemFilter::Delisted}) {
+        for (TItemFilter filter : {TItemFilter::Created, TItemFilter::Listed, TItemFilter::Modified,
+                                   TItemFilter::Delisted}) {
             if (FilterIsOn(settings, filter))
                 warnings.append(u"时间过滤（"_s + FilterLabel(filter).chopped(1) +
                                 u"）只对淘宝API接口提供了时间的宝贝生效，其余宝贝不按时间过滤"_s);

@@ -280,8 +280,7 @@ QStringList ApplySkuPriceRule(const QStringList& lines, const TValueRule& rule, 
     return result;
 }
 
-QStringList ApplySkuQuantityRule(const QStringList& lines, const TValueRule& rule,
-                                 QStringView link)
+QStringList ApplySkuQuantityRule(const QStringList& lines, const TValueRule& rule, QStringView link)
 {
     if (!rule.IsOn() || !ScopeAdmits(rule.scope, rule.scopeList, link))
         return lines;
@@ -296,7 +295,8 @@ QStringList ApplySkuQuantityRule(const QStringList& lines, const TValueRule& rul
                   quantityEnd > quantityStart;
         qint64 quantity = 0;
         if (ok) {
-            const QStringView digits = QStringView(line).mid(quantityStart, quantityEnd - quantityStart);
+            const QStringView digits =
+                QStringView(line).mid(quantityStart, quantityEnd - quantityStart);
             ok = std::all_of(digits.begin(), digits.end(),
                              [](QChar c) { return c >= u'0' && c <= u'9'; });
             quantity = ok ? digits.toLongLong(&ok) : 0;
@@ -305,9 +305,10 @@ QStringList ApplySkuQuantityRule(const QStringList& lines, const TValueRule& rul
             result.append(line);
             continue;
         }
-        result.append(line.left(quantityStart) +
-                      QString::number(QuantityFormula(rule.op, rule.rounding, quantity, rule.count)) +
-                      QStringView(line).mid(quantityEnd));
+        result.append(
+            line.left(quantityStart) +
+            QString::number(QuantityFormula(rule.op, rule.rounding, quantity, rule.count)) +
+            QStringView(line).mid(quantityEnd));
     }
     return result;
 }

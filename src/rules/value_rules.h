@@ -67,12 +67,15 @@ struct TValueRule
     TValueRuleKind kind = TValueRuleKind::Price;
     TValueOperator op = TValueOperator::Keep;
     TRounding rounding = TRounding::Keep;
-    TMoney amount;      // the operand of a price rule
-    qint64 count = 0;   // the operand of a quantity rule
+    TMoney amount;    // the operand of a price rule
+    qint64 count = 0; // the operand of a quantity rule
     int scope = 0;
     QStringList scopeList;
 
-    bool IsPrice() const { return kind == TValueRuleKind::Price || kind == TValueRuleKind::SkuPrice; }
+    bool IsPrice() const
+    {
+        return kind == TValueRuleKind::Price || kind == TValueRuleKind::SkuPrice;
+    }
     // Prices: an operator or a rounding is chosen. Quantities: an operator is chosen.
     bool IsOn() const;
     // The rule's result for a value of the item at link; nothing when the rule is off or its

@@ -58,7 +58,8 @@ TEST_F(RulesCommandTest, PriceRuleOfListedItemsOnly)
     Set(u"PRICE"_s, u"PriceOperate"_s, u"5"_s);
     Set(u"PRICE"_s, u"NormalPrice"_s, u"88"_s);
     Set(u"PRICE"_s, u"PriceRange"_s, u"1"_s);
-    ASSERT_TRUE(test::WriteBytes(m_home.FilePath(u"settings/PriceFilterList.txt"_s), "\r\nid=7\r\n"));
+    ASSERT_TRUE(
+        test::WriteBytes(m_home.FilePath(u"settings/PriceFilterList.txt"_s), "\r\nid=7\r\n"));
     EXPECT_EQ(m_home.Run({u"rules"_s, u"price"_s, u"10"_s, u"--link"_s, u"?id=7"_s}).out,
               u"10 -> 88\n"_s);
     EXPECT_EQ(m_home.Run({u"rules"_s, u"price"_s, u"10"_s, u"--link"_s, u"?id=8"_s}).out,

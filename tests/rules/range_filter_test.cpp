@@ -26,12 +26,16 @@ struct TRangeCase
 TEST(RangeFilter, RangeTextsKeepTheirValues)
 {
     const TRangeCase cases[] = {
-        {"> 10 and <= 20", u">10 并且 <=20",
+        {"> 10 and <= 20",
+         u">10 并且 <=20",
          {{u"10", false}, {u"10.0001", true}, {u"20", true}, {u"20.5", false}}},
         {"< 5 alone", u"<5", {{u"4", true}, {u"5", false}, {u"6", false}}},
-        {">= 100 or < 10", u">=100 或者 <10",
+        {">= 100 or < 10",
+         u">=100 或者 <10",
          {{u"9.99", true}, {u"10", false}, {u"99", false}, {u"100", true}}},
-        {"<= 3 and >= 1", u"<=3 并且 >=1", {{u"0", false}, {u"1", true}, {u"3", true}, {u"4", false}}},
+        {"<= 3 and >= 1",
+         u"<=3 并且 >=1",
+         {{u"0", false}, {u"1", true}, {u"3", true}, {u"4", false}}},
         {"< 5 or > 8", u"<5 或者 >8", {{u"5", false}, {u"8", false}, {u"9", true}, {u"1", true}}},
         {"empty text is off", u"", {{u"-1", true}, {u"1000000", true}}},
     };
@@ -49,8 +53,14 @@ TEST(RangeFilter, RangeTextsKeepTheirValues)
 
 TEST(RangeFilter, RangeTextsThatDoNotRead)
 {
-    const char16_t* bad[] = {u"10", u">", u">abc", u">10 和 <20", u">10 并且 >20",
-                             u"<10 或者 <=20", u">10 并且 <20 多", u">10 并且"};
+    const char16_t* bad[] = {u"10",
+                             u">",
+                             u">abc",
+                             u">10 和 <20",
+                             u">10 并且 >20",
+                             u"<10 或者 <=20",
+                             u">10 并且 <20 多",
+                             u">10 并且"};
     for (const char16_t* text : bad) {
         SCOPED_TRACE(QString::fromUtf16(text).toStdString());
         const auto range = ParseNumberRange(text);
@@ -70,8 +80,8 @@ TEST(RangeFilter, SecondOperatorLooksTheOtherWay)
 TEST(RangeFilter, FiltersOfTheSettings)
 {
     TSettings settings;
-    for (TItemFilter filter : {TItemFilter::Created, TItemFilter::Sold, TItemFilter::Price,
-                               TItemFilter::Stock})
+    for (TItemFilter filter :
+         {TItemFilter::Created, TItemFilter::Sold, TItemFilter::Price, TItemFilter::Stock})
         EXPECT_FALSE(FilterIsOn(settings, filter));
 
     // Sold count "<" 5: counts are compared as amounts.
@@ -134,9 +144,9 @@ TEST(RangeFilter, TimeFiltersJoinDateAndTime)
 
 TEST(RangeFilter, NamesOfTheFilters)
 {
-    for (TItemFilter filter : {TItemFilter::Created, TItemFilter::Listed, TItemFilter::Modified,
-                               TItemFilter::Delisted, TItemFilter::Sold, TItemFilter::Stock,
-                               TItemFilter::Price}) {
+    for (TItemFilter filter :
+         {TItemFilter::Created, TItemFilter::Listed, TItemFilter::Modified, TItemFilter::Delisted,
+          TItemFilter::Sold, TItemFilter::Stock, TItemFilter::Price}) {
         EXPECT_EQ(FilterFromName(FilterName(filter)), filter);
         EXPECT_TRUE(FilterLabel(filter).endsWith(u'：'));
     }

@@ -156,8 +156,8 @@ TEST(ValueRules, NegativeOperandForAddOrMultiplyIsRefusedOnLoad)
          TOption::SalePrice, M(u"-2"), true},
         {"quantity plus negative", TValueRuleKind::Quantity, TOption::NumberOperate, 1,
          TOption::NormalNumber, -3, true},
-        {"SKU quantity times negative", TValueRuleKind::SkuQuantity,
-         TOption::SaleNumberOperate, 3, TOption::SaleNumber, -3, true},
+        {"SKU quantity times negative", TValueRuleKind::SkuQuantity, TOption::SaleNumberOperate, 3,
+         TOption::SaleNumber, -3, true},
         {"quantity times 0", TValueRuleKind::Quantity, TOption::NumberOperate, 3,
          TOption::NormalNumber, 0, false},
     };

@@ -52,8 +52,8 @@ public:
             shown = FormatMoney(*amount);
         else
             shown = std::get<QDateTime>(value).toString(u"yyyy-MM-dd HH:mm:ss");
-        effects.push_back({u"filter "_s + FilterName(filter), shown,
-                           outside ? u"skipped"_s : u"kept"_s});
+        effects.push_back(
+            {u"filter "_s + FilterName(filter), shown, outside ? u"skipped"_s : u"kept"_s});
         return outside;
     }
     std::optional<TMoney> PriceRule(const TItemContext& item, TMoney price) const override
@@ -67,8 +67,7 @@ public:
     {
         const std::optional<qint64> ruled = TRuleSteps::QuantityRule(item, quantity);
         if (ruled)
-            effects.push_back(
-                {u"quantity"_s, QString::number(quantity), QString::number(*ruled)});
+            effects.push_back({u"quantity"_s, QString::number(quantity), QString::number(*ruled)});
         return ruled;
     }
 
@@ -158,8 +157,8 @@ int RunItem(TCliContext& context)
     };
     TItemContext item(client, control, log, store.Images(), settings, attempt, record,
                       scratch.filePath(u"images"_s));
-    TShownRuleSteps steps(std::make_shared<TSeededRandom>(
-        seed.value_or(QRandomGenerator::global()->generate64())));
+    TShownRuleSteps steps(
+        std::make_shared<TSeededRandom>(seed.value_or(QRandomGenerator::global()->generate64())));
     for (const QString& warning : RuleWarnings(settings)) {
         if (context.json)
             context.PrintJson({{"event", "warning"}, {"text", warning.toStdString()}});

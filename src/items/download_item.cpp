@@ -159,8 +159,8 @@ bool ShopFilters(TItemContext& item)
     const QString prefix = u"当前宝贝所在的店铺旺旺："_s + nick;
     const QStringList& wanted = item.Settings().List(TWordList::DownNick);
     // A list of blank lines names no shop: it keeps every item.
-    const bool wantedNamed =
-        std::any_of(wanted.begin(), wanted.end(), [](const QString& line) { return !line.isEmpty(); });
+    const bool wantedNamed = std::any_of(wanted.begin(), wanted.end(),
+                                         [](const QString& line) { return !line.isEmpty(); });
     if (wantedNamed && !listed(wanted))
         return Skip(item, prefix + u" 不在指定的旺旺列表(选项—>自定义字段)里面，将跳过不下载...");
     if (listed(item.Settings().List(TWordList::NotDownNick)))

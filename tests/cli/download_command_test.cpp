@@ -248,8 +248,8 @@ TEST_F(DownloadCommandTest, RulesShapeEveryRowOfADownload)
     for (const auto& [name, bytes] : lists)
         ASSERT_TRUE(test::WriteBytes(m_home.FilePath(u"settings/"_s + name), bytes));
 
-    const TCliRun run = m_home.Run({u"--json"_s, u"download"_s, u"--save"_s, saveFile,
-                                    u"--threads"_s, u"2"_s, u"--yes"_s});
+    const TCliRun run = m_home.Run(
+        {u"--json"_s, u"download"_s, u"--save"_s, saveFile, u"--threads"_s, u"2"_s, u"--yes"_s});
     ASSERT_EQ(run.status, kExitDone) << run.err.toStdString() << run.out.toStdString();
 
     std::map<QString, std::map<QString, QString>> rows;
@@ -285,9 +285,10 @@ TEST_F(DownloadCommandTest, RulesShapeEveryRowOfADownload)
 TEST_F(DownloadCommandTest, PriceAndQuantityStepsRunInTheOrderOfTheDataFormat)
 {
     StartMarket();
-    for (const auto& [key, value] :
-         {std::pair{u"Baby_op1"_s, u"3"_s}, {u"Baby_num1"_s, u"0.01"_s},
-          {u"Number_op1"_s, u"3"_s}, {u"Number_num1"_s, u"0"_s}}) {
+    for (const auto& [key, value] : {std::pair{u"Baby_op1"_s, u"3"_s},
+                                     {u"Baby_num1"_s, u"0.01"_s},
+                                     {u"Number_op1"_s, u"3"_s},
+                                     {u"Number_num1"_s, u"0"_s}}) {
         ASSERT_EQ(m_home.Run({u"settings"_s, u"set"_s, u"USERDEFINE"_s, key, value}).status,
                   kExitDone);
     }
@@ -303,8 +304,8 @@ TEST_F(DownloadCommandTest, PriceAndQuantityStepsRunInTheOrderOfTheDataFormat)
         {u"0", u"价格："}, {u"1", u"价格："}, {u"2", u"库存数量："}, {u"3", u"库存数量："}};
     for (const auto& [format, reason] : formats) {
         SCOPED_TRACE(QString::fromUtf16(format).toStdString());
-        const TCliRun run = m_home.Run({u"--json"_s, u"item"_s, address, u"--format"_s,
-                                        QString::fromUtf16(format)});
+        const TCliRun run = m_home.Run(
+            {u"--json"_s, u"item"_s, address, u"--format"_s, QString::fromUtf16(format)});
         EXPECT_EQ(run.status, kExitFailed);
         const TJson result = Summary(run);
         EXPECT_EQ(result["event"], "failed");

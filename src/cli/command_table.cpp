@@ -7,8 +7,8 @@ namespace shopharvest {
 std::span<const TCliCommand> CliCommands()
 {
     static const TCliCommand kCommands[] = {
-        ClassifyCommand(), FetchCommand(),    PageCommand(),     ListCommand(), ItemsCommand(),
-        DownloadCommand(), ItemCommand(),     SettingsCommand(), VersionCommand(),
+        ClassifyCommand(), FetchCommand(), PageCommand(),  ListCommand(),     ItemsCommand(),
+        DownloadCommand(), ItemCommand(),  RulesCommand(), SettingsCommand(), VersionCommand(),
     };
     return kCommands;
 }

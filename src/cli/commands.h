@@ -12,6 +12,7 @@ TCliCommand ItemCommand();
 TCliCommand ItemsCommand();
 TCliCommand ListCommand();
 TCliCommand PageCommand();
+TCliCommand RulesCommand();
 TCliCommand SettingsCommand();
 TCliCommand VersionCommand();
 

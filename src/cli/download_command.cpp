@@ -3,12 +3,15 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include "cli/cli_settings.h"
 #include "cli/job_frontend.h"
 #include "items/download_item.h"
 #include "jobs/run_controller.h"
 #include "output/seller_tool_layout.h"
+#include "rules/rule_random.h"
+#include "rules/rule_steps.h"
 #include "store/item_store.h"
 
 namespace shopharvest {
@@ -20,7 +23,7 @@ namespace {
 const QString kUsage = QStringLiteral(
     "Usage: shopharvest-cli download [ADDRESS...] --save FILE [--format 0-3]\n"
     "                                [--overwrite|--merge] [--threads N] [--keywords K]\n"
-    "                                [--yes|--no] [--verbose]\n"
+    "                                [--yes|--no] [--verbose] [--seed N]\n"
     "\n"
     "Runs an item job over the rows of the item list listed for the save file FILE: every\n"
     "item's page is read and written as one row of the seller-tool CSV file FILE. With\n"
@@ -38,6 +41,8 @@ const QString kUsage = QStringLiteral(
     "  --keywords K      only the rows whose title holds K\n"
     "  --yes, --no       keep (--yes) or delete (--no) the item list rows left from the last run\n"
     "  --verbose         show each worker's own log\n"
+    "  --seed N          the seed of the title shuffle and cut-down (a new one each run\n"
+    "                    without it), so that a run can be repeated\n"
     "\n"
     "Exit status: 0 when the job ran (the items that failed are listed), 1 when it could not\n"
     "start or the save file could not be written, 3 when it was stopped.\n");
@@ -50,6 +55,7 @@ struct TDownloadArguments
     std::optional<TAnswer> saveFileAnswer;
     std::optional<bool> keepLeftovers;
     bool verbose = false;
+    std::optional<quint64> seed;
     TCliOverrides overrides;
 };
 
@@ -84,6 +90,13 @@ QString ParseDownloadArguments(const QStringList& args, TDownloadArguments& pars
             parsed.keepLeftovers = arg == u"--yes";
         } else if (arg == u"--verbose") {
             parsed.verbose = true;
+        } else if (arg == u"--seed") {
+            if (error = next(value); error.isEmpty()) {
+                bool ok = false;
+                parsed.seed = value.toULongLong(&ok);
+                if (!ok)
+                    return u"--seed needs a whole number"_s;
+            }
         } else if (arg.startsWith(u'-')) {
             return u"unknown option '"_s + arg + u'\'';
         } else {
@@ -130,7 +143,16 @@ int RunDownload(TCliContext& context)
     // settings file then.
     TRunController controller(frontend, store, settings,
                               arguments.overrides.isEmpty() ? &file : nullptr);
-    controller.SetItemPipeline(ItemDownloadRoutine(), SellerToolLayouts());
+    for (const QString& warning : RuleWarnings(settings)) {
+        if (context.json)
+            context.PrintJson({{"event", "warning"}, {"text", warning.toStdString()}});
+        else
+            context.err << "warning: " << warning << '\n';
+    }
+    const quint64 seed = arguments.seed.value_or(QRandomGenerator::global()->generate64());
+    controller.SetItemPipeline(
+        ItemDownloadRoutine(std::make_shared<TRuleSteps>(std::make_shared<TSeededRandom>(seed))),
+        SellerToolLayouts());
     frontend.Watch(controller);
     QString saveFile = arguments.saveFile;
     QObject::connect(&controller, &TRunController::SaveFileShown, &controller,

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include "cli/cli_settings.h"
@@ -7,6 +8,9 @@
 #include "engine/run_control.h"
 #include "items/download_item.h"
 #include "output/seller_tool_layout.h"
+#include "rules/range_filter.h"
+#include "rules/rule_random.h"
+#include "rules/rule_steps.h"
 #include "sources/address_kind.h"
 #include "store/item_store.h"
 
@@ -16,15 +20,71 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// One rule's effect on the record.
+struct TRuleEffect
+{
+    QString rule;
+    QString before;
+    QString after;
+};
+
+// The seller's rules, noting what each did to the item.
+class TShownRuleSteps final : public TRuleSteps
+{
+public:
+    using TRuleSteps::TRuleSteps;
+
+    QString RewriteTitle(TItemContext& item, const QString& title) override
+    {
+        const QString cleaned = TItemSteps::RewriteTitle(item, title);
+        const QString ruled = TRuleSteps::RewriteTitle(item, title);
+        effects.push_back({u"title"_s, cleaned, ruled});
+        return ruled;
+    }
+    bool OutsideRange(const TItemContext& item, TItemFilter filter,
+                      const TFilterValue& value) const override
+    {
+        const bool outside = TRuleSteps::OutsideRange(item, filter, value);
+        QString shown;
+        if (const qint64* count = std::get_if<qint64>(&value))
+            shown = QString::number(*count);
+        else if (const TMoney* amount = std::get_if<TMoney>(&value))
+            shown = FormatMoney(*amount);
+        else
+            shown = std::get<QDateTime>(value).toString(u"yyyy-MM-dd HH:mm:ss");
+        effects.push_back(
+            {u"filter "_s + FilterName(filter), shown, outside ? u"skipped"_s : u"kept"_s});
+        return outside;
+    }
+    std::optional<TMoney> PriceRule(const TItemContext& item, TMoney price) const override
+    {
+        const std::optional<TMoney> ruled = TRuleSteps::PriceRule(item, price);
+        if (ruled)
+            effects.push_back({u"price"_s, FormatMoney(price), FormatMoney(*ruled)});
+        return ruled;
+    }
+    std::optional<qint64> QuantityRule(const TItemContext& item, qint64 quantity) const override
+    {
+        const std::optional<qint64> ruled = TRuleSteps::QuantityRule(item, quantity);
+        if (ruled)
+            effects.push_back({u"quantity"_s, QString::number(quantity), QString::number(*ruled)});
+        return ruled;
+    }
+
+    mutable std::vector<TRuleEffect> effects;
+};
+
 const QString kUsage = QStringLiteral(
-    "Usage: shopharvest-cli item ADDRESS [--format 0-3]\n"
+    "Usage: shopharvest-cli item ADDRESS [--format 0-3] [--seed N]\n"
     "\n"
     "Reads one item as the item job does, with the settings of the data folder, and prints\n"
-    "the fields of its record and the CSV row it would write; writes nothing. The item's log\n"
+    "the fields of its record and the CSV row it would write; writes nothing. Each of the\n"
+    "seller's rules that acted is shown with the value before and after it. The item's log\n"
     "goes to stderr. --json prints the log lines and the result as objects.\n"
     "\n"
     "  --format N   the seller-tool layout: 0 seller assistant, 1 its older layout, 2 Paipai,\n"
     "               3 Alibaba (SaveDataType)\n"
+    "  --seed N     the seed of the title shuffle and cut-down\n"
     "\n"
     "Exit status: 0 when the item was read, 1 when it could not be (the reason is printed).\n");
 
@@ -32,12 +92,19 @@ int RunItem(TCliContext& context)
 {
     QString address;
     std::optional<QString> format;
+    std::optional<quint64> seed;
     for (qsizetype i = 0; i < context.args.size(); ++i) {
         const QString& arg = context.args[i];
         if (arg == u"--format") {
             if (i + 1 >= context.args.size())
                 return context.UsageError(u"--format needs a value"_s);
             format = context.args[++i];
+        } else if (arg == u"--seed") {
+            bool ok = false;
+            if (i + 1 < context.args.size())
+                seed = context.args[++i].toULongLong(&ok);
+            if (!ok)
+                return context.UsageError(u"--seed needs a whole number"_s);
         } else if (arg.startsWith(u'-')) {
             return context.UsageError(u"unknown option '"_s + arg + u'\'');
         } else if (address.isEmpty()) {
@@ -90,8 +157,28 @@ int RunItem(TCliContext& context)
     };
     TItemContext item(client, control, log, store.Images(), settings, attempt, record,
                       scratch.filePath(u"images"_s));
-    TItemSteps steps;
+    TShownRuleSteps steps(
+        std::make_shared<TSeededRandom>(seed.value_or(QRandomGenerator::global()->generate64())));
+    for (const QString& warning : RuleWarnings(settings)) {
+        if (context.json)
+            context.PrintJson({{"event", "warning"}, {"text", warning.toStdString()}});
+        else
+            context.err << "warning: " << warning << '\n';
+    }
     const bool read = DownloadItem(item, steps);
+    const auto printEffects = [&context, &steps] {
+        for (const TRuleEffect& effect : steps.effects) {
+            if (context.json)
+                context.PrintJson({{"event", "rule"},
+                                   {"rule", effect.rule.toStdString()},
+                                   {"before", effect.before.toStdString()},
+                                   {"after", effect.after.toStdString()}});
+            else
+                context.out << "rule " << effect.rule << ": " << effect.before << " -> "
+                            << effect.after << '\n';
+        }
+    };
+    printEffects();
     store.Database().CloseThreadConnection();
     if (!read) {
         if (context.json)

@@ -4,6 +4,7 @@
 #include "engine/fetch_settings.h"
 #include "sources/address_kind.h"
 #include "jobs/list_job.h"
+#include "rules/title_rules.h"
 
 namespace shopharvest {
 
@@ -82,6 +83,7 @@ int RunPage(TCliContext& context)
 
     TPageIo io(FetchSettingsFrom(settings));
     TListJob job(address, kind, {1, 100000, singlePage}, 0);
+    job.SetTitleRule(ListTitleRule(settings));
     const bool read = job.RunFirstPage(io);
     const TListPaging& paging = job.Paging();
     if (context.json) {

@@ -45,51 +45,75 @@ std::optional<TMoney> ParseLenientAmount(QStringView text)
     return ParseMoney(number);
 }
 
-// Reads digits separated by the program's separator; when the text does not hold it, the
-// first character after the first run of digits is taken as the separator of this text.
-std::optional<std::vector<int>> SplitNumbers(QStringView text, QChar separator)
+// The runs of ASCII digits of a text, whatever separates them ("2014年5月6日", "6.5.2014",
+// "下午 3:05:00"): older files hold dates and times in the writing machine's own format.
+std::vector<int> DigitRuns(QStringView text)
 {
-    QString value = text.trimmed().toString();
-    if (!value.contains(separator)) {
-        qsizetype i = 0;
-        while (i < value.size() && !value[i].isDigit())
-            ++i;
-        while (i < value.size() && value[i].isDigit())
-            ++i;
-        if (i < value.size())
-            value.replace(value[i], separator);
-    }
     std::vector<int> numbers;
-    for (QStringView part : QStringView(value).split(separator)) {
-        bool ok = false;
-        const int number = part.trimmed().toInt(&ok);
-        if (!ok)
-            return std::nullopt;
-        numbers.push_back(number);
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text[i] < u'0' || text[i] > u'9') {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < text.size() && text[i] >= u'0' && text[i] <= u'9')
+            ++i;
+        if (i - start > 9)
+            return {};
+        numbers.push_back(text.mid(start, i - start).toInt());
     }
     return numbers;
 }
 
+qsizetype FirstRunLength(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] < u'0' || text[i] > u'9'))
+        ++i;
+    const qsizetype start = i;
+    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9')
+        ++i;
+    return i - start;
+}
+
+// Year first ("2014-5-6", "2014/05/06", "2014年5月6日"), or year last: month first with
+// slashes when the month can be one ("5/6/2014"), else day first ("06.05.2014", "25/12/2014").
 std::optional<QDate> ParseLenientDate(QStringView text)
 {
-    QStringView value = text.trimmed();
-    if (const qsizetype space = value.indexOf(u' '); space > 0)
-        value = value.left(space); // a date written with its time
-    const auto numbers = SplitNumbers(value, u'-');
-    if (!numbers || numbers->size() != 3)
+    const std::vector<int> numbers = DigitRuns(text.trimmed());
+    if (numbers.size() < 3)
         return std::nullopt;
-    const QDate date((*numbers)[0], (*numbers)[1], (*numbers)[2]);
+    QDate date;
+    if (FirstRunLength(text) >= 3) {
+        date = QDate(numbers[0], numbers[1], numbers[2]);
+    } else if (numbers[2] >= 100) {
+        if (text.contains(u'/') && numbers[0] <= 12)
+            date = QDate(numbers[2], numbers[0], numbers[1]);
+        if (!date.isValid())
+            date = QDate(numbers[2], numbers[1], numbers[0]);
+    }
     if (!date.isValid())
         return std::nullopt;
     return date;
 }
 
+// "08:30:15", "8.30", "下午 3:05:00", "3:05:00 PM".
 std::optional<QTime> ParseLenientTime(QStringView text)
 {
-    const auto numbers = SplitNumbers(text, u':');
-    if (!numbers || numbers->size() < 2 || numbers->size() > 3)
+    const std::vector<int> numbers = DigitRuns(text);
+    if (numbers.size() < 2 || numbers.size() > 3)
         return std::nullopt;
-    const QTime time((*numbers)[0], (*numbers)[1], numbers->size() == 3 ? (*numbers)[2] : 0);
+    int hour = numbers[0];
+    const bool afternoon = text.contains(u"下午") || text.contains(u"晚上") ||
+                           text.contains(u"PM", Qt::CaseInsensitive);
+    const bool morning = text.contains(u"上午") || text.contains(u"凌晨") ||
+                         text.contains(u"AM", Qt::CaseInsensitive);
+    if (afternoon && hour < 12)
+        hour += 12;
+    else if (morning && hour == 12)
+        hour = 0;
+    const QTime time(hour, numbers[1], numbers.size() == 3 ? numbers[2] : 0);
     if (!time.isValid())
         return std::nullopt;
     return time;

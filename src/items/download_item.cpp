@@ -1,5 +1,7 @@
 #include "items/download_item.h"
 
+#include <algorithm>
+
 #include <QScopeGuard>
 #include <QUrl>
 
@@ -156,7 +158,10 @@ bool ShopFilters(TItemContext& item)
     };
     const QString prefix = u"当前宝贝所在的店铺旺旺："_s + nick;
     const QStringList& wanted = item.Settings().List(TWordList::DownNick);
-    if (!wanted.isEmpty() && !listed(wanted))
+    // A list of blank lines names no shop: it keeps every item.
+    const bool wantedNamed = std::any_of(wanted.begin(), wanted.end(),
+                                         [](const QString& line) { return !line.isEmpty(); });
+    if (wantedNamed && !listed(wanted))
         return Skip(item, prefix + u" 不在指定的旺旺列表(选项—>自定义字段)里面，将跳过不下载...");
     if (listed(item.Settings().List(TWordList::NotDownNick)))
         return Skip(item, prefix + u" 在过滤的旺旺列表(选项—>自定义字段)里面，将跳过不下载...");
@@ -327,6 +332,12 @@ void FreightColumns(TItemContext& item)
 bool DescriptionStep(TItemContext& item, TItemSteps& steps)
 {
     TDetailVar& record = item.Record();
+    // The seller chose an empty description or the item's link instead of the page's.
+    if (const int source = item.Settings().Int(TOption::UserDetail); source == 1 || source == 2) {
+        record.DescHasFirstImageToken = false;
+        record[F::description] = source == 2 ? record.listedLink : QString();
+        return true;
+    }
     TDescriptionResult fetched = FetchDescription(item, record.PageHtml);
     if (!fetched)
         return Fail(item, fetched.ErrorText());

@@ -15,8 +15,10 @@
 #include <QThread>
 
 #include "common/cli_run.h"
+#include "common/files.h"
 #include "sample_market_launcher.h"
 #include "sources/address_kind.h"
+#include "support/money.h"
 #include "test_support.h"
 #include "world/market_world.h"
 
@@ -197,6 +199,122 @@ TEST_F(DownloadCommandTest, DownloadsAListedShopAsTheWorldExpects)
     const TCliRun again = m_home.Run({u"download"_s, u"--save"_s, saveFile, u"--merge"_s, u"--yes"_s});
     EXPECT_EQ(again.status, kExitFailed);
     EXPECT_EQ(SaveFileRows(saveFile).size(), 11u);
+}
+
+// A shop downloaded with a set of the seller's rules: titles replaced and cut, a forbidden
+// title and prices above a bound skipped, prices doubled, quantities raised; nick lists of
+// blank lines keep every item.
+TEST_F(DownloadCommandTest, RulesShapeEveryRowOfADownload)
+{
+    StartMarket();
+    const QString saveFile = m_home.FilePath(u"yaya.csv"_s);
+    ASSERT_EQ(m_home.Run({u"list"_s, kShop, u"--save"_s, saveFile, u"--yes"_s}).status, kExitDone);
+    const std::multiset<QString> listed = ListedIds(saveFile);
+    ASSERT_EQ(listed.size(), 11u);
+    const std::map<QString, TJson> expected = ExpectedItems();
+
+    // The forbidden word is the first word of one item's title; the price bound is the median.
+    const QString forbidden = Q(expected.at(*listed.begin())["title"]).section(u' ', 0, 0);
+    std::vector<TMoney> prices;
+    for (const QString& id : listed)
+        prices.push_back(ParseMoney(Q(expected.at(id)["price"])).value());
+    std::sort(prices.begin(), prices.end());
+    const TMoney bound = prices[prices.size() / 2];
+
+    const QStringList sets[] = {
+        {u"RENAMEBABYTITLE"_s, u"BabyTITLEcharReplace"_s, u"1"_s},
+        {u"RENAMETITLE"_s, u"BabyTitlechar_QBJ"_s, u"0"_s},
+        {u"RENAMETITLE"_s, u"BabyTitlechar_KG"_s, u"0"_s},
+        {u"TITLEORDEROPTION"_s, u"TitleCutDown"_s, u"1"_s},
+        {u"TITLEORDEROPTION"_s, u"TitleCutDownNum11"_s, u"1"_s},
+        {u"TITLEORDEROPTION"_s, u"TitleCutDownNum12"_s, u"1"_s},
+        {u"TITLEORDEROPTION"_s, u"TitleCutDownNum21"_s, u"4"_s},
+        {u"TITLEORDEROPTION"_s, u"TitleCutDownNum22"_s, u"4"_s},
+        {u"PRICE"_s, u"PriceOperate"_s, u"3"_s},
+        {u"PRICE"_s, u"NormalPrice"_s, u"2"_s},
+        {u"NUMBER"_s, u"NumberOperate"_s, u"1"_s},
+        {u"NUMBER"_s, u"NormalNumber"_s, u"5"_s},
+        {u"USERDEFINE"_s, u"Baby_op1"_s, u"4"_s},
+        {u"USERDEFINE"_s, u"Baby_num1"_s, FormatMoney(bound)},
+    };
+    for (const QStringList& set : sets) {
+        const TCliRun run = m_home.Run(QStringList{u"settings"_s, u"set"_s} + set);
+        ASSERT_EQ(run.status, kExitDone) << set.join(u' ').toStdString() << run.err.toStdString();
+    }
+    const std::pair<QString, QByteArray> lists[] = {
+        {u"BabyTITLEchar1List.txt"_s, "包\r\n"},
+        {u"BabyTITLEchar2List.txt"_s, "Bao\r\n"},
+        {u"NotDownTitle.txt"_s, "\r\n" + forbidden.toUtf8() + "\r\n"},
+        {u"DownNick.txt"_s, "\r\n"},
+        {u"NotDownNick.txt"_s, "\r\n\r\n"},
+    };
+    for (const auto& [name, bytes] : lists)
+        ASSERT_TRUE(test::WriteBytes(m_home.FilePath(u"settings/"_s + name), bytes));
+
+    const TCliRun run = m_home.Run(
+        {u"--json"_s, u"download"_s, u"--save"_s, saveFile, u"--threads"_s, u"2"_s, u"--yes"_s});
+    ASSERT_EQ(run.status, kExitDone) << run.err.toStdString() << run.out.toStdString();
+
+    std::map<QString, std::map<QString, QString>> rows;
+    for (auto& row : SaveFileRows(saveFile))
+        rows[row.at(u"num_id"_s)] = row;
+    int kept = 0;
+    for (const QString& id : listed) {
+        const TJson& item = expected.at(id);
+        SCOPED_TRACE(Q(item["address"]).toStdString());
+        const TMoney price = ParseMoney(Q(item["price"])).value();
+        const bool skipped = Q(item["title"]).contains(forbidden) || price > bound;
+        ASSERT_EQ(rows.contains(id), !skipped);
+        if (skipped)
+            continue;
+        ++kept;
+        const auto& row = rows.at(id);
+        QString title = Q(item["plain_title"]).replace(u"包"_s, u"Bao"_s).trimmed();
+        EXPECT_EQ(row.at(u"title"_s), title.left(4));
+        EXPECT_EQ(row.at(u"price"_s), FormatMoney(TMoney::FromUnits(price.units * 2)));
+        const QString quantity =
+            item["variant"] == "tmall" ? Q(item["stock"]) : Q(item["quantity"]);
+        EXPECT_EQ(row.at(u"num"_s),
+                  QString::number((quantity.isEmpty() ? 100 : quantity.toInt()) + 5));
+    }
+    EXPECT_GE(kept, 3);
+    EXPECT_LE(kept, 9);
+    EXPECT_EQ(int(rows.size()), kept);
+}
+
+// Where both range filters would skip an item, the step that runs first in the data format
+// names the reason: the price in the seller assistant's layouts, the quantity in Paipai's
+// and Alibaba's.
+TEST_F(DownloadCommandTest, PriceAndQuantityStepsRunInTheOrderOfTheDataFormat)
+{
+    StartMarket();
+    for (const auto& [key, value] : {std::pair{u"Baby_op1"_s, u"3"_s},
+                                     {u"Baby_num1"_s, u"0.01"_s},
+                                     {u"Number_op1"_s, u"3"_s},
+                                     {u"Number_num1"_s, u"0"_s}}) {
+        ASSERT_EQ(m_home.Run({u"settings"_s, u"set"_s, u"USERDEFINE"_s, key, value}).status,
+                  kExitDone);
+    }
+    QString address;
+    for (const auto& [id, item] : ExpectedItems()) {
+        if (item["page"] == "on_sale" && !item.contains("jump")) {
+            address = Q(item["address"]);
+            break;
+        }
+    }
+    ASSERT_FALSE(address.isEmpty());
+    const std::pair<const char16_t*, const char16_t*> formats[] = {
+        {u"0", u"价格："}, {u"1", u"价格："}, {u"2", u"库存数量："}, {u"3", u"库存数量："}};
+    for (const auto& [format, reason] : formats) {
+        SCOPED_TRACE(QString::fromUtf16(format).toStdString());
+        const TCliRun run = m_home.Run(
+            {u"--json"_s, u"item"_s, address, u"--format"_s, QString::fromUtf16(format)});
+        EXPECT_EQ(run.status, kExitFailed);
+        const TJson result = Summary(run);
+        EXPECT_EQ(result["event"], "failed");
+        EXPECT_TRUE(Q(result["text"]).startsWith(u"当前宝贝"_s + QString::fromUtf16(reason)))
+            << run.out.toStdString();
+    }
 }
 
 // Every item of the world, the ones reached by jumps and redirects among them, reads as the

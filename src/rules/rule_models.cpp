@@ -1,0 +1,309 @@
+#include "rules/rule_models.h"
+
+#include "config/settings.h"
+#include "rules/rule_random.h"
+
+namespace shopharvest {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct TFormKeys
+{
+    TOption op;
+    TOption rounding;
+    TOption operand;
+    TOption scope;
+    TWordList list;
+};
+
+TFormKeys FormKeys(TValueRuleKind kind)
+{
+    switch (kind) {
+    case TValueRuleKind::Price:
+        return {TOption::PriceOperate, TOption::PriceOperate1, TOption::NormalPrice,
+                TOption::PriceRange, TWordList::PriceFilterList};
+    case TValueRuleKind::SkuPrice:
+        return {TOption::SalePriceOperate, TOption::SalePriceOperate1, TOption::SalePrice,
+                TOption::SalePriceRange, TWordList::SalePriceFilterList};
+    case TValueRuleKind::Quantity:
+        return {TOption::NumberOperate, TOption::NumberOperate1, TOption::NormalNumber,
+                TOption::NumberRange, TWordList::NumberFilterList};
+    case TValueRuleKind::SkuQuantity:
+        break;
+    }
+    return {TOption::SaleNumberOperate, TOption::SaleNumberOperate1, TOption::SaleNumber,
+            TOption::SaleNumberRange, TWordList::SaleNumberFilterList};
+}
+
+bool IsPriceKind(TValueRuleKind kind)
+{
+    return kind == TValueRuleKind::Price || kind == TValueRuleKind::SkuPrice;
+}
+
+struct TRangeKeys
+{
+    TOption op1;
+    TOption join;
+    TOption op2;
+    TOption num1;
+    TOption num2;
+    bool whole;
+};
+
+std::optional<TRangeKeys> RangeKeys(TItemFilter filter)
+{
+    switch (filter) {
+    case TItemFilter::Sold:
+        return TRangeKeys{TOption::SellOut_op1,  TOption::SellOut_join, TOption::SellOut_op2,
+                          TOption::SellOut_num1, TOption::SellOut_num2, true};
+    case TItemFilter::Stock:
+        return TRangeKeys{TOption::Number_op1,  TOption::Number_join, TOption::Number_op2,
+                          TOption::Number_num1, TOption::Number_num2, true};
+    case TItemFilter::Price:
+        return TRangeKeys{TOption::Baby_op1,  TOption::Baby_join, TOption::Baby_op2,
+                          TOption::Baby_num1, TOption::Baby_num2, false};
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+QStringList MemoLines(const QString& text)
+{
+    QString normalized = text;
+    normalized.remove(u'\r');
+    if (normalized.isEmpty())
+        return {};
+    if (normalized.endsWith(u'\n'))
+        normalized.chop(1);
+    return normalized.split(u'\n');
+}
+
+TValueRuleForm TValueRuleForm::Load(const TSettings& settings, TValueRuleKind kind)
+{
+    const TFormKeys keys = FormKeys(kind);
+    TValueRuleForm form;
+    form.kind = kind;
+    form.op = settings.Int(keys.op);
+    form.rounding = settings.Int(keys.rounding);
+    form.operand = IsPriceKind(kind) ? FormatMoney(settings.Money(keys.operand))
+                                     : QString::number(settings.Int(keys.operand));
+    form.scope = settings.Int(keys.scope);
+    form.scopeLines = settings.List(keys.list).join(u'\n');
+    return form;
+}
+
+QString TValueRuleForm::Caption() const
+{
+    return IsPriceKind(kind) ? u"新的价格 = 原来的价格"_s : u"新的数量 = 原来的数量"_s;
+}
+
+TResult<TValueRule> TValueRuleForm::Rule() const
+{
+    TValueRule rule;
+    rule.kind = kind;
+    if (op < 0 || op > 5 || rounding < 0 || rounding > 3 || scope < 0 || scope > 1)
+        return Fail(TFailure::Refused, u"请选择有效的计算方式、取整方式和范围"_s);
+    rule.op = TValueOperator(op);
+    rule.rounding = TRounding(rounding);
+    rule.scope = scope;
+    rule.scopeList = MemoLines(scopeLines);
+    const QString typed = operand.trimmed();
+    if (IsPriceKind(kind)) {
+        const std::optional<TMoney> amount = ParseMoney(typed);
+        const qsizetype point = typed.indexOf(u'.');
+        if (!amount || (point >= 0 && typed.size() - point - 1 > 3))
+            return Fail(TFailure::Refused, u"“"_s + operand + u"”不是有效的数值（最多3位小数）"_s);
+        rule.amount = *amount;
+    } else {
+        bool ok = false;
+        rule.count = typed.toInt(&ok);
+        if (!ok)
+            return Fail(TFailure::Refused, u"“"_s + operand + u"”不是有效的整数"_s);
+    }
+    if (const QString problem = OperandProblem(kind, rule.op, rule.amount, rule.count);
+        !problem.isEmpty())
+        return Fail(TFailure::Refused, problem);
+    return rule;
+}
+
+TStatus TValueRuleForm::Save(TSettings& settings) const
+{
+    const TResult<TValueRule> rule = Rule();
+    if (!rule)
+        return rule.Error();
+    const TFormKeys keys = FormKeys(kind);
+    settings.SetInt(keys.op, op);
+    settings.SetInt(keys.rounding, rounding);
+    if (IsPriceKind(kind))
+        settings.SetMoney(keys.operand, rule.Value().amount);
+    else
+        settings.SetInt(keys.operand, int(rule.Value().count));
+    settings.SetInt(keys.scope, scope);
+    settings.SetList(keys.list, rule.Value().scopeList);
+    return {};
+}
+
+QString TValueRuleForm::Example(const QString& sample) const
+{
+    const TResult<TValueRule> rule = Rule();
+    if (!rule)
+        return rule.ErrorText();
+    const TValueRule& value = rule.Value();
+    if (IsPriceKind(kind)) {
+        const std::optional<TMoney> price = ParseMoney(sample);
+        if (!price)
+            return {};
+        const TMoney result =
+            value.IsOn() ? PriceFormula(value.op, value.rounding, value.amount, *price) : *price;
+        return FormatMoney(*price) + u" → "_s + FormatMoney(result);
+    }
+    bool ok = false;
+    const qint64 quantity = sample.trimmed().toLongLong(&ok);
+    if (!ok)
+        return {};
+    const qint64 result =
+        value.IsOn() ? QuantityFormula(value.op, value.rounding, quantity, value.count) : quantity;
+    return QString::number(quantity) + u" → "_s + QString::number(result);
+}
+
+TTitleOrderForm TTitleOrderForm::Load(const TSettings& settings)
+{
+    return {TitleOrderFrom(settings)};
+}
+
+TStatus TTitleOrderForm::Check() const
+{
+    const auto inRange = [](int value) { return value >= 1 && value <= 999; };
+    if (!inRange(order.level))
+        return Fail(TFailure::Refused, u"乱序级别应在1到999之间"_s);
+    for (int value :
+         {order.bound1.first, order.bound1.second, order.bound2.first, order.bound2.second}) {
+        if (!inRange(value))
+            return Fail(TFailure::Refused, u"缩短标题的位置应在1到999之间"_s);
+    }
+    return {};
+}
+
+TStatus TTitleOrderForm::Save(TSettings& settings) const
+{
+    if (TStatus checked = Check(); !checked)
+        return checked;
+    settings.SetBool(TOption::TitleOutOrder, order.shuffle);
+    settings.SetInt(TOption::TitleOutOrderLevel, order.level);
+    settings.SetBool(TOption::TitleCutDown, order.cutDown);
+    settings.SetInt(TOption::TitleCutDownSel1, order.bound1.fromRight ? 1 : 0);
+    settings.SetInt(TOption::TitleCutDownNum11, order.bound1.first);
+    settings.SetInt(TOption::TitleCutDownNum12, order.bound1.second);
+    settings.SetInt(TOption::TitleCutDownSel2, order.bound2.fromRight ? 1 : 0);
+    settings.SetInt(TOption::TitleCutDownNum21, order.bound2.first);
+    settings.SetInt(TOption::TitleCutDownNum22, order.bound2.second);
+    return {};
+}
+
+QString TTitleOrderForm::Example(const QString& title, TRandomSource& random) const
+{
+    return ShuffleAndCut(title, order, random);
+}
+
+TWordListForm TWordListForm::Load(const TSettings& settings, TWordList list)
+{
+    TWordListForm form;
+    form.list = list;
+    form.lines = settings.List(list).join(u'\n');
+    if (list == TWordList::NotDownTitle)
+        form.switches = TMatchSwitches{settings.Bool(TOption::NotDownTitle_DXX),
+                                       settings.Bool(TOption::NotDownTitle_QBJ),
+                                       settings.Bool(TOption::NotDownTitle_KG)};
+    return form;
+}
+
+void TWordListForm::Save(TSettings& settings) const
+{
+    settings.SetList(list, MemoLines(lines));
+    if (list == TWordList::NotDownTitle && switches) {
+        settings.SetBool(TOption::NotDownTitle_DXX, switches->ignoreCase);
+        settings.SetBool(TOption::NotDownTitle_QBJ, switches->ignoreWidth);
+        settings.SetBool(TOption::NotDownTitle_KG, switches->ignoreSpaces);
+    }
+}
+
+QString TWordListForm::Hit(const QString& sample) const
+{
+    return KeywordHit(sample, MemoLines(lines), switches.value_or(TMatchSwitches{}));
+}
+
+TReplaceTableForm TReplaceTableForm::Load(const TSettings& settings, TPairList table)
+{
+    const TPairListDef& def = PairListDef(table);
+    TReplaceTableForm form;
+    form.table = table;
+    form.enabled = settings.Bool(def.enabled);
+    form.findLines = settings.List(def.findList).join(u'\n');
+    form.replaceLines = settings.List(def.replaceList).join(u'\n');
+    form.switches = {settings.Bool(def.ignoreCase), settings.Bool(def.ignoreWidth),
+                     settings.Bool(def.ignoreSpaces)};
+    return form;
+}
+
+void TReplaceTableForm::Save(TSettings& settings) const
+{
+    const TPairListDef& def = PairListDef(table);
+    settings.SetBool(def.enabled, enabled);
+    settings.SetList(def.findList, MemoLines(findLines));
+    settings.SetList(def.replaceList, MemoLines(replaceLines));
+    settings.SetBool(def.ignoreCase, switches.ignoreCase);
+    settings.SetBool(def.ignoreWidth, switches.ignoreWidth);
+    settings.SetBool(def.ignoreSpaces, switches.ignoreSpaces);
+}
+
+QString TReplaceTableForm::Example(const QString& sample) const
+{
+    if (!enabled)
+        return sample;
+    return ReplaceCharacters(sample, MemoLines(findLines), MemoLines(replaceLines), switches);
+}
+
+TRangeForm TRangeForm::Load(const TSettings& settings, TItemFilter filter)
+{
+    return {filter, NumberRangeText(NumberRangeFrom(settings, filter))};
+}
+
+QStringList TRangeForm::SecondOperatorChoices(int op1)
+{
+    if (op1 == 1 || op1 == 2)
+        return {u"<"_s, u"<="_s};
+    if (op1 == 3 || op1 == 4)
+        return {u">"_s, u">="_s};
+    return {};
+}
+
+TStatus TRangeForm::Save(TSettings& settings) const
+{
+    const std::optional<TRangeKeys> keys = RangeKeys(filter);
+    if (!keys)
+        return Fail(TFailure::Refused, u"时间范围请用日期和时间设置"_s);
+    const TResult<TNumberRange> parsed = ParseNumberRange(text);
+    if (!parsed)
+        return parsed.Error();
+    const TNumberRange& range = parsed.Value();
+    const auto whole = [](TMoney amount) { return amount.units % TMoney::kScale == 0; };
+    if (keys->whole && (!whole(range.first) || !whole(range.second)))
+        return Fail(TFailure::Refused, FilterLabel(filter) + u"范围只能是整数"_s);
+    settings.SetInt(keys->op1, range.op1);
+    settings.SetInt(keys->join, range.join);
+    settings.SetInt(keys->op2, range.op2);
+    if (keys->whole) {
+        settings.SetInt(keys->num1, int(range.first.units / TMoney::kScale));
+        settings.SetInt(keys->num2, int(range.second.units / TMoney::kScale));
+    } else {
+        settings.SetMoney(keys->num1, range.first);
+        settings.SetMoney(keys->num2, range.second);
+    }
+    return {};
+}
+
+} // namespace shopharvest

@@ -2,6 +2,7 @@
 
 #include "config/settings.h"
 #include "jobs/list_worker_io.h"
+#include "rules/title_rules.h"
 #include "sources/address_entry.h"
 #include "store/item_store.h"
 #include "store/store_messages.h"
@@ -19,7 +20,9 @@ TListRun::TListRun(TItemStore& store, QString address, TAddressKind kind, QStrin
             TPageOptions{runSettings.Int(TOption::StartPage), runSettings.Int(TOption::EndPage),
                          runSettings.Bool(TOption::DownLoadMode)},
             runSettings.Int(TOption::ListError))
-{}
+{
+    m_job.SetTitleRule(ListTitleRule(runSettings));
+}
 
 TListRun::~TListRun() = default;
 

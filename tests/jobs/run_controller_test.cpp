@@ -107,6 +107,24 @@ TEST_F(RunControllerTest, ListsEveryPageOnceWithSeveralWorkers)
     EXPECT_EQ(m_settings.List(TWordList::AddressList), QStringList{kShop});
 }
 
+// The seller's character replacement for item titles reaches the titles a list job stores.
+TEST_F(RunControllerTest, ListedTitlesFollowTheTitleReplacement)
+{
+    WriteShop(2, 2);
+    StartMarket();
+    const TPairListDef& replacement = PairListDef(TPairList::ItemTitle);
+    m_settings.SetBool(replacement.enabled, true);
+    m_settings.SetList(replacement.findList, {u"宝贝"_s});
+    m_settings.SetList(replacement.replaceList, {u"商品"_s});
+    TRunController controller(m_frontend, m_store, m_settings, nullptr);
+    m_frontend.Watch(controller);
+    List(controller, PageAddress(1));
+    const QList<TItemRow> rows = Rows();
+    ASSERT_EQ(rows.size(), 4);
+    for (const TItemRow& row : rows)
+        EXPECT_TRUE(row.name.startsWith(u"商品 "_s)) << row.name.toStdString();
+}
+
 TEST_F(RunControllerTest, SinglePageModeAndPageRange)
 {
     WriteShop(7, 5);

@@ -227,6 +227,14 @@ TEST(ListExtractionTest, CleanListTitle)
         {u"&#65313;&#38;&#8482;", u"Ａ&&#8482;"}, // five digits, then one to three
         {u"a\\.b\\\\c", u"a.bc"},
         {u"ギター", u"j30AEター"},
+        {u"Bag -拍拍网", u"Bag"},
+        {u"Bag-淘宝网 - 淘宝商城", u"Bag"},
+        {u"&#00038;#65;", u"A"}, // the five-digit pass makes the reference the short one reads
+        {u"a  b\u3000c", u"a b\u3000c"}, // ideographic space is no white space here
+        {u"a\u00a0 b", u"a\u00a0 b"},    // nor is the no-break space
+        {u"a\u000cb", u"a b"},
+        {u"a > b", u"a > b"}, // a stray ">" is text
+        {u"plain title 1001", u"plain title 1001"},
     };
     for (const auto& [raw, clean] : cases)
         EXPECT_EQ(CleanListTitle(raw, true), QString::fromUtf16(clean))

@@ -408,6 +408,42 @@ QString DecodeDecimalReferences(QString text, QStringView pattern)
     }
 }
 
+// The values a list record gives for name="(.+?)", every one of them run together: a value
+// runs from its opening quote to the next quote that leaves it at least one character. Read
+// with text search, as every record of every page is read this way, and the same as the
+// pattern reads it (with dot-matches-all the first opening that has a closing quote behind
+// it starts the leftmost match; when the first has none, no later one has).
+QString LazyFieldValues(QStringView record, QStringView opening)
+{
+    QString values;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = record.indexOf(opening, from);
+        if (at < 0)
+            return values;
+        const qsizetype start = at + opening.size();
+        const qsizetype end = record.indexOf(u'"', start + 1);
+        if (end < 0)
+            return values;
+        values += record.sliced(start, end - start);
+        from = end + 1;
+    }
+}
+
+// The value a list record gives for name="(.+)": from the first opening to the record's last
+// quote, when that leaves it at least one character.
+QString GreedyFieldValue(QStringView record, QStringView opening)
+{
+    const qsizetype at = record.indexOf(opening);
+    if (at < 0)
+        return {};
+    const qsizetype start = at + opening.size();
+    const qsizetype end = record.lastIndexOf(u'"');
+    if (end < start + 1)
+        return {};
+    return record.sliced(start, end - start).toString();
+}
+
 constexpr char16_t kVoicedKatakana[] = u"ガギグゲゴザジズゼゾダヂヅデドバビブベボパピプペポヴ";
 constexpr qsizetype kVoicedKatakanaCount = std::size(kVoicedKatakana) - 1;
 
@@ -498,7 +534,7 @@ void KeepItemRecords(QStringList& records)
 {
     const QString itemHost = ExpandHosts(u"http://item.⟨market⟩.com/");
     for (qsizetype i = records.size() - 1; i >= 0; --i) {
-        const QString read = ExtractByPattern(records[i], u"href=\"(.+?)\"");
+        const QString read = LazyFieldValues(records[i], u"href=\"");
         QString link = read;
         // Tracking and redirect wrappers hold the item address further on.
         if (const qsizetype at = link.indexOf(itemHost); at > 0)
@@ -515,10 +551,10 @@ TListRecord ParseListRecord(QStringView record,
                             const std::function<QString(const QString&)>& titleRule)
 {
     TListRecord parsed;
-    parsed.link = ExtractByPattern(record, u"href=\"(.+?)\"");
-    parsed.priceText = ExtractByPattern(record, u"price=\"(.+?)\"");
+    parsed.link = LazyFieldValues(record, u"href=\"");
+    parsed.priceText = LazyFieldValues(record, u"price=\"");
     parsed.price = ParseMoney(parsed.priceText).value_or(TMoney{});
-    const QString title = ExtractByPattern(record, u"title=\"(.+)\"");
+    const QString title = GreedyFieldValue(record, u"title=\"");
     if (title.isEmpty()) {
         parsed.title = kPendingItemName.toString();
     } else {

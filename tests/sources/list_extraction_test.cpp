@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 
 #include "support/host_tokens.h"
+#include "support/pattern.h"
 #include "common/files.h"
 #include "common/shop_pages.h"
 #include "test_support.h"
@@ -217,6 +218,37 @@ TEST(ListExtractionTest, ParseListRecord)
         ParseListRecord(u"href=\"http://a\" title=\"x\"", [](const QString& t) { return t + u"!"; })
             .title,
         u"x!"_s);
+}
+
+// A record's link, price and title are read with text search; the patterns they stand for
+// (href="(.+?)", price="(.+?)", every match run together, and title="(.+)") are the oracle.
+TEST(ListExtractionTest, RecordFieldsAreReadAsTheirPatternsReadThem)
+{
+    const std::pair<const char*, const char16_t*> cases[] = {
+        {"plain", u"price=\"9.90\" href=\"http://item.taobao.com/item.htm?id=1\" title=\"宝贝 1\""},
+        {"empty link takes the next quote", u"href=\"\" title=\"x\""},
+        {"every link run together", u"href=\"a\" x href=\"b\" title=\"t\""},
+        {"longer name holding the field's", u"data-href=\"z\" href=\"y\" view_price=\"1\""},
+        {"unclosed link", u"price=\"1\" href=\"abc"},
+        {"nothing to read", u"nothing here"},
+        {"empty record", u""},
+        {"title to the last quote", u"href=\"a\" title=\"a \"b\" c\""},
+        {"title of two titles", u"title=\"a\" title=\"b\""},
+        {"title with no character", u"href=\"a\" title=\"\""},
+        {"title of one quote", u"title=\"\"\""},
+        {"title opening only", u"price=\"2\" title=\""},
+        {"line breaks inside", u"price=\"3\r\n\" href=\"a\r\nb\" title=\"x\ny\""},
+        {"price spaces", u"price=\" 12.5 \" href=\"a\""},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        const QString record = QString::fromUtf16(text);
+        const TListRecord parsed = ParseListRecord(record);
+        EXPECT_EQ(parsed.link, ExtractByPattern(record, u"href=\"(.+?)\""));
+        EXPECT_EQ(parsed.priceText, ExtractByPattern(record, u"price=\"(.+?)\""));
+        const QString title = ExtractByPattern(record, u"title=\"(.+)\"");
+        EXPECT_EQ(parsed.title, title.isEmpty() ? u"待定"_s : CleanListTitle(title, true));
+    }
 }
 
 TEST(ListExtractionTest, CleanListTitle)

@@ -98,7 +98,7 @@ public:
     // Adds the items of one list page, all or none, so that a page retried after a failure
     // is never stored twice; gives the last new ID. The page is committed with deferred sync
     // (TCommitSync::Deferred): a killed job keeps every page it stored; a power loss may take
-    // back the last whole pages, which a run with the rows kept reads again.
+    // back the last whole pages, which the next list job reads again from the marketplace.
     TResult<qint64> InsertListRows(const QString& saveFile, const QList<TNewListRow>& rows);
     // The rows of one save file matching the keyword filter, in ID order (the grid's list).
     TResult<QList<TItemRow>> ListRows(const QString& saveFile, const QString& keywords);

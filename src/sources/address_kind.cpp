@@ -201,13 +201,20 @@ QString DecodeNamedEntities(QStringView text)
 
 QString NormalizeAddress(QStringView text)
 {
+    // Each step runs only when the address holds what any of its matches needs: every link of
+    // every list page passes here, and most need none of them.
     const TAddressPatterns& patterns = Patterns();
     QString address = DecodeNamedEntities(text);
-    address = UnescapePatternText(address);
-    address = ReplaceText(address, u" ", u"");
-    address = ReplaceText(address, patterns.marketDot, patterns.marketDotSlash);
-    address = ReplaceText(address, u"\\x2F", u"/");
-    address = ReplaceByPattern(address, u"#[^!].*?$", u"", false);
+    if (address.contains(u'\\'))
+        address = UnescapePatternText(address);
+    if (address.contains(u' '))
+        address = ReplaceText(address, u" ", u"");
+    if (address.contains(u'?'))
+        address = ReplaceText(address, patterns.marketDot, patterns.marketDotSlash);
+    if (address.contains(u'\\'))
+        address = ReplaceText(address, u"\\x2F", u"/");
+    if (address.contains(u'#'))
+        address = ReplaceByPattern(address, u"#[^!].*?$", u"", false);
     address = address.trimmed();
     // Schemes and host names are read without regard to letter case, as browsers read them.
     for (QStringView scheme : {u"http://", u"https://"}) {
@@ -225,7 +232,7 @@ QString NormalizeAddress(QStringView text)
         ++hostEnd;
     address.replace(hostStart, hostEnd - hostStart,
                     address.mid(hostStart, hostEnd - hostStart).toLower());
-    if (MatchesPattern(address, u"PTAG=\\d+.\\d+.\\d+")) {
+    if (address.contains(u"PTAG=") && MatchesPattern(address, u"PTAG=\\d+.\\d+.\\d+")) {
         address = ReplaceByPattern(address, u"&?PTAG=\\d+.\\d+.\\d+", u"", false);
         address = ReplaceText(address, u"?&", u"?");
         address = ReplaceByPattern(address, u"\\?$", u"", false);

@@ -1,5 +1,10 @@
 #include "sources/list_extraction.h"
 
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 #include "sources/list_layout.h"
@@ -403,7 +408,82 @@ QString DecodeDecimalReferences(QString text, QStringView pattern)
     }
 }
 
+// The values a list record gives for name="(.+?)", every one of them run together: a value
+// runs from its opening quote to the next quote that leaves it at least one character. Read
+// with text search, as every record of every page is read this way, and the same as the
+// pattern reads it (with dot-matches-all the first opening that has a closing quote behind
+// it starts the leftmost match; when the first has none, no later one has).
+QString LazyFieldValues(QStringView record, QStringView opening)
+{
+    QString values;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = record.indexOf(opening, from);
+        if (at < 0)
+            return values;
+        const qsizetype start = at + opening.size();
+        const qsizetype end = record.indexOf(u'"', start + 1);
+        if (end < 0)
+            return values;
+        values += record.sliced(start, end - start);
+        from = end + 1;
+    }
+}
+
+// The value a list record gives for name="(.+)": from the first opening to the record's last
+// quote, when that leaves it at least one character.
+QString GreedyFieldValue(QStringView record, QStringView opening)
+{
+    const qsizetype at = record.indexOf(opening);
+    if (at < 0)
+        return {};
+    const qsizetype start = at + opening.size();
+    const qsizetype end = record.lastIndexOf(u'"');
+    if (end < start + 1)
+        return {};
+    return record.sliced(start, end - start).toString();
+}
+
 constexpr char16_t kVoicedKatakana[] = u"ガギグゲゴザジズゼゾダヂヅデドバビブベボパピプペポヴ";
+constexpr qsizetype kVoicedKatakanaCount = std::size(kVoicedKatakana) - 1;
+
+// "j" and the character's code in four upper-case hex digits ("ガ" as "j30AC"), in the order
+// of kVoicedKatakana; made once, as every title of every page is looked at for them.
+const std::array<QString, kVoicedKatakanaCount>& VoicedKatakanaCodes()
+{
+    static const std::array<QString, kVoicedKatakanaCount> codes = [] {
+        std::array<QString, kVoicedKatakanaCount> made;
+        for (qsizetype i = 0; i < kVoicedKatakanaCount; ++i) {
+            made[size_t(i)] =
+                u"j"_s + QString::number(kVoicedKatakana[i], 16).toUpper().rightJustified(4, u'0');
+        }
+        return made;
+    }();
+    return codes;
+}
+
+bool HasVoicedKatakana(QStringView text)
+{
+    const QStringView katakana(kVoicedKatakana, kVoicedKatakanaCount);
+    return std::any_of(text.begin(), text.end(), [katakana](QChar c) {
+        return c >= katakana.front() && c <= katakana.back() && katakana.contains(c);
+    });
+}
+
+// False only when the white-space pattern can match nothing but single spaces, so folding
+// would change nothing. It counts more characters as white space than the pattern does (every
+// control character, NEL and no-break space), so it never skips a fold that changes the text.
+bool MayFoldSpaces(QStringView text)
+{
+    QChar previous;
+    for (QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x85 || c.unicode() == 0xA0 ||
+            (c == u' ' && previous == u' '))
+            return true;
+        previous = c;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -454,7 +534,7 @@ void KeepItemRecords(QStringList& records)
 {
     const QString itemHost = ExpandHosts(u"http://item.⟨market⟩.com/");
     for (qsizetype i = records.size() - 1; i >= 0; --i) {
-        const QString read = ExtractByPattern(records[i], u"href=\"(.+?)\"");
+        const QString read = LazyFieldValues(records[i], u"href=\"");
         QString link = read;
         // Tracking and redirect wrappers hold the item address further on.
         if (const qsizetype at = link.indexOf(itemHost); at > 0)
@@ -471,10 +551,10 @@ TListRecord ParseListRecord(QStringView record,
                             const std::function<QString(const QString&)>& titleRule)
 {
     TListRecord parsed;
-    parsed.link = ExtractByPattern(record, u"href=\"(.+?)\"");
-    parsed.priceText = ExtractByPattern(record, u"price=\"(.+?)\"");
+    parsed.link = LazyFieldValues(record, u"href=\"");
+    parsed.priceText = LazyFieldValues(record, u"price=\"");
     parsed.price = ParseMoney(parsed.priceText).value_or(TMoney{});
-    const QString title = ExtractByPattern(record, u"title=\"(.+)\"");
+    const QString title = GreedyFieldValue(record, u"title=\"");
     if (title.isEmpty()) {
         parsed.title = kPendingItemName.toString();
     } else {
@@ -491,26 +571,41 @@ namespace {
 // codes, and a lone quote is doubled in every case.
 QString CleanTitle(QStringView title, bool protectKatakana, bool keepQuotes)
 {
+    // Every step runs only where it can change the text (each test below is implied by any
+    // match of the step): the titles of every list page pass here, and most need none of them.
     QString text = DecodeNamedEntities(title);
-    text = UnescapePatternText(text);
-    text = DecodeDecimalReferences(text, u"&#\\d{5};");
-    text = DecodeDecimalReferences(text, u"&#\\d{1,3};");
-    for (QStringView suffix :
-         {u"(\\s)*-(\\s)*淘宝网", u"(\\s)*-(\\s)*拍拍网", u"(\\s)*-(\\s)*淘宝商城"})
-        text = ReplaceByPattern(text, suffix, u"", false);
+    if (text.contains(u'\\'))
+        text = UnescapePatternText(text);
+    if (text.contains(u"&#")) {
+        text = DecodeDecimalReferences(text, u"&#\\d{5};");
+        text = DecodeDecimalReferences(text, u"&#\\d{1,3};");
+    }
+    const std::pair<QStringView, QStringView> suffixes[] = {
+        {u"淘宝网", u"(\\s)*-(\\s)*淘宝网"},
+        {u"拍拍网", u"(\\s)*-(\\s)*拍拍网"},
+        {u"淘宝商城", u"(\\s)*-(\\s)*淘宝商城"},
+    };
+    for (const auto& [name, suffix] : suffixes) {
+        if (text.contains(name) && text.contains(u'-'))
+            text = ReplaceByPattern(text, suffix, u"", false);
+    }
     text.remove(u'\\');
-    for (QChar katakana : QStringView(kVoicedKatakana)) {
-        const QString code =
-            u"j"_s + QString::number(katakana.unicode(), 16).toUpper().rightJustified(4, u'0');
-        if (protectKatakana)
-            text.replace(katakana, code);
-        else
-            text.replace(code, QString(katakana));
+    const std::array<QString, kVoicedKatakanaCount>& codes = VoicedKatakanaCodes();
+    if (protectKatakana ? HasVoicedKatakana(text) : text.contains(u'j')) {
+        for (qsizetype i = 0; i < kVoicedKatakanaCount; ++i) {
+            const QChar katakana(kVoicedKatakana[i]);
+            if (protectKatakana)
+                text.replace(katakana, codes[size_t(i)]);
+            else
+                text.replace(codes[size_t(i)], QString(katakana));
+        }
     }
     if (!keepQuotes && !protectKatakana)
         text.replace(u'"', u"\"\""_s);
-    text = StripTags(text);
-    text = ReplaceByPattern(text, u"\\s+", u" ", false);
+    if (text.contains(u'>'))
+        text = StripTags(text);
+    if (MayFoldSpaces(text))
+        text = ReplaceByPattern(text, u"\\s+", u" ", false);
     if (!keepQuotes && text.count(u'"') % 2 == 1)
         text.insert(text.lastIndexOf(u'"'), u'"');
     return text.trimmed();

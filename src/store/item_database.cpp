@@ -2,6 +2,8 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
+#include <unordered_map>
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,6 +25,10 @@ constexpr int kBusyTimeoutMs = 10000;
 std::atomic<quint64> gNextDatabaseSerial{1};
 std::atomic<quint64> gNextThreadSerial{1};
 
+const QString kBeginSql = QStringLiteral("BEGIN IMMEDIATE");
+const QString kCommitSql = QStringLiteral("COMMIT");
+const QString kRollbackSql = QStringLiteral("ROLLBACK");
+
 void RemoveConnection(const QString& name)
 {
     // removeDatabase closes the connection; no QSqlDatabase copy may be alive here.
@@ -30,21 +36,57 @@ void RemoveConnection(const QString& name)
         QSqlDatabase::removeDatabase(name);
 }
 
-// The connections one thread opened; they are removed when the thread ends, because a Qt SQL
-// connection may be used only by the thread that opened it.
+} // namespace
+
+// One thread's connection to one database and what the thread keeps with it.
+struct TThreadConnection
+{
+    QString name;
+    // The statements prepared on the connection, by their text. They hold no QSqlDatabase, so
+    // removing the connection (even from another thread) finalizes them; they are dropped
+    // before it whenever this thread closes the connection.
+    std::unordered_map<QString, std::unique_ptr<QSqlQuery>> statements;
+    TCommitSync sync = TCommitSync::Full; // the connection's synchronous setting
+    bool inTransaction = false;
+};
+
+namespace {
+
+// The connections one thread opened, by the serial of their database; they are removed when
+// the thread ends, because a Qt SQL connection may be used only by the thread that opened it.
 struct TThreadConnections
 {
     const quint64 serial = gNextThreadSerial.fetch_add(1);
-    QStringList names;
+    std::unordered_map<quint64, std::unique_ptr<TThreadConnection>> connections;
+
+    // Drops the thread's state of one database: its statements first, then the connection.
+    void Close(quint64 database)
+    {
+        const auto found = connections.find(database);
+        if (found == connections.end())
+            return;
+        const QString name = found->second->name;
+        connections.erase(found);
+        RemoveConnection(name);
+    }
 
     ~TThreadConnections()
     {
-        for (const QString& name : std::as_const(names))
-            RemoveConnection(name);
+        while (!connections.empty())
+            Close(connections.begin()->first);
     }
 };
 
 thread_local TThreadConnections tThreadConnections;
+
+// Set on the connection, outside any transaction. Never a kept statement: SQLite applies this
+// pragma when it prepares it, not when it runs it.
+TStatus SetSynchronous(QSqlDatabase& db, TCommitSync sync)
+{
+    QSqlQuery query(db);
+    return RunSql(query, sync == TCommitSync::Full ? u"PRAGMA synchronous = FULL"_s
+                                                   : u"PRAGMA synchronous = NORMAL"_s);
+}
 
 // --- schema steps ---
 //
@@ -190,6 +232,7 @@ TItemDatabase::~TItemDatabase()
 {
     // Connections of threads that already ended are gone; what is left belongs to this
     // thread or to threads that have stopped using the database.
+    tThreadConnections.Close(m_serial);
     QMutexLocker locker(&m_namesMutex);
     for (const QString& name : std::as_const(m_connectionNames))
         RemoveConnection(name);
@@ -205,22 +248,19 @@ int TItemDatabase::SchemaVersion()
     return int(kSchemaSteps.size());
 }
 
-QString TItemDatabase::ConnectionName() const
+TResult<TThreadConnection*> TItemDatabase::OpenThreadConnection()
 {
-    return u"shopharvest-store-%1-%2"_s.arg(m_serial).arg(tThreadConnections.serial);
-}
-
-TResult<QSqlDatabase> TItemDatabase::Connection()
-{
-    const QString name = ConnectionName();
-    if (QSqlDatabase::contains(name)) {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
+    std::unique_ptr<TThreadConnection>& slot = tThreadConnections.connections[m_serial];
+    if (slot) {
+        QSqlDatabase db = QSqlDatabase::database(slot->name, false);
         if (db.isOpen() || db.open())
-            return db;
+            return slot.get();
         return DatabaseFailure(SqlErrorText(db.lastError()));
     }
+    auto connection = std::make_unique<TThreadConnection>();
+    connection->name = u"shopharvest-store-%1-%2"_s.arg(m_serial).arg(tThreadConnections.serial);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, connection->name);
         db.setDatabaseName(m_path);
         db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=%1"_s.arg(kBusyTimeoutMs));
         TStatus ready = db.open() ? TStatus() : DatabaseFailure(SqlErrorText(db.lastError()));
@@ -230,25 +270,53 @@ TResult<QSqlDatabase> TItemDatabase::Connection()
             QSqlQuery query(db);
             ready = RunSql(query, u"PRAGMA journal_mode=WAL"_s);
         }
+        if (ready)
+            ready = SetSynchronous(db, TCommitSync::Full);
         if (!ready) {
             db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(name);
+            QSqlDatabase::removeDatabase(connection->name);
+            tThreadConnections.connections.erase(m_serial);
             return ready.Error();
         }
     }
-    tThreadConnections.names.append(name);
     {
         QMutexLocker locker(&m_namesMutex);
-        m_connectionNames.append(name);
+        m_connectionNames.append(connection->name);
     }
-    return QSqlDatabase::database(name, false);
+    slot = std::move(connection);
+    return slot.get();
+}
+
+TResult<TThreadConnection*> TItemDatabase::FullSyncConnection()
+{
+    TResult<TThreadConnection*> connection = OpenThreadConnection();
+    if (!connection)
+        return connection;
+    TThreadConnection& state = *connection.Value();
+    if (state.sync != TCommitSync::Full && !state.inTransaction) {
+        QSqlDatabase db = QSqlDatabase::database(state.name, false);
+        if (TStatus set = SetSynchronous(db, TCommitSync::Full); !set)
+            return set.Error();
+        state.sync = TCommitSync::Full;
+    }
+    return connection;
+}
+
+TResult<QSqlDatabase> TItemDatabase::Connection()
+{
+    const TResult<TThreadConnection*> connection = FullSyncConnection();
+    if (!connection)
+        return connection.Error();
+    return QSqlDatabase::database(connection.Value()->name, false);
 }
 
 void TItemDatabase::CloseThreadConnection()
 {
-    const QString name = ConnectionName();
-    RemoveConnection(name);
-    tThreadConnections.names.removeAll(name);
+    const auto found = tThreadConnections.connections.find(m_serial);
+    if (found == tThreadConnections.connections.end())
+        return;
+    const QString name = found->second->name;
+    tThreadConnections.Close(m_serial);
     QMutexLocker locker(&m_namesMutex);
     m_connectionNames.removeAll(name);
 }
@@ -264,23 +332,83 @@ TResult<qint64> TItemDatabase::Change(const QString& sql, const QVariantList& va
     return qint64(query.numRowsAffected());
 }
 
-TStatus TItemDatabase::Begin(QSqlDatabase& db)
+TResult<QSqlQuery*> TItemDatabase::PreparedOn(TThreadConnection& connection, const QString& sql)
 {
-    QSqlQuery query(db);
-    return RunSql(query, u"BEGIN IMMEDIATE"_s);
+    std::unique_ptr<QSqlQuery>& slot = connection.statements[sql];
+    if (slot)
+        return slot.get();
+    auto query = std::make_unique<QSqlQuery>(QSqlDatabase::database(connection.name, false));
+    if (!query->prepare(sql)) {
+        const QString error = SqlErrorText(query->lastError());
+        connection.statements.erase(sql);
+        return DatabaseFailure(error);
+    }
+    slot = std::move(query);
+    return slot.get();
 }
 
-TStatus TItemDatabase::Commit(QSqlDatabase& db)
+TResult<QSqlQuery*> TItemDatabase::Statement(const QString& sql)
 {
-    QSqlQuery query(db);
-    return RunSql(query, u"COMMIT"_s);
+    const TResult<TThreadConnection*> connection = FullSyncConnection();
+    if (!connection)
+        return connection.Error();
+    return PreparedOn(*connection.Value(), sql);
 }
 
-void TItemDatabase::Rollback(QSqlDatabase& db)
+TStatus TItemDatabase::CheckOutsideTransaction()
 {
+    const auto found = tThreadConnections.connections.find(m_serial);
+    if (found != tThreadConnections.connections.end() && found->second->inTransaction)
+        return DatabaseFailure(u"a write transaction is already open on this thread"_s);
+    return {};
+}
+
+TResult<QSqlDatabase> TItemDatabase::Begin(TCommitSync sync)
+{
+    const TResult<TThreadConnection*> connection = OpenThreadConnection();
+    if (!connection)
+        return connection.Error();
+    TThreadConnection& state = *connection.Value();
+    QSqlDatabase db = QSqlDatabase::database(state.name, false);
+    if (state.sync != sync) {
+        if (TStatus set = SetSynchronous(db, sync); !set)
+            return set.Error();
+        state.sync = sync;
+    }
+    const TResult<QSqlQuery*> begin = PreparedOn(state, kBeginSql);
+    if (!begin)
+        return begin.Error();
+    if (!begin.Value()->exec())
+        return DatabaseFailure(SqlErrorText(begin.Value()->lastError()));
+    state.inTransaction = true;
+    return db;
+}
+
+TStatus TItemDatabase::Commit()
+{
+    const TResult<TThreadConnection*> connection = OpenThreadConnection();
+    if (!connection)
+        return connection.Error();
+    TThreadConnection& state = *connection.Value();
+    const TResult<QSqlQuery*> commit = PreparedOn(state, kCommitSql);
+    if (!commit)
+        return commit.Error();
+    if (!commit.Value()->exec())
+        return DatabaseFailure(SqlErrorText(commit.Value()->lastError()));
+    state.inTransaction = false;
+    return {};
+}
+
+void TItemDatabase::Rollback()
+{
+    const TResult<TThreadConnection*> connection = OpenThreadConnection();
+    if (!connection)
+        return;
+    TThreadConnection& state = *connection.Value();
+    state.inTransaction = false;
     // Fails only when SQLite already rolled the transaction back itself.
-    QSqlQuery query(db);
-    (void)RunSql(query, u"ROLLBACK"_s);
+    if (const TResult<QSqlQuery*> rollback = PreparedOn(state, kRollbackSql); rollback)
+        (void)rollback.Value()->exec();
 }
 
 TStatus TItemDatabase::Migrate()

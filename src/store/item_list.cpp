@@ -52,10 +52,20 @@ TItemRow RowFromQuery(const QSqlQuery& query)
     return row;
 }
 
-QString InsertSql()
+// Rows are inserted by one statement per page; a page of more rows takes several, so that the
+// statement stays well below SQLite's limit of bound values.
+constexpr qsizetype kRowsPerInsert = 100;
+
+// The insert of rowCount rows, four values each. The statements are kept per connection and
+// thread (TItemDatabase::Statement), one per row count a job meets.
+QString InsertSql(qsizetype rowCount)
 {
-    return u"INSERT INTO baby ("_s + kNameColumn + u", "_s + kPriceColumn + u", "_s + kLinkColumn +
-           u", FileName) VALUES (?, ?, ?, ?) RETURNING ID"_s;
+    QString sql = u"INSERT INTO baby ("_s + kNameColumn + u", "_s + kPriceColumn + u", "_s +
+                  kLinkColumn + u", FileName) VALUES "_s;
+    sql.reserve(sql.size() + rowCount * 11);
+    for (qsizetype i = 0; i < rowCount; ++i)
+        sql += i ? u",(?,?,?,?)"_s : u"(?,?,?,?)"_s;
+    return sql;
 }
 
 TError<TFailure> InsertFailure(const QString& reason)
@@ -99,20 +109,18 @@ TStatus TItemList::CompleteStartUp(const QString& saveFile, bool keepLeftoverRow
 TResult<qint64> TItemList::InsertListRow(const QString& name, QStringView price,
                                          const QString& saveFile, const QString& link)
 {
-    TResult<QSqlDatabase> db = m_database.Connection();
-    if (!db)
-        return InsertFailure(db.ErrorText());
-    QSqlQuery query(db.Value());
+    const TResult<QSqlQuery*> statement = m_database.Statement(InsertSql(1));
+    if (!statement)
+        return InsertFailure(statement.ErrorText());
+    QSqlQuery& query = *statement.Value();
     const TMoney amount = ParseMoney(price).value_or(TMoney{});
-    if (TStatus ran = RunSql(query, InsertSql(),
-                             {name, PriceValue(amount), link, SaveFileBaseName(saveFile)});
-        !ran)
-        return InsertFailure(ran.ErrorText());
-    if (!query.next())
+    query.bindValue(0, name);
+    query.bindValue(1, PriceValue(amount));
+    query.bindValue(2, link);
+    query.bindValue(3, SaveFileBaseName(saveFile));
+    if (!query.exec())
         return InsertFailure(SqlErrorText(query.lastError()));
-    const qint64 id = query.value(0).toLongLong();
-    query.finish();
-    return id;
+    return query.lastInsertId().toLongLong();
 }
 
 TResult<qint64> TItemList::InsertAddressRows(const QString& name, const QString& saveFile,
@@ -122,33 +130,43 @@ TResult<qint64> TItemList::InsertAddressRows(const QString& name, const QString&
     rows.reserve(links.size());
     for (const QString& link : links)
         rows.append({name, std::nullopt, link});
-    return InsertRows(saveFile, rows);
+    return InsertRows(saveFile, rows, TCommitSync::Full);
 }
 
 TResult<qint64> TItemList::InsertListRows(const QString& saveFile, const QList<TNewListRow>& rows)
 {
-    return InsertRows(saveFile, rows);
+    return InsertRows(saveFile, rows, TCommitSync::Deferred);
 }
 
-TResult<qint64> TItemList::InsertRows(const QString& saveFile, const QList<TNewListRow>& rows)
+TResult<qint64> TItemList::InsertRows(const QString& saveFile, const QList<TNewListRow>& rows,
+                                      TCommitSync sync)
 {
-    const TResult<qint64> inserted =
-        m_database.InWriteTransaction([&](QSqlDatabase& db) -> TResult<qint64> {
-            QSqlQuery query(db);
-            const QString sql = InsertSql();
-            const QString fileName = SaveFileBaseName(saveFile);
+    const QString fileName = SaveFileBaseName(saveFile);
+    const TResult<qint64> inserted = m_database.InWriteTransaction(
+        [&](QSqlDatabase&) -> TResult<qint64> {
             qint64 lastId = 0;
-            for (const TNewListRow& row : rows) {
-                const QVariant price = row.price ? PriceValue(*row.price) : QVariant();
-                if (TStatus ran = RunSql(query, sql, {row.name, price, row.link, fileName}); !ran)
-                    return ran.Error();
-                if (!query.next())
+            for (qsizetype start = 0; start < rows.size(); start += kRowsPerInsert) {
+                const qsizetype count = std::min(kRowsPerInsert, rows.size() - start);
+                const TResult<QSqlQuery*> statement = m_database.Statement(InsertSql(count));
+                if (!statement)
+                    return statement.Error();
+                QSqlQuery& query = *statement.Value();
+                int at = 0;
+                for (qsizetype i = start; i < start + count; ++i) {
+                    const TNewListRow& row = rows[i];
+                    query.bindValue(at++, row.name);
+                    query.bindValue(at++, row.price ? PriceValue(*row.price) : QVariant());
+                    query.bindValue(at++, row.link);
+                    query.bindValue(at++, fileName);
+                }
+                if (!query.exec())
                     return DatabaseFailure(SqlErrorText(query.lastError()));
-                lastId = query.value(0).toLongLong();
-                query.finish();
+                // The rows of one statement get consecutive IDs; the last is the page's last.
+                lastId = query.lastInsertId().toLongLong();
             }
             return lastId;
-        });
+        },
+        sync);
     if (!inserted)
         return InsertFailure(inserted.ErrorText());
     return inserted;

@@ -13,6 +13,7 @@
 namespace shopharvest {
 
 class TItemDatabase;
+enum class TCommitSync;
 
 // One row of the item list (table baby).
 struct TItemRow
@@ -95,7 +96,9 @@ public:
     TResult<qint64> InsertAddressRows(const QString& name, const QString& saveFile,
                                       const QStringList& links);
     // Adds the items of one list page, all or none, so that a page retried after a failure
-    // is never stored twice; gives the last new ID.
+    // is never stored twice; gives the last new ID. The page is committed with deferred sync
+    // (TCommitSync::Deferred): a killed job keeps every page it stored; a power loss may take
+    // back the last whole pages, which the next list job reads again from the marketplace.
     TResult<qint64> InsertListRows(const QString& saveFile, const QList<TNewListRow>& rows);
     // The rows of one save file matching the keyword filter, in ID order (the grid's list).
     TResult<QList<TItemRow>> ListRows(const QString& saveFile, const QString& keywords);
@@ -132,7 +135,8 @@ public:
     TResult<QString> CopyRows(TCopyFields fields, const std::optional<QList<qint64>>& ids);
 
 private:
-    TResult<qint64> InsertRows(const QString& saveFile, const QList<TNewListRow>& rows);
+    TResult<qint64> InsertRows(const QString& saveFile, const QList<TNewListRow>& rows,
+                               TCommitSync sync);
     TResult<QList<TItemRow>> SelectRows(const std::optional<QString>& saveFile,
                                         const QString& keywords);
 

@@ -120,6 +120,7 @@ TEST(NormalizeAddressTest, Cases)
         {u"http://s.⟨market⟩.com/search?PTAG=1.2.3", u"http://s.⟨market⟩.com/search"},
         {u" http://a.⟨market⟩.com?x=1&amp;y=2 ", u"http://a.⟨market⟩.com/?x=1&y=2"},
         {u"http:\\x2F\\x2Fa.⟨market⟩.com/s.htm?q=\\.a", u"http://a.⟨market⟩.com/s.htm?q=.a"},
+        {u"http:\\x2f\\\\x2Fa.⟨market⟩.com/", u"http://a.⟨market⟩.com/"},
         {u"https://a.⟨market⟩.com/x", u"https://a.⟨market⟩.com/x"},
         // Scheme and host in any letter case, as a browser reads them; the path keeps its case.
         {u"HTTP://YAYA.TAOBAO.COM/", u"http://yaya.taobao.com/"},

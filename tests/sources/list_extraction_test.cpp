@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 
 #include "support/host_tokens.h"
+#include "support/pattern.h"
 #include "common/files.h"
 #include "common/shop_pages.h"
 #include "test_support.h"
@@ -219,6 +220,37 @@ TEST(ListExtractionTest, ParseListRecord)
         u"x!"_s);
 }
 
+// A record's link, price and title are read with text search; the patterns they stand for
+// (href="(.+?)", price="(.+?)", every match run together, and title="(.+)") are the oracle.
+TEST(ListExtractionTest, RecordFieldsAreReadAsTheirPatternsReadThem)
+{
+    const std::pair<const char*, const char16_t*> cases[] = {
+        {"plain", u"price=\"9.90\" href=\"http://item.taobao.com/item.htm?id=1\" title=\"宝贝 1\""},
+        {"empty link takes the next quote", u"href=\"\" title=\"x\""},
+        {"every link run together", u"href=\"a\" x href=\"b\" title=\"t\""},
+        {"longer name holding the field's", u"data-href=\"z\" href=\"y\" view_price=\"1\""},
+        {"unclosed link", u"price=\"1\" href=\"abc"},
+        {"nothing to read", u"nothing here"},
+        {"empty record", u""},
+        {"title to the last quote", u"href=\"a\" title=\"a \"b\" c\""},
+        {"title of two titles", u"title=\"a\" title=\"b\""},
+        {"title with no character", u"href=\"a\" title=\"\""},
+        {"title of one quote", u"title=\"\"\""},
+        {"title opening only", u"price=\"2\" title=\""},
+        {"line breaks inside", u"price=\"3\r\n\" href=\"a\r\nb\" title=\"x\ny\""},
+        {"price spaces", u"price=\" 12.5 \" href=\"a\""},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        const QString record = QString::fromUtf16(text);
+        const TListRecord parsed = ParseListRecord(record);
+        EXPECT_EQ(parsed.link, ExtractByPattern(record, u"href=\"(.+?)\""));
+        EXPECT_EQ(parsed.priceText, ExtractByPattern(record, u"price=\"(.+?)\""));
+        const QString title = ExtractByPattern(record, u"title=\"(.+)\"");
+        EXPECT_EQ(parsed.title, title.isEmpty() ? u"待定"_s : CleanListTitle(title, true));
+    }
+}
+
 TEST(ListExtractionTest, CleanListTitle)
 {
     const std::pair<const char16_t*, const char16_t*> cases[] = {
@@ -227,6 +259,14 @@ TEST(ListExtractionTest, CleanListTitle)
         {u"&#65313;&#38;&#8482;", u"Ａ&&#8482;"}, // five digits, then one to three
         {u"a\\.b\\\\c", u"a.bc"},
         {u"ギター", u"j30AEター"},
+        {u"Bag -拍拍网", u"Bag"},
+        {u"Bag-淘宝网 - 淘宝商城", u"Bag"},
+        {u"&#00038;#65;", u"A"}, // the five-digit pass makes the reference the short one reads
+        {u"a  b\u3000c", u"a b\u3000c"}, // ideographic space is no white space here
+        {u"a\u00a0 b", u"a\u00a0 b"},    // nor is the no-break space
+        {u"a\u000cb", u"a b"},
+        {u"a > b", u"a > b"}, // a stray ">" is text
+        {u"plain title 1001", u"plain title 1001"},
     };
     for (const auto& [raw, clean] : cases)
         EXPECT_EQ(CleanListTitle(raw, true), QString::fromUtf16(clean))

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# The list job side by side with a Scrapy spider doing the same work: the same generated shop of
+# PAGES list pages (20 items each, GB18030) through the same sample-market proxy, WORKERS
+# requests at a time, one SQLite transaction per page. Each program runs RUNS times, turn about,
+# after one warm-up run each; the medians of wall seconds, CPU seconds (user + system) and peak
+# RSS are printed with the ratios, and with a latency the wall time over the ideal
+# PAGES x LATENCY_MS / WORKERS.
+#
+# The spider needs Debian's python3-scrapy, which is for this comparison only and no dependency
+# of ShopHarvest; without it the script says how to install it and exits 0.
+#
+# Usage: bench/compare_list_peer.sh [--runs N] [--build DIR] [PAGES=2000] [LATENCY_MS=0] [WORKERS=5]
+#   --build DIR  the release tree holding shopharvest-cli and sample-market (build/release)
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+runs=3
+build="$here/../build/release"
+while [ $# -gt 0 ]; do
+  case $1 in
+    --runs) runs=$2; shift 2 ;;
+    --build) build=$2; shift 2 ;;
+    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) break ;;
+  esac
+done
+pages=${1:-2000} latency=${2:-0} workers=${3:-5}
+
+if ! /usr/bin/python3 -c 'import scrapy' 2>/dev/null; then
+  echo "compare_list_peer: the Scrapy peer needs Debian's python3-scrapy, which is not installed." >&2
+  echo "  Install it for this comparison (it is no dependency of ShopHarvest):" >&2
+  echo "    sudo apt-get install python3-scrapy" >&2
+  exit 0
+fi
+cli="$build/src/cli/shopharvest-cli"
+market="$build/tools/sample-market/sample-market"
+for program in "$cli" "$market" /usr/bin/time; do
+  if [ ! -x "$program" ]; then
+    echo "compare_list_peer: $program is missing (build with: cmake --preset release &&" \
+      "cmake --build --preset release; /usr/bin/time is Debian's time)" >&2
+    exit 1
+  fi
+done
+
+# shellcheck source=bench/list_run.sh
+. "$here/list_run.sh"
+ListRunSetUp "$pages" "$latency"
+
+run_peer() {
+  rm -f "$work/peer.db"*
+  PEER_WORKERS=$workers SPIDER_COMPRESSION=0 \
+    Measure peer /usr/bin/python3 "$here/peer/scrapy_list_peer.py" "$port" "$work/peer.db"
+  local rows
+  rows=$(python3 -c 'import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute(
+    "select count(*) from baby").fetchone()[0])' "$work/peer.db")
+  [ "$rows" -eq $((pages * 20)) ] || echo "compare_list_peer: the peer stored $rows rows" >&2
+}
+
+RunCli "$workers" >/dev/null
+run_peer >/dev/null
+cli_runs=() peer_runs=()
+for _ in $(seq "$runs"); do
+  cli_runs+=("$(RunCli "$workers")")
+  peer_runs+=("$(run_peer)")
+done
+
+echo "program       wall_s  cpu_s  rss_mb   (median of $runs; $pages pages, $latency ms," \
+  "$workers workers)"
+cli_line=$(Median "${cli_runs[@]}")
+peer_line=$(Median "${peer_runs[@]}")
+printf 'shopharvest  %s\nscrapy       %s\n' "$cli_line" "$peer_line"
+read -r cw cc cr <<<"$cli_line"
+read -r pw pc pr <<<"$peer_line"
+awk -v cw="$cw" -v cc="$cc" -v cr="$cr" -v pw="$pw" -v pc="$pc" -v pr="$pr" 'BEGIN {
+  printf "ratio shopharvest/scrapy: wall %.3f  cpu %.3f  rss %.3f\n", cw / pw, cc / pc, cr / pr }'
+if [ "$latency" -gt 0 ]; then
+  awk -v w="$cw" -v p="$pages" -v l="$latency" -v n="$workers" 'BEGIN {
+    ideal = p * l / n / 1000
+    printf "shopharvest wall vs ideal %.2f s: %.3f\n", ideal, w / ideal }'
+fi

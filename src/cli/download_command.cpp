@@ -143,12 +143,6 @@ int RunDownload(TCliContext& context)
     // settings file then.
     TRunController controller(frontend, store, settings,
                               arguments.overrides.isEmpty() ? &file : nullptr);
-    for (const QString& warning : RuleWarnings(settings)) {
-        if (context.json)
-            context.PrintJson({{"event", "warning"}, {"text", warning.toStdString()}});
-        else
-            context.err << "warning: " << warning << '\n';
-    }
     const quint64 seed = arguments.seed.value_or(QRandomGenerator::global()->generate64());
     controller.SetItemPipeline(
         ItemDownloadRoutine(std::make_shared<TRuleSteps>(std::make_shared<TSeededRandom>(seed))),

@@ -1,5 +1,7 @@
 #include "jobs/run_controller.h"
 
+#include "rules/rule_steps.h"
+
 #include "config/settings_file.h"
 #include "engine/fetch_settings.h"
 #include "jobs/item_preflight.h"
@@ -7,6 +9,7 @@
 #include "jobs/list_run.h"
 #include "jobs/settings_save.h"
 #include "output/save_file.h"
+#include "rules/rule_steps.h"
 #include "sources/address_entry.h"
 #include "store/item_store.h"
 #include "store/store_messages.h"
@@ -206,6 +209,9 @@ bool TRunController::StartItemJob(const QString& saveFileText, const QString& ke
     std::optional<TItemJobPlan> plan = preflight.Run(saveFileText, keywords, m_runSettings);
     if (!plan)
         return false;
+    // Rules that will not act as the seller may expect are said before the first item.
+    for (const QString& warning : RuleWarnings(m_runSettings))
+        Log(u" : "_s + warning);
     StartJob(std::make_unique<TItemRun>(m_store, std::move(*plan), m_itemRoutine, m_runSettings,
                                         *m_clock),
              TRunState::Downloading);

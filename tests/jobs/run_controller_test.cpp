@@ -260,6 +260,24 @@ TEST_F(RunControllerTest, LoginCookieReachesListAndItemWorkers)
     EXPECT_GE(itemPages, 4); // every item, with its retries (the pages are not there)
 }
 
+// A time filter that no item can satisfy without the open-platform dates is said in the run log
+// when the item job starts, whichever front end started it.
+TEST_F(RunControllerTest, ItemStartSaysWhichRulesWillNotAct)
+{
+    WriteShop(1, 2);
+    StartMarket();
+    m_settings.SetInt(TOption::Createtime_op1, 1);
+    m_settings.SetBool(TOption::IsTbInterface, false);
+    TRunController controller(m_frontend, m_store, m_settings, nullptr);
+    m_frontend.Watch(controller);
+    List(controller, PageAddress(1));
+    controller.SetItemPipeline([](TItemContext&) { return true; }, LinkLayouts());
+    EXPECT_EQ(RunToEnd(controller,
+                       [&] { return controller.StartItemJob(m_dir.FilePath(u"shop.csv"_s), {}); }),
+              1);
+    EXPECT_TRUE(m_frontend.Logged(u"时间过滤（发布时间）只对淘宝API接口提供了时间的宝贝生效"));
+}
+
 // The duplicate removal at a list job's end stays within that job's save file: listing the
 // same shop for a second save file gives that file all its rows and leaves the first file's.
 TEST_F(RunControllerTest, DuplicateRemovalStaysWithinTheSaveFile)

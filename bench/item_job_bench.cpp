@@ -9,6 +9,8 @@
 //                     item; the marketplace runs in its own process and is not counted
 //   peak_rss_mb       the process's peak resident memory since it started (ru_maxrss): run one
 //                     worker count per process (--benchmark_filter) to see that count's own peak
+//   rss_before_mb     the same peak before the job started: the program, the item list and the
+//                     generated world the addresses come from
 //   items             items written
 #include <sys/resource.h>
 
@@ -109,6 +111,7 @@ void ItemJobWithLatency(benchmark::State& state)
             return;
         }
 
+        const double rssBeforeMb = PeakResidentMb();
         const double cpuBefore = ProcessCpuSeconds();
         QElapsedTimer timer;
         timer.start();
@@ -135,6 +138,7 @@ void ItemJobWithLatency(benchmark::State& state)
         state.counters["vs_ideal"] = ms / (answers * kLatencyMs / workers);
         state.counters["cpu_ms_per_item"] = cpuMs / items;
         state.counters["peak_rss_mb"] = PeakResidentMb();
+        state.counters["rss_before_mb"] = rssBeforeMb;
         store.Database().CloseThreadConnection();
     }
 }

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include <sys/file.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -258,7 +259,9 @@ TStatusOf<TSaveFileError> TSaveFileWriter::Append(const QStringList& rows)
     for (const QString& row : rows)
         bytes.append(Utf16Bytes(row));
     const qint64 written = m_file->write(bytes);
-    if (written == bytes.size() && m_file->flush()) {
+    // On the disk before the rows leave the item list, so that not even a power loss can take
+    // an item from both.
+    if (written == bytes.size() && m_file->flush() && fdatasync(m_file->handle()) == 0) {
         m_end += written;
         return {};
     }

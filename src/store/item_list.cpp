@@ -258,31 +258,35 @@ TResult<qint64> TItemList::MoveRowsToFile(const QString& fromSaveFile, const QSt
 TTakenRow TItemList::TakeNextRow(const QString& saveFile, const QString& keywords)
 {
     TTakenRow taken;
-    TResult<QSqlDatabase> db = m_database.Connection();
-    if (!db) {
-        taken.error = db.ErrorText();
-        return taken;
-    }
     // One statement finds and marks the row, so concurrent callers never get the same row.
     QString sql = u"UPDATE baby SET IsDL = 1 WHERE ID = (SELECT ID FROM baby WHERE FileName = ? "
                   u"AND IsDL = 0"_s;
     QVariantList values{SaveFileBaseName(saveFile)};
     AddKeywords(keywords, sql, values);
     sql += u" ORDER BY ID LIMIT 1) RETURNING ID, "_s + kLinkColumn + u", "_s + kNameColumn;
-    QSqlQuery query(db.Value());
-    if (TStatus ran = RunSql(query, sql, values); !ran) {
-        taken.error = ran.ErrorText();
-        return taken;
+    // A claim need not reach the disk before the item is tried: a claim lost to a power loss
+    // leaves its row waiting, and every start gives taken rows back anyway.
+    const TStatus claimed = m_database.InWriteTransaction(
+        [&](QSqlDatabase& db) -> TStatus {
+            QSqlQuery query(db);
+            if (TStatus ran = RunSql(query, sql, values); !ran)
+                return ran;
+            if (query.next()) {
+                taken.result = TTakeResult::Taken;
+                taken.id = query.value(0).toLongLong();
+                taken.link = query.value(1).toString();
+                taken.name = query.value(2).toString();
+            } else {
+                taken.result = TTakeResult::NoneLeft;
+            }
+            query.finish();
+            return {};
+        },
+        TCommitSync::Deferred);
+    if (!claimed) {
+        taken = {};
+        taken.error = claimed.ErrorText();
     }
-    if (query.next()) {
-        taken.result = TTakeResult::Taken;
-        taken.id = query.value(0).toLongLong();
-        taken.link = query.value(1).toString();
-        taken.name = query.value(2).toString();
-    } else {
-        taken.result = TTakeResult::NoneLeft;
-    }
-    query.finish(); // ends the statement, which commits the claim
     return taken;
 }
 

@@ -56,10 +56,14 @@ TStatus TSaveBatches::Begin(const QString& saveFile, qint64 offset, const QList<
 
 TStatus TSaveBatches::Complete(const QString& saveFile)
 {
-    return m_database.InWriteTransaction([&](QSqlDatabase& db) -> TStatus {
-        QSqlQuery query(db);
-        return DropBatch(query, saveFile, true);
-    });
+    // The rows are on the disk by now and the batch's record was: should a power loss undo
+    // this commit, the next start finds the batch and settles it from the file.
+    return m_database.InWriteTransaction(
+        [&](QSqlDatabase& db) -> TStatus {
+            QSqlQuery query(db);
+            return DropBatch(query, saveFile, true);
+        },
+        TCommitSync::Deferred);
 }
 
 TStatus TSaveBatches::Cancel(const QString& saveFile)

@@ -32,7 +32,8 @@ public:
 
     // Records the rows about to be appended to saveFile at offset.
     TStatus Begin(const QString& saveFile, qint64 offset, const QList<TRow>& rows);
-    // The rows are in the file: they leave the item list, and the batch is done.
+    // The rows are in the file, synced to the disk: they leave the item list, and the batch is
+    // done.
     TStatus Complete(const QString& saveFile);
     // The append failed and left the file as it was: the rows stay in the list.
     TStatus Cancel(const QString& saveFile);

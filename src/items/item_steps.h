@@ -32,8 +32,9 @@ using TFilterValue = std::variant<qint64, TMoney, QDateTime>;
 // rules, the sale properties and SKUs, the item properties and the open-platform answer, the
 // images, the description clean-up and the access-block handling. The base reads the SKUs
 // from the page and its documents; its other methods do nothing and let the item go on, so
-// that an item downloads with its page fields before those parts exist. Methods run on the item worker's thread; false ends the attempt with the
-// attempt's message set (and retryAllowed cleared when a retry cannot help).
+// that an item downloads with its page fields before those parts exist. Methods run on the item
+// worker's thread; false ends the attempt with the attempt's message set (and retryAllowed cleared
+// when a retry cannot help).
 class TItemSteps
 {
 public:
@@ -68,10 +69,7 @@ public:
     // The seller's SKU price and quantity rules: the new value, or nothing when no rule
     // applies to the item.
     virtual std::optional<TMoney> SkuPriceRule(const TItemContext&, TMoney) const { return {}; }
-    virtual std::optional<qint64> SkuQuantityRule(const TItemContext&, qint64) const
-    {
-        return {};
-    }
+    virtual std::optional<qint64> SkuQuantityRule(const TItemContext&, qint64) const { return {}; }
 
     // Sale properties and SKUs: the sale-property file of the category, the SKU stock of the
     // detail document, the SKU prices the page and the detail document name, the lowest of

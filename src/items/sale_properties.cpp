@@ -30,8 +30,8 @@ constexpr QStringView kQuote = u"(?:\"|&quot;)";
 // The first value of a quoted member, quoted or not: "name":"12.50", &quot;name&quot;: 12.
 QString MemberValue(QStringView object, QStringView name, QStringView valuePattern)
 {
-    const QString pattern = kQuote + name + kQuote + u"\\s*:\\s*" + kQuote + u"?\\s*(" +
-                            valuePattern + u')';
+    const QString pattern =
+        kQuote + name + kQuote + u"\\s*:\\s*" + kQuote + u"?\\s*(" + valuePattern + u')';
     return ExtractByPattern(object, pattern, u"$1", kFirstOnly);
 }
 
@@ -103,7 +103,7 @@ std::optional<qint64> LineQuantity(const QString& entry)
     return ok ? std::optional<qint64>(quantity) : std::nullopt;
 }
 
-// Whole cents with two decimals, as item pages write prices.
+// Whole cents with two decimals, as item pages write prices (a map that states only cents).
 QString CentsText(TMoney amount)
 {
     const qint64 cents = RoundToCent(amount).units / 100;
@@ -183,7 +183,7 @@ void ApplyPagePrices(QStringList& entries, const TSaleMap& prices, bool apiSkus)
     if (first && second && *first == *second) {
         for (QString& entry : entries) {
             if (const std::optional<TMoney> price = LinePrice(entry))
-                SetPrice(entry, CentsText(ScaleByThousandths(*price, *first)));
+                SetPrice(entry, FormatMoney(ScaleByThousandths(*price, *first)));
         }
         return;
     }
@@ -290,8 +290,8 @@ QString ReplacePair(const QString& text, QStringView oldPair, QStringView newPai
 // pairs is dropped).
 QString DropSkuPairs(const QString& skuProps, const std::function<bool(const QString& pair)>& drop)
 {
-    const QStringList lines = ExtractPieces(
-        skuProps, u"(\\d+(?:\\.\\d+)?:\\d+:[^:]*:(?:-?\\d+:-?\\d+;)+)", u"$1");
+    const QStringList lines =
+        ExtractPieces(skuProps, u"(\\d+(?:\\.\\d+)?:\\d+:[^:]*:(?:-?\\d+:-?\\d+;)+)", u"$1");
     QString out;
     for (const QString& line : lines) {
         const qsizetype start = PairsStart(line);
@@ -369,8 +369,8 @@ void ReadDetailSkuStock(QStringView detail, TSaleMap& stock)
 {
     const QString block = ExtractBalanced(detail, u"\"sku\"", u"{", u"}", 1, false);
     for (const auto& [pairs, object] : SkuObjects(block)) {
-        const QString count = ExtractByPattern(object, u"\"stock\"\\s*:\\s*\"?(\\d+)", u"$1",
-                                               kFirstOnly);
+        const QString count =
+            ExtractByPattern(object, u"\"stock\"\\s*:\\s*\"?(\\d+)", u"$1", kFirstOnly);
         const QString key = WithoutCustomPairs(pairs);
         if (!count.isEmpty() && !key.isEmpty())
             stock.Add(key, count);
@@ -405,8 +405,8 @@ void ReadPageSkuPrices(QStringView page, QStringView detail, QStringView apiSkuT
                     defaultPrice = price;
                     continue;
                 }
-                const QString key = ExtractByPattern(memberName, u";((\\d+:\\d+;)+)", u"$1",
-                                                     kFirstOnly);
+                const QString key =
+                    ExtractByPattern(memberName, u";((\\d+:\\d+;)+)", u"$1", kFirstOnly);
                 if (!key.isEmpty()) {
                     prices.Add(key, price);
                     added = true;
@@ -429,8 +429,8 @@ void ReadPageSkuPrices(QStringView page, QStringView detail, QStringView apiSkuT
             for (const QString& sku : ExtractPieces(apiSkuText, u"<sku>(.*?)</sku>", u"$1")) {
                 const QString properties =
                     ExtractByPattern(sku, u"<properties>(.*?)</properties>", u"$1", kFirstOnly);
-                const QString id = ExtractByPattern(sku, u"<sku_id>(.*?)</sku_id>", u"$1",
-                                                    kFirstOnly);
+                const QString id =
+                    ExtractByPattern(sku, u"<sku_id>(.*?)</sku_id>", u"$1", kFirstOnly);
                 QString key = properties.isEmpty() ? QString() : EnsureTrailing(properties, u';');
                 key = WithoutCustomPairs(key);
                 if (!key.isEmpty() && !id.isEmpty())
@@ -454,11 +454,11 @@ void ReadPageSkuPrices(QStringView page, QStringView detail, QStringView apiSkuT
             const qsizetype at = PatternPos(info, u"\"(\\d+)\":\\{", from);
             if (at == 0)
                 break;
-            const QString id = ExtractByPattern(QStringView(info).mid(at - 1), u"^\"(\\d+)\"",
-                                                u"$1", kFirstOnly);
+            const QString id =
+                ExtractByPattern(QStringView(info).mid(at - 1), u"^\"(\\d+)\"", u"$1", kFirstOnly);
             const QString object = ExtractBalanced(info, u"{", u"{", u"}", at, false, &end);
-            const QString price = ExtractByPattern(object, u"\"promotionList\".*?\"price\":\"(.*?)\"",
-                                                   u"$1", kFirstOnly);
+            const QString price = ExtractByPattern(
+                object, u"\"promotionList\".*?\"price\":\"(.*?)\"", u"$1", kFirstOnly);
             for (qsizetype i = 0; i < skuIds.Count(); ++i) {
                 if (priced[i] || skuIds.Values()[i] != id)
                     continue;
@@ -559,8 +559,8 @@ void BuildSkuList(TDetailVar& record, const TSkuOptions& options, const TSkuRule
                     if (const std::optional<TMoney> price = LinePrice(entry)) {
                         const long double cents =
                             static_cast<long double>(price->units) * record.PriceRatio / 100.0L;
-                        SetPrice(entry,
-                                 CentsText(TMoney::FromUnits(qint64(std::floor(cents + 0.5L)) * 100)));
+                        SetPrice(entry, FormatMoney(TMoney::FromUnits(
+                                            qint64(std::floor(cents + 0.5L)) * 100)));
                     }
                 }
             }
@@ -572,7 +572,7 @@ void BuildSkuList(TDetailVar& record, const TSkuOptions& options, const TSkuRule
                     if (!price)
                         continue;
                     if (const std::optional<TMoney> ruled = rules.price(*price)) {
-                        SetPrice(entry, CentsText(*ruled));
+                        SetPrice(entry, FormatMoney(*ruled));
                         record.SalePriceRuleApplied = true;
                     }
                 }
@@ -587,7 +587,8 @@ void BuildSkuList(TDetailVar& record, const TSkuOptions& options, const TSkuRule
                 }
             }
             if (options.dropSoldOut)
-                entries.removeIf([](const QString& e) { return LineQuantity(e).value_or(-1) == 0; });
+                entries.removeIf(
+                    [](const QString& e) { return LineQuantity(e).value_or(-1) == 0; });
             if (options.barcode == 1 && !entries.isEmpty()) {
                 QStringList zeros(entries.size(), u"0000000000000"_s);
                 record[F::sku_barcode] = zeros.join(u';');
@@ -600,7 +601,7 @@ void BuildSkuList(TDetailVar& record, const TSkuOptions& options, const TSkuRule
                 if (chosen.units > 0) {
                     for (QString& entry : entries) {
                         if (LinePrice(entry))
-                            SetPrice(entry, CentsText(chosen));
+                            SetPrice(entry, FormatMoney(chosen));
                     }
                 }
             }
@@ -623,7 +624,7 @@ void BuildSkuList(TDetailVar& record, const TSkuOptions& options, const TSkuRule
         if (chosen.units > 0) {
             record.PriceAmount = chosen;
             // The price as the SKU that gave it writes it.
-            QString text = CentsText(chosen);
+            QString text = FormatMoney(chosen);
             for (const QString& entry : entries) {
                 if (LinePrice(entry) == chosen) {
                     text = entry.left(entry.indexOf(u':'));
@@ -697,8 +698,10 @@ void FixSalePropertyValues(TDetailVar& record, const TSkuOptions& options)
         line = line.trimmed();
     if (!known.isEmpty()) {
         QStringList unknown;
-        for (const QString& block : ExtractPieces(record.PageHtml, u"(<ul data-property=\".*?</ul>)", u"$1")) {
-            const QString pid = ExtractByPattern(block, u"<li data-value=\"(\\d+):", u"$1", kFirstOnly);
+        for (const QString& block :
+             ExtractPieces(record.PageHtml, u"(<ul data-property=\".*?</ul>)", u"$1")) {
+            const QString pid =
+                ExtractByPattern(block, u"<li data-value=\"(\\d+):", u"$1", kFirstOnly);
             if (!pid.isEmpty() && !known.contains(pid) && !unknown.contains(pid))
                 unknown.append(pid);
         }
@@ -748,7 +751,9 @@ void FixSalePropertyValues(TDetailVar& record, const TSkuOptions& options)
         }
         custom = kept;
         if (!fixedPairs.isEmpty()) {
-            const auto fixedEntry = [&](const QString& e) { return fixedPairs.contains(PairOfEntry(e)); };
+            const auto fixedEntry = [&](const QString& e) {
+                return fixedPairs.contains(PairOfEntry(e));
+            };
             DropEntries(alias, fixedEntry);
             DropEntries(memo, fixedEntry);
             DropEntries(cateProps, fixedEntry);
@@ -776,15 +781,18 @@ void FixSalePropertyValues(TDetailVar& record, const TSkuOptions& options)
         alias.clear();
     } else if (options.deleteAlias == 2 && !options.aliasList.isEmpty()) {
         QStringList listed;
-        for (const QString& block : ExtractPieces(record.PageHtml, u"(<ul data-property=\".*?</ul>)", u"$1")) {
-            const QString name = ExtractByPattern(block, u"data-property=\"(.*?)\"", u"$1", kFirstOnly);
+        for (const QString& block :
+             ExtractPieces(record.PageHtml, u"(<ul data-property=\".*?</ul>)", u"$1")) {
+            const QString name =
+                ExtractByPattern(block, u"data-property=\"(.*?)\"", u"$1", kFirstOnly);
             const bool onList = std::any_of(options.aliasList.begin(), options.aliasList.end(),
                                             [&](const QString& line) {
                                                 return !line.isEmpty() && !name.isEmpty() &&
                                                        (name.contains(line) || line.contains(name));
                                             });
             if (onList)
-                listed.append(ExtractByPattern(block, u"<li data-value=\"(\\d+):", u"$1", kFirstOnly));
+                listed.append(
+                    ExtractByPattern(block, u"<li data-value=\"(\\d+):", u"$1", kFirstOnly));
         }
         DropEntries(alias, [&](const QString& e) { return listed.contains(PidOf(e)); });
     }

@@ -47,17 +47,17 @@ TMoney SkuPriceExtreme(const QStringList& entries, bool highest, bool inStockOnl
 // The sale-property options of a run.
 struct TSkuOptions
 {
-    bool salePros = true;         // IsSalePros
-    int barcode = 0;              // SaleBarcode: 0 as given, 1 thirteen zeros, 2 none
-    int uniformPrice = 0;         // SelectSalePriceBySale: 0 keep, 1 lowest, 2 highest
-    bool dropSoldOut = false;     // DeleteSaleNumZero
-    int deleteAlias = 0;          // DeleteAliasSelect: 0 keep, 1 all, 2 those on the list
-    int keepSkus = 0;             // UDKeepSale when UDIsKeepSale, else 0 (all)
-    int keepColours = 0;          // UDKeepColorSale when UDIsKeepColorSale, else 0 (all)
-    bool itemPriceHighest = false; // SelectSalePriceByBaby 1
+    bool salePros = true;             // IsSalePros
+    int barcode = 0;                  // SaleBarcode: 0 as given, 1 thirteen zeros, 2 none
+    int uniformPrice = 0;             // SelectSalePriceBySale: 0 keep, 1 lowest, 2 highest
+    bool dropSoldOut = false;         // DeleteSaleNumZero
+    int deleteAlias = 0;              // DeleteAliasSelect: 0 keep, 1 all, 2 those on the list
+    int keepSkus = 0;                 // UDKeepSale when UDIsKeepSale, else 0 (all)
+    int keepColours = 0;              // UDKeepColorSale when UDIsKeepColorSale, else 0 (all)
+    bool itemPriceHighest = false;    // SelectSalePriceByBaby 1
     std::optional<int> fixedQuantity; // UDSaleNumber when UDSaleNumberSel is not 0
-    int priceSource = 0;          // UDPrice
-    QStringList aliasList;        // the alias word list (DeleteAliasSelect 2)
+    int priceSource = 0;              // UDPrice
+    QStringList aliasList;            // the alias word list (DeleteAliasSelect 2)
 };
 
 TSkuOptions SkuOptionsFrom(const TSettings& settings);

@@ -19,6 +19,7 @@
 #include "sample_market_launcher.h"
 #include "sources/address_kind.h"
 #include "support/money.h"
+#include "support/pattern.h"
 #include "test_support.h"
 #include "world/market_world.h"
 
@@ -102,6 +103,7 @@ void ExpectRowOfItem(const std::map<QString, QString>& row, const TJson& item)
     const std::map<QString, QString> kStatusCodes = {{u"二手"_s, u"3"_s}, {u"闲置"_s, u"2"_s}};
     const auto code = kStatusCodes.find(Q(item["condition"]));
     EXPECT_EQ(row.at(u"stuff_status"_s), code == kStatusCodes.end() ? u"1"_s : code->second);
+    EXPECT_EQ(row.at(u"skuProps"_s), Q(item.value("sku_props", "")));
 }
 
 class DownloadCommandTest : public testing::Test
@@ -232,6 +234,8 @@ TEST_F(DownloadCommandTest, RulesShapeEveryRowOfADownload)
         {u"TITLEORDEROPTION"_s, u"TitleCutDownNum22"_s, u"4"_s},
         {u"PRICE"_s, u"PriceOperate"_s, u"3"_s},
         {u"PRICE"_s, u"NormalPrice"_s, u"2"_s},
+        {u"SALEPRICE"_s, u"SalePriceOperate"_s, u"3"_s},
+        {u"SALEPRICE"_s, u"SalePrice"_s, u"2"_s},
         {u"NUMBER"_s, u"NumberOperate"_s, u"1"_s},
         {u"NUMBER"_s, u"NormalNumber"_s, u"5"_s},
         {u"USERDEFINE"_s, u"Baby_op1"_s, u"4"_s},
@@ -259,6 +263,7 @@ TEST_F(DownloadCommandTest, RulesShapeEveryRowOfADownload)
     for (auto& row : SaveFileRows(saveFile))
         rows[row.at(u"num_id"_s)] = row;
     int kept = 0;
+    int skuRows = 0;
     for (const QString& id : listed) {
         const TJson& item = expected.at(id);
         SCOPED_TRACE(Q(item["address"]).toStdString());
@@ -272,6 +277,16 @@ TEST_F(DownloadCommandTest, RulesShapeEveryRowOfADownload)
         QString title = Q(item["plain_title"]).replace(u"包"_s, u"Bao"_s).trimmed();
         EXPECT_EQ(row.at(u"title"_s), title.left(4));
         EXPECT_EQ(row.at(u"price"_s), FormatMoney(TMoney::FromUnits(price.units * 2)));
+        // Every SKU price doubled too, so the price its SKUs give the item is the doubled one.
+        QString skus;
+        for (const QString& sku :
+             ExtractPieces(Q(item["sku_props"]), u"([^:]+:\\d+::(\\d+:\\d+;)+)", u"$1")) {
+            const TMoney skuPrice = ParseMoney(sku.section(u':', 0, 0)).value();
+            skus +=
+                FormatMoney(TMoney::FromUnits(skuPrice.units * 2)) + u':' + sku.section(u':', 1);
+        }
+        EXPECT_EQ(row.at(u"skuProps"_s), skus);
+        skuRows += skus.isEmpty() ? 0 : 1;
         const QString quantity =
             item["variant"] == "tmall" ? Q(item["stock"]) : Q(item["quantity"]);
         EXPECT_EQ(row.at(u"num"_s),
@@ -280,6 +295,7 @@ TEST_F(DownloadCommandTest, RulesShapeEveryRowOfADownload)
     EXPECT_GE(kept, 3);
     EXPECT_LE(kept, 9);
     EXPECT_EQ(int(rows.size()), kept);
+    EXPECT_GT(skuRows, 0) << "no kept item has SKUs: the SKU rule went unchecked";
 }
 
 // Where both range filters would skip an item, the step that runs first in the data format

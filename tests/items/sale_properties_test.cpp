@@ -156,28 +156,44 @@ TEST(SalePropertiesTest, PageSkuPrices)
         u"{\"skuId\":\"12\",\"price\":\"20.00\"},\";1627207:3;\":{\"skuId\":\"13\",\"price\":"
         u"\"30.00\"}}"_s;
     const TCase cases[] = {
-        {"promotion data in document order", u""_s,
+        {"promotion data in document order",
+         u""_s,
          u"asyncViewer {\"PromoData\":{\";20509:2;1627207:1;\":[{\"type\":\"x\"},{\"price\":"
          u"\"8.00\"}],\";1627207:2;\":[{\"price\":\"9.00\"}],\"def\":[{\"price\":\"7.00\"}]}}"_s,
          {},
          {u"1627207:1;20509:2;"_s, u"1627207:2;"_s},
          {u"8.00"_s, u"9.00"_s},
          false},
-        {"promotion data with a default only", u""_s,
-         u"PostageFee {\"PromoData\":{\"def\":[{\"price\":\"7.00\"}]}}"_s, {}, {u"def"_s},
-         {u"7.00"_s}, false},
-        {"page without a map", u"<html>"_s,
+        {"promotion data with a default only",
+         u""_s,
+         u"PostageFee {\"PromoData\":{\"def\":[{\"price\":\"7.00\"}]}}"_s,
+         {},
+         {u"def"_s},
+         {u"7.00"_s},
+         false},
+        {"page without a map",
+         u"<html>"_s,
          u"{\"priceInfo\":{\"def\":{\"price\":\"10.00\",\"promotionList\":[{\"price\":"
          u"\"8.00\"}]}}}"_s,
-         {}, {u"def"_s}, {u"8.00"_s}, true},
-        {"prices by SKU id", skuMapPage,
+         {},
+         {u"def"_s},
+         {u"8.00"_s},
+         true},
+        {"prices by SKU id",
+         skuMapPage,
          u"{\"priceInfo\":{\"11\":{\"price\":\"10.00\",\"promotionList\":[{\"price\":\"8.00\"}]},"
          u"\"12\":{\"price\":\"20.00\"}}}"_s,
-         {}, {u"1627207:1;"_s}, {u"8.00"_s}, true},
-        {"prices by the open-platform SKU ids", skuMapPage,
+         {},
+         {u"1627207:1;"_s},
+         {u"8.00"_s},
+         true},
+        {"prices by the open-platform SKU ids",
+         skuMapPage,
          u"{\"priceInfo\":{\"21\":{\"promotionList\":[{\"price\":\"5.00\"}]}}}"_s,
          u"<skus><sku><properties>1627207:9</properties><sku_id>21</sku_id></sku></skus>"_s,
-         {u"1627207:9;"_s}, {u"5.00"_s}, true},
+         {u"1627207:9;"_s},
+         {u"5.00"_s},
+         true},
     };
     for (const TCase& c : cases) {
         TSaleMap prices;
@@ -247,15 +263,20 @@ TEST(SalePropertiesTest, BuildSkuList)
     const std::vector<TSkuCase> cases = {
         {"Taobao page, order normalised",
          TaobaoPage({{u"20509:28383;1627207:28320;"_s, u"\"price\":\"168.00\",\"stock\":\"5\""_s}}),
-         {}, u"168.00:5::1627207:28320;20509:28383;"_s, u"168.00"_s},
+         {},
+         u"168.00:5::1627207:28320;20509:28383;"_s,
+         u"168.00"_s},
         {"Tmall page: stock from the detail data, unknown keys keep 0",
          u"valItemInfo : {skuMap : {\";1627207:1;\":{\"price\":\"10.00\",\"stock\":\"9\"},"
          u"\";1627207:2;\":{\"price\":\"12.00\",\"stock\":\"9\"}}}"_s,
          [](TDetailVar& record, TSkuOptions&) { record.DetailSkuMap.Add(u"1627207:1;"_s, u"6"_s); },
-         u"10.00:6::1627207:1;12.00:0::1627207:2;"_s, u"10.00"_s, {}, true},
+         u"10.00:6::1627207:1;12.00:0::1627207:2;"_s,
+         u"10.00"_s,
+         {},
+         true},
         {"uniform discount multiplies every SKU", two,
          pagePrices({{u"1627207:1;"_s, u"80.00"_s}, {u"1627207:2;"_s, u"40.00"_s}}),
-         u"80.00:3::1627207:1;40.00:4::1627207:2;"_s, u"40.00"_s},
+         u"80:3::1627207:1;40:4::1627207:2;"_s, u"40"_s},
         {"mixed discount sets each SKU's own price", two,
          pagePrices({{u"1627207:1;"_s, u"90.00"_s}, {u"1627207:2;"_s, u"25.00"_s}}),
          u"90.00:3::1627207:1;25.00:4::1627207:2;"_s, u"25.00"_s},
@@ -273,7 +294,7 @@ TEST(SalePropertiesTest, BuildSkuList)
              options.priceSource = 2;
              record.PriceRatio = 0.855;
          },
-         u"85.50:3::1627207:1;42.75:4::1627207:2;"_s, u"42.75"_s},
+         u"85.5:3::1627207:1;42.75:4::1627207:2;"_s, u"42.75"_s},
         {"barcodes of thirteen zeros",
          TaobaoPage({{u"1:1;"_s, u"\"price\":\"1.00\",\"stock\":\"1\""_s},
                      {u"1:2;"_s, u"\"price\":\"1.00\",\"stock\":\"1\""_s},
@@ -290,7 +311,8 @@ TEST(SalePropertiesTest, BuildSkuList)
         {"colour limit by the SKUs' colours", fourColours,
          [](TDetailVar&, TSkuOptions& options) { options.keepColours = 2; },
          u"1.00:1::1627207:1;20509:1;2.00:1::1627207:2;20509:1;"_s, u"1.00"_s},
-        {"count limit", fourColours, [](TDetailVar&, TSkuOptions& options) { options.keepSkus = 1; },
+        {"count limit", fourColours,
+         [](TDetailVar&, TSkuOptions& options) { options.keepSkus = 1; },
          u"1.00:1::1627207:1;20509:1;"_s, u"1.00"_s},
         {"sold-out SKUs dropped, fixed quantity first",
          TaobaoPage({{u"1:1;"_s, u"\"price\":\"1.00\",\"stock\":\"0\""_s}}),
@@ -302,18 +324,20 @@ TEST(SalePropertiesTest, BuildSkuList)
         {"sold-out SKUs dropped",
          TaobaoPage({{u"1:1;"_s, u"\"price\":\"1.00\",\"stock\":\"0\""_s},
                      {u"1:2;"_s, u"\"price\":\"3.00\",\"stock\":\"2\""_s}}),
-         [](TDetailVar&, TSkuOptions& options) { options.dropSoldOut = true; },
-         u"3.00:2::1:2;"_s, u"3.00"_s},
+         [](TDetailVar&, TSkuOptions& options) { options.dropSoldOut = true; }, u"3.00:2::1:2;"_s,
+         u"3.00"_s},
         {"every SKU at the highest price", two,
          [](TDetailVar&, TSkuOptions& options) { options.uniformPrice = 2; },
-         u"100.00:3::1627207:1;100.00:4::1627207:2;"_s, u"100.00"_s},
+         u"100:3::1627207:1;100:4::1627207:2;"_s, u"100"_s},
         {"item price the highest SKU price", two,
          [](TDetailVar&, TSkuOptions& options) { options.itemPriceHighest = true; },
          u"100.00:3::1627207:1;50.00:4::1627207:2;"_s, u"100.00"_s},
         {"item price from SKUs in stock first",
          TaobaoPage({{u"1:1;"_s, u"\"price\":\"5.00\",\"stock\":\"0\""_s},
                      {u"1:2;"_s, u"\"price\":\"9.00\",\"stock\":\"1\""_s}}),
-         {}, u"5.00:0::1:1;9.00:1::1:2;"_s, u"9.00"_s},
+         {},
+         u"5.00:0::1:1;9.00:1::1:2;"_s,
+         u"9.00"_s},
         {"open-platform SKUs keep codes and signs, lose line breaks", u""_s,
          [](TDetailVar& record, TSkuOptions&) {
              record[F::skuProps] = u"12.00:3:AB-1/2:1627207:-1001;20509:28383;\r\n"
@@ -322,10 +346,11 @@ TEST(SalePropertiesTest, BuildSkuList)
          u"12.00:3:AB-1/2:1627207:-1001;20509:28383;15.00:1:C/3:1627207:28320;"_s, u"12.00"_s},
         {"pairs of property 35422004 dropped with the two after them",
          TaobaoPage({{u"35422004:1;20000:2;20001:3;"_s, u"\"price\":\"1.00\",\"stock\":\"1\""_s}}),
-         {}, u"1.00:1::"_s, u"1.00"_s},
-        {"sale properties off leaves page SKUs alone", two,
-         [](TDetailVar&, TSkuOptions& options) { options.salePros = false; }, QString(),
+         {},
+         u"1.00:1::"_s,
          u"1.00"_s},
+        {"sale properties off leaves page SKUs alone", two,
+         [](TDetailVar&, TSkuOptions& options) { options.salePros = false; }, QString(), u"1.00"_s},
         {"no SKUs keeps the item price", u"<html></html>"_s, {}, QString(), u"1.00"_s},
     };
     for (const TSkuCase& c : cases) {
@@ -340,25 +365,25 @@ TEST(SalePropertiesTest, BuildSkuList)
 
 TEST(SalePropertiesTest, SkuRulesAndThePriceToken)
 {
-    const QString page =
-        TaobaoPage({{u"1627207:1;"_s, u"\"price\":\"10.00\",\"stock\":\"3\""_s}},
-                   u"<li data-value=\"1627207:1\">"_s);
+    const QString page = TaobaoPage({{u"1627207:1;"_s, u"\"price\":\"10.00\",\"stock\":\"3\""_s}},
+                                    u"<li data-value=\"1627207:1\">"_s);
     TSkuRules rules;
-    rules.price = [](TMoney price) { return std::optional<TMoney>(TMoney::FromUnits(price.units * 2)); };
+    rules.price = [](TMoney price) {
+        return std::optional<TMoney>(TMoney::FromUnits(price.units * 2));
+    };
     rules.quantity = [](qint64 quantity) { return std::optional<qint64>(quantity + 1); };
     TDetailVar record;
     record.PageHtml = page;
     record[F::description] = u"只要【价格】元"_s;
     BuildSkuList(record, TSkuOptions{}, rules, false);
-    EXPECT_EQ(record[F::skuProps], u"20.00:4::1627207:1;"_s);
+    EXPECT_EQ(record[F::skuProps], u"20:4::1627207:1;"_s);
     EXPECT_TRUE(record.SalePriceRuleApplied);
-    EXPECT_EQ(record[F::price], u"20.00"_s);
-    EXPECT_EQ(record[F::description], u"只要20.00元"_s);
+    EXPECT_EQ(record[F::price], u"20"_s);
+    EXPECT_EQ(record[F::description], u"只要20元"_s);
 
     // Without sale-property values on the page the price rule does not apply.
     TDetailVar plain;
-    plain.PageHtml =
-        TaobaoPage({{u"1627207:1;"_s, u"\"price\":\"10.00\",\"stock\":\"3\""_s}});
+    plain.PageHtml = TaobaoPage({{u"1627207:1;"_s, u"\"price\":\"10.00\",\"stock\":\"3\""_s}});
     BuildSkuList(plain, TSkuOptions{}, rules, false);
     EXPECT_EQ(plain[F::skuProps], u"10.00:4::1627207:1;"_s);
     EXPECT_FALSE(plain.SalePriceRuleApplied);
@@ -377,8 +402,8 @@ TEST(SalePropertiesTest, CutToCodePageBytes)
         {"nine characters", u"一二三四五六七八九"_s, u"一二三四五六七八"_s},
         {"a character never split", u"a一二三四五六七八"_s, u"a一二三四五六七"_s},
         {"letters", u"abcdefghijklmnopq"_s, u"abcdefghijklmnop"_s},
-        {"four-byte character kept whole", u"一二三四五六七"_s + QString::fromUcs4(U"\U0001F600") + u"x"_s,
-         u"一二三四五六七"_s},
+        {"four-byte character kept whole",
+         u"一二三四五六七"_s + QString::fromUcs4(U"\U0001F600") + u"x"_s, u"一二三四五六七"_s},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(CutToCodePageBytes(c.text, 16), c.cut) << c.name;
@@ -386,8 +411,9 @@ TEST(SalePropertiesTest, CutToCodePageBytes)
 
 TEST(SalePropertiesTest, FixSalePropertyValues)
 {
-    const QString colourList = u"<ul data-property=\"颜色分类\"><li data-value=\"1627207:1\">"
-                               u"</ul><ul data-property=\"尺码\"><li data-value=\"20509:1\"></ul>"_s;
+    const QString colourList =
+        u"<ul data-property=\"颜色分类\"><li data-value=\"1627207:1\">"
+        u"</ul><ul data-property=\"尺码\"><li data-value=\"20509:1\"></ul>"_s;
     struct TCase
     {
         const char* name;
@@ -431,7 +457,8 @@ TEST(SalePropertiesTest, FixSalePropertyValues)
         {"custom values of a property with fixed values are dropped",
          [&](TDetailVar& record, TSkuOptions&) {
              record.SalePropFileList = {colour, size};
-             record[F::input_custom_cpv] = u"20509:-1001:特大号;1627207:-1001:一二三四五六七八九;"_s;
+             record[F::input_custom_cpv] =
+                 u"20509:-1001:特大号;1627207:-1001:一二三四五六七八九;"_s;
              record[F::skuProps] = u"1.00:1::1627207:-1001;20509:-1001;"_s;
          },
          QString(), u"1627207:-1001:一二三四五六七八"_s, QString(), QString(),

@@ -638,6 +638,113 @@ void BuildSkuList(TDetailVar& record, const TSkuOptions& options, const TSkuRule
         ReplaceText(record[F::description], u"【价格】", record[F::price], true);
 }
 
+TSalePropertyList SalePropertiesOfFile(QStringView fileText)
+{
+    TSalePropertyList list;
+    const bool colourData = fileText.contains(u"\"colorData\"");
+    for (const QString& block : ExtractPieces(fileText, u"(data-pid=.*?</div>)", u"$1")) {
+        TSaleAllowInfo info;
+        info.propertyId = ExtractByPattern(block, u"data-pid=\"?(\\d+)", u"$1", kFirstOnly);
+        info.hasColourData = colourData;
+        const QString firstValue = ExtractByPattern(block, u"(<li.*?</li>)", u"$1", kFirstOnly);
+        info.hasNoValues = firstValue.isEmpty();
+        info.acceptsAlias = firstValue.contains(u"J_Alias_");
+        list.append(info);
+    }
+    return list;
+}
+
+TStatus ApplySalePropertyFileAliases(QStringView fileText, TDetailVar& record)
+{
+    QString& alias = record[F::propAlias];
+    QString& custom = record[F::input_custom_cpv];
+    QString& known = record[F::PropValueText];
+    if (alias.isEmpty() && custom.isEmpty())
+        return {};
+    try {
+        // Property id to value id to the value's name in the file.
+        std::map<QString, std::map<QString, QString>> colours;
+        const QString data = ExtractByPattern(fileText, u"\"colorData\".*?({.*?})\\);", u"$1");
+        const TJson json = TJson::parse(data.toStdString(), nullptr, false);
+        if (json.is_object() && json.contains("group") && json["group"].is_array()) {
+            for (const TJson& group : json["group"]) {
+                if (!group.is_object() || !group.contains("items") || !group["items"].is_array())
+                    continue;
+                for (const TJson& element : group["items"]) {
+                    if (!element.is_object() || !element.contains("pid") ||
+                        !element.contains("vid") || !element["pid"].is_string() ||
+                        !element["vid"].is_string())
+                        continue;
+                    const std::string text = element.contains("text") && element["text"].is_string()
+                                                 ? element["text"].get<std::string>()
+                                                 : std::string();
+                    colours[QString::fromStdString(element["pid"].get<std::string>())]
+                           [QString::fromStdString(element["vid"].get<std::string>())] =
+                               QString::fromStdString(text);
+                }
+            }
+        }
+        for (const QString& item : ExtractPieces(fileText, u"class=\"sku-item(.*?)</li>", u"$1")) {
+            const QString pair =
+                ExtractByPattern(item, u"value=\"(\\d+:\\d+)\"", u"$1", kFirstOnly);
+            if (pair.isEmpty())
+                continue;
+            colours[pair.section(u':', 0, 0)][pair.section(u':', 1, 1)] =
+                ExtractByPattern(item, u"title=\"(.*?)\"", u"$1", kFirstOnly);
+        }
+
+        struct TLookup
+        {
+            bool known = false;    // the file has colour data for the property
+            bool missing = true;   // the file names no such value
+            bool sameName = false; // the file names the value as the entry does
+        };
+        const auto lookUp = [&colours](const QString& entry) {
+            TLookup found;
+            const QString pid = ExtractByPattern(entry, u"^(-?\\d+):", u"$1", kFirstOnly);
+            const QString vid = ExtractByPattern(entry, u":(-?\\d+):", u"$1", kFirstOnly);
+            const QString text = ExtractByPattern(entry, u":-?\\d+:(.*?);$", u"$1", kFirstOnly);
+            const auto property = colours.find(pid);
+            if (property == colours.end())
+                return found;
+            found.known = true;
+            const auto value = property->second.find(vid);
+            found.missing = value == property->second.end();
+            found.sameName = !found.missing && value->second == text;
+            return found;
+        };
+
+        for (const QString& entry : PropertyEntries(alias)) {
+            const TLookup found = lookUp(entry);
+            if (found.known && found.sameName && !known.contains(entry))
+                known += entry;
+        }
+        QStringList customEntries = PropertyEntries(custom);
+        for (qsizetype i = customEntries.size() - 1; i >= 0; --i) {
+            const TLookup found = lookUp(customEntries[i]);
+            if (!found.known)
+                continue;
+            if (found.sameName && !known.contains(customEntries[i]))
+                known += customEntries[i];
+            if (!found.missing)
+                customEntries.removeAt(i);
+        }
+        const QStringList same = PropertyEntries(known);
+        DropEntries(alias, [&same](const QString& entry) { return same.contains(entry); });
+        for (const QString& entry : customEntries) {
+            const QString pair = PairOfEntry(entry);
+            if (!pair.isEmpty())
+                record.PropValueMap.Add(pair.section(u':', 0, 0), pair.section(u':', 1, 1));
+        }
+    } catch (const std::exception& error) {
+        return Fail(u"获取宝贝销售属性别名失败: "_s + QString::fromUtf8(error.what()));
+    }
+    record.WorkList.clear();
+    custom.clear();
+    known.clear();
+    return {};
+}
+
 QString CutToCodePageBytes(QStringView text, int maxBytes)
 {
     QStringEncoder encoder("GB18030");

@@ -9,6 +9,7 @@
 
 #include "items/sku_maps.h"
 #include "support/money.h"
+#include "support/result.h"
 
 namespace shopharvest {
 
@@ -81,6 +82,16 @@ void BuildSkuList(TDetailVar& record, const TSkuOptions& options, const TSkuRule
 // cpv_memo) as the category accepts them; known values the page renamed become custom
 // values in every column that names them.
 void FixSalePropertyValues(TDetailVar& record, const TSkuOptions& options);
+
+// The sale properties of a category's sale-property file: one record per data-pid block.
+TSalePropertyList SalePropertiesOfFile(QStringView fileText);
+
+// Checks the aliases and custom values of the record (propAlias, input_custom_cpv) against
+// the colour data of the category's sale-property file: an alias that only repeats the
+// value's own name is dropped, a custom value the file lists is dropped, and the custom
+// values left go into PropValueMap for FixSalePropertyValues. Fails with a message when the
+// file cannot be read.
+TStatus ApplySalePropertyFileAliases(QStringView fileText, TDetailVar& record);
 
 // The text cut to at most maxBytes bytes of the system code page (GBK: a Chinese character
 // counts two), never inside a character.

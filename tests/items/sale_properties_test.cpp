@@ -491,4 +491,84 @@ TEST(SalePropertiesTest, FixSalePropertyValues)
     }
 }
 
+TEST(SalePropertiesTest, SalePropertiesOfFile)
+{
+    const QString file = u"<div data-pid=\"1627207\"><ul><li class=\"J_Alias_1\">红</li></ul></div>"
+                         u"<div data-pid=\"20509\"><ul><li>S</li></ul></div>"
+                         u"<div data-pid=\"122216343\"></div>"
+                         u"<script>var x = {\"colorData\":1};</script>"_s;
+    const TSalePropertyList list = SalePropertiesOfFile(file);
+    ASSERT_EQ(list.size(), 3);
+    EXPECT_EQ(list[0].propertyId, u"1627207"_s);
+    EXPECT_TRUE(list[0].acceptsAlias);
+    EXPECT_FALSE(list[0].hasNoValues);
+    EXPECT_FALSE(list[1].acceptsAlias);
+    EXPECT_TRUE(list[2].hasNoValues);
+    EXPECT_TRUE(list[2].hasColourData);
+    EXPECT_FALSE(SalePropertiesOfFile(u"<div data-pid=\"1\"><li>a</li></div>")[0].hasColourData);
+}
+
+TEST(SalePropertiesTest, SalePropertyFileAliases)
+{
+    const QString colourData =
+        u"TShop.setData(\"colorData\", {\"group\":[{\"items\":[{\"pid\":\"1627207\",\"vid\":"
+        u"\"28320\",\"text\":\"红色\"},{\"pid\":\"1627207\",\"vid\":\"28341\",\"text\":"
+        u"\"黑色\"}]}]});"_s;
+    const QString skuItems =
+        u"<li class=\"sku-item J_SKU\" value=\"1627207:28320\" title=\"大红\"></li>"_s;
+    struct TCase
+    {
+        const char* name;
+        QString file;
+        QString alias;
+        QString custom;
+        QString aliasAfter;
+        QStringList mapped; // PropValueMap as pid:vid
+    };
+    const TCase cases[] = {
+        {"alias repeating the name is dropped",
+         colourData,
+         u"1627207:28320:红色;"_s,
+         QString(),
+         QString(),
+         {}},
+        {"alias with another name stays",
+         colourData,
+         u"1627207:28341:乌黑;"_s,
+         QString(),
+         u"1627207:28341:乌黑;"_s,
+         {}},
+        {"sku-item titles replace the colour data",
+         colourData + skuItems,
+         u"1627207:28320:红色;"_s,
+         QString(),
+         u"1627207:28320:红色;"_s,
+         {}},
+        {"custom value the file lists is not mapped",
+         colourData,
+         QString(),
+         u"1627207:28341:墨黑;1627207:-1001:荧光绿;"_s,
+         QString(),
+         {u"1627207:-1001"_s}},
+        {"without colour data every custom value is mapped",
+         u"<div></div>"_s,
+         u"1627207:28320:红色;"_s,
+         u"1627207:28341:墨黑;20509:-1:特大;"_s,
+         u"1627207:28320:红色;"_s,
+         {u"1627207:28341"_s, u"20509:-1"_s}},
+    };
+    for (const TCase& c : cases) {
+        TDetailVar record;
+        record[F::propAlias] = c.alias;
+        record[F::input_custom_cpv] = c.custom;
+        ASSERT_TRUE(ApplySalePropertyFileAliases(c.file, record).Ok()) << c.name;
+        EXPECT_EQ(record[F::propAlias], c.aliasAfter) << c.name;
+        EXPECT_TRUE(record[F::input_custom_cpv].isEmpty()) << c.name;
+        QStringList mapped;
+        for (qsizetype i = 0; i < record.PropValueMap.Count(); ++i)
+            mapped.append(record.PropValueMap.Keys()[i] + u':' + record.PropValueMap.Values()[i]);
+        EXPECT_EQ(mapped, c.mapped) << c.name;
+    }
+}
+
 } // namespace

@@ -340,10 +340,15 @@ TEST_F(DownloadCommandTest, ItemCommandReadsEveryKindOfItem)
     StartMarket();
     std::map<std::string, int> kinds;
     int read = 0;
+    int withSkus = 0;
     const TJson expected = market::TMarketWorld(kSeed).Expected();
     for (const TJson& item : expected["items"]) {
-        const std::string kind =
-            item.value("jump", std::string()) + "/" + item["page"].get<std::string>();
+        // Items with SKUs count as kinds of their own, of each page variant.
+        const std::string kind = item.value("jump", std::string()) + "/" +
+                                 item["page"].get<std::string>() +
+                                 (item.value("sku_props", std::string()).empty()
+                                      ? std::string()
+                                      : "/skus/" + item["variant"].get<std::string>());
         // Every item with a jump or a further price, and a few items of each plain kind.
         const bool special = !item.value("jump", std::string()).empty() ||
                              item.value("auction", false) ||
@@ -376,6 +381,18 @@ TEST_F(DownloadCommandTest, ItemCommandReadsEveryKindOfItem)
         EXPECT_EQ(Q(fields["price"]), Q(item["price"]));
         EXPECT_EQ(Q(fields["location_state"]), Q(item["province"]));
         EXPECT_EQ(Q(fields["location_city"]), Q(item["city"]));
+        // The SKU list, line by line, as the skuProps column holds it.
+        QString skus;
+        for (const TJson& sku : result["skus"]) {
+            skus += Q(sku["price"]) + u':' + Q(sku["quantity"]) + u':' + Q(sku["merchant_code"]) +
+                    u':' + Q(sku["properties"]);
+        }
+        EXPECT_EQ(skus, Q(item.value("sku_props", "")));
+        EXPECT_EQ(Q(fields["skuProps"]), Q(item.value("sku_props", "")));
+        if (!skus.isEmpty()) {
+            ++withSkus;
+            EXPECT_EQ(result["sku_source"], "page");
+        }
         if (item.contains("jump_to")) {
             EXPECT_EQ(Q(result["link"]), NormalizeAddress(Q(item["jump_to"])));
         }
@@ -383,6 +400,7 @@ TEST_F(DownloadCommandTest, ItemCommandReadsEveryKindOfItem)
         EXPECT_EQ(Q(fields["item_type"]), item.value("auction", false) ? u"2"_s : u"1"_s);
     }
     EXPECT_GE(read, 20);
+    EXPECT_GT(withSkus, 0);
 }
 
 // Ctrl-C while an item page is still on its way: the job stops, every item is either written

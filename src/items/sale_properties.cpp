@@ -416,7 +416,7 @@ void ReadPageSkuPrices(QStringView page, QStringView detail, QStringView apiSkuT
         if (!added && !defaultPrice.isEmpty())
             prices.Add(u"def"_s, defaultPrice);
         prices.directPrice = false;
-    } else if (!page.contains(u"\"skuMap\"") && !page.contains(u"skuMap")) {
+    } else if (!page.contains(u"skuMap")) {
         const QString info = ExtractBalanced(detail, u"\"priceInfo\"", u"{", u"}", 1, false);
         const QString price =
             ExtractByPattern(info, u"\"promotionList\".*?\"price\":\"(.*?)\"", u"$1", kFirstOnly);

@@ -13,6 +13,7 @@
 #include "rules/rule_steps.h"
 #include "sources/address_kind.h"
 #include "store/item_store.h"
+#include "support/pattern.h"
 
 namespace shopharvest {
 
@@ -71,8 +72,50 @@ public:
         return ruled;
     }
 
+    std::optional<TMoney> SkuPriceRule(const TItemContext& item, TMoney price) const override
+    {
+        const std::optional<TMoney> ruled = TRuleSteps::SkuPriceRule(item, price);
+        if (ruled)
+            effects.push_back({u"sku price"_s, FormatMoney(price), FormatMoney(*ruled)});
+        return ruled;
+    }
+    std::optional<qint64> SkuQuantityRule(const TItemContext& item, qint64 quantity) const override
+    {
+        const std::optional<qint64> ruled = TRuleSteps::SkuQuantityRule(item, quantity);
+        if (ruled)
+            effects.push_back(
+                {u"sku quantity"_s, QString::number(quantity), QString::number(*ruled)});
+        return ruled;
+    }
+
     mutable std::vector<TRuleEffect> effects;
 };
+
+// The SKU lines of the record, each cut into its parts, and where they came from.
+struct TShownSku
+{
+    QString price;
+    QString quantity;
+    QString merchantCode;
+    QString pairs;
+};
+
+std::vector<TShownSku> ShownSkus(const TItemRecord& record)
+{
+    std::vector<TShownSku> skus;
+    for (const QString& line :
+         ExtractPieces(record[TColumnField::skuProps],
+                       u"(\\d+(?:\\.\\d+)?:\\d+:[^:]*:(?:-?\\d+:-?\\d+;)+)", u"$1")) {
+        skus.push_back({line.section(u':', 0, 0), line.section(u':', 1, 1),
+                        line.section(u':', 2, 2), line.section(u':', 3)});
+    }
+    return skus;
+}
+
+QString SkuSource(const TItemRecord& record)
+{
+    return record.ApiSkuText.isEmpty() ? u"page"_s : u"open platform"_s;
+}
 
 const QString kUsage = QStringLiteral(
     "Usage: shopharvest-cli item ADDRESS [--format 0-3] [--seed N]\n"
@@ -196,11 +239,21 @@ int RunItem(TCliContext& context)
             fields[QString::fromUtf16(def.key.data(), qsizetype(def.key.size())).toStdString()] =
                 record.columns[i].toStdString();
         }
-        context.PrintJson({{"event", "item"},
-                           {"link", record.link.toStdString()},
-                           {"seller", record.sellerNick.toStdString()},
-                           {"fields", fields},
-                           {"row", row.toStdString()}});
+        nlohmann::ordered_json skus = nlohmann::ordered_json::array();
+        for (const TShownSku& sku : ShownSkus(record)) {
+            skus.push_back({{"price", sku.price.toStdString()},
+                            {"quantity", sku.quantity.toStdString()},
+                            {"merchant_code", sku.merchantCode.toStdString()},
+                            {"properties", sku.pairs.toStdString()}});
+        }
+        context.PrintJson(
+            {{"event", "item"},
+             {"link", record.link.toStdString()},
+             {"seller", record.sellerNick.toStdString()},
+             {"fields", fields},
+             {"skus", skus},
+             {"sku_source", skus.empty() ? std::string() : SkuSource(record).toStdString()},
+             {"row", row.toStdString()}});
         return kExitDone;
     }
     context.out << "link: " << record.link << '\n';
@@ -214,6 +267,14 @@ int RunItem(TCliContext& context)
         shown.replace(u'\n', u' ').remove(u'\r');
         context.out << QString::fromUtf16(def.key.data(), qsizetype(def.key.size())) << ": "
                     << shown << '\n';
+    }
+    const std::vector<TShownSku> skus = ShownSkus(record);
+    if (!skus.empty())
+        context.out << "skus (" << skus.size() << ", from the " << SkuSource(record) << "):\n";
+    for (const TShownSku& sku : skus) {
+        context.out << "  " << sku.price << "  x" << sku.quantity << "  "
+                    << (sku.merchantCode.isEmpty() ? u"-"_s : sku.merchantCode) << "  " << sku.pairs
+                    << '\n';
     }
     context.out << "row: " << row;
     return kExitDone;

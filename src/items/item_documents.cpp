@@ -203,7 +203,7 @@ bool TmallDetailData(TItemContext& item, TItemSteps& steps)
             if (freightWanted)
                 TmallFreight(record, detail.text);
             if (skuPricesWanted)
-                steps.ReadPageSkuPrices(item);
+                steps.ReadPageSkuPrices(item, detail.text);
         }
     }
     if (!SoldCountNeeded(item, steps))
@@ -257,7 +257,7 @@ bool TaobaoDetailData(TItemContext& item, TItemSteps& steps)
     if (freightWanted)
         TaobaoFreight(record, detail.text);
     if (skuPricesWanted)
-        steps.ReadPageSkuPrices(item);
+        steps.ReadPageSkuPrices(item, detail.text);
     return true;
 }
 
@@ -345,6 +345,8 @@ TMoney AmountOf(QStringView text)
 
 bool ItemDetailDataStep(TItemContext& item, TItemSteps& steps)
 {
+    item.Record().PriceSkuMap.Clear();
+    item.Record().DetailSkuMap.Clear();
     return item.Record().PageHtml.contains(u"\"initApi\"") ? TaobaoDetailData(item, steps)
                                                            : TmallDetailData(item, steps);
 }

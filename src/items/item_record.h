@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "items/data_format.h"
+#include "items/sku_maps.h"
 #include "support/money.h"
 
 namespace shopharvest {
@@ -94,6 +95,14 @@ struct TDetailVar
     QString AlibabaSkuArray;    // the Alibaba skuArray column
     QString AlibabaSkuPics;     // the Alibaba skuPics column
     QString PropFileText;
+
+    // The SKU maps of the attempt: prices the page's documents name, stock of the detail
+    // data, the values known for each property (several per property) and the category's
+    // sale properties.
+    TSaleMap PriceSkuMap;
+    TSaleMap DetailSkuMap;
+    THashMap PropValueMap{true};
+    TSalePropertyList SalePropFileList;
 
     // Flags.
     bool ApiOnSale = false;

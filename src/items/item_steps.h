@@ -30,10 +30,11 @@ using TFilterValue = std::variant<qint64, TMoney, QDateTime>;
 
 // The steps of an item's download that other parts of the program provide: the seller's
 // rules, the sale properties and SKUs, the item properties and the open-platform answer, the
-// images, the description clean-up and the access-block handling. Every method of this base
-// does nothing and lets the item go on, so that an item downloads with its page fields before
-// those parts exist. Methods run on the item worker's thread; false ends the attempt with the
-// attempt's message set (and retryAllowed cleared when a retry cannot help).
+// images, the description clean-up and the access-block handling. The base reads the SKUs
+// from the page and its documents; its other methods do nothing and let the item go on, so
+// that an item downloads with its page fields before those parts exist. Methods run on the item
+// worker's thread; false ends the attempt with the attempt's message set (and retryAllowed cleared
+// when a retry cannot help).
 class TItemSteps
 {
 public:
@@ -65,16 +66,22 @@ public:
     virtual std::optional<TMoney> PriceRule(const TItemContext&, TMoney) const { return {}; }
     virtual std::optional<qint64> QuantityRule(const TItemContext&, qint64) const { return {}; }
 
-    // Sale properties and SKUs: the sale-property file of the category, the SKU data of the
-    // detail document and of the page, the lowest SKU price (0 for none), and the SKU
-    // columns, aliases and custom values of the record.
+    // The seller's SKU price and quantity rules: the new value, or nothing when no rule
+    // applies to the item.
+    virtual std::optional<TMoney> SkuPriceRule(const TItemContext&, TMoney) const { return {}; }
+    virtual std::optional<qint64> SkuQuantityRule(const TItemContext&, qint64) const { return {}; }
+
+    // Sale properties and SKUs: the sale-property file of the category, the SKU stock of the
+    // detail document, the SKU prices the page and the detail document name, the lowest of
+    // those prices (0 for none), and the SKU columns, aliases and custom values of the
+    // record. The base reads them from the record's page and documents.
     virtual bool ReadSalePropertyFile(TItemContext&) { return true; }
-    virtual void ReadDetailSkus(TItemContext&, QStringView /*detailDocument*/) {}
-    virtual void ReadPageSkuPrices(TItemContext&) {}
-    virtual TMoney LowestSkuPrice(const TItemContext&) const { return {}; }
-    virtual bool Skus(TItemContext&) { return true; }
-    // The Paipai layout's stock attribute.
-    virtual bool PaipaiStock(TItemContext&) { return true; }
+    virtual void ReadDetailSkus(TItemContext& item, QStringView detailDocument);
+    virtual void ReadPageSkuPrices(TItemContext& item, QStringView detailDocument);
+    virtual TMoney LowestSkuPrice(const TItemContext& item) const;
+    virtual bool Skus(TItemContext& item);
+    // The Paipai layout's stock attribute, which this layout leaves empty.
+    virtual bool PaipaiStock(TItemContext& item);
 
     // The description as the seller's description rules and image steps leave it.
     virtual bool ProcessDescription(TItemContext&, QString& /*description*/) { return true; }

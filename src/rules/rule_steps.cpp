@@ -51,6 +51,22 @@ std::optional<qint64> TRuleSteps::QuantityRule(const TItemContext& item, qint64 
     return rule.Value().Quantity(quantity, item.Record().listedLink);
 }
 
+std::optional<TMoney> TRuleSteps::SkuPriceRule(const TItemContext& item, TMoney price) const
+{
+    const auto rule = ReadValueRule(item.Settings(), TValueRuleKind::SkuPrice);
+    if (!rule)
+        return std::nullopt;
+    return rule.Value().Price(price, item.Record().listedLink);
+}
+
+std::optional<qint64> TRuleSteps::SkuQuantityRule(const TItemContext& item, qint64 quantity) const
+{
+    const auto rule = ReadValueRule(item.Settings(), TValueRuleKind::SkuQuantity);
+    if (!rule)
+        return std::nullopt;
+    return rule.Value().Quantity(quantity, item.Record().listedLink);
+}
+
 QStringList RuleWarnings(const TSettings& settings)
 {
     QStringList warnings;

@@ -28,6 +28,8 @@ public:
     // A rule refused by RuleWarnings is not applied.
     std::optional<TMoney> PriceRule(const TItemContext& item, TMoney price) const override;
     std::optional<qint64> QuantityRule(const TItemContext& item, qint64 quantity) const override;
+    std::optional<TMoney> SkuPriceRule(const TItemContext& item, TMoney price) const override;
+    std::optional<qint64> SkuQuantityRule(const TItemContext& item, qint64 quantity) const override;
 
 protected:
     TRandomSource& Random() const { return *m_random; }

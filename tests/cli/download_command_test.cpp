@@ -19,6 +19,7 @@
 #include "sample_market_launcher.h"
 #include "sources/address_kind.h"
 #include "support/money.h"
+#include "support/pattern.h"
 #include "test_support.h"
 #include "world/market_world.h"
 
@@ -102,6 +103,7 @@ void ExpectRowOfItem(const std::map<QString, QString>& row, const TJson& item)
     const std::map<QString, QString> kStatusCodes = {{u"二手"_s, u"3"_s}, {u"闲置"_s, u"2"_s}};
     const auto code = kStatusCodes.find(Q(item["condition"]));
     EXPECT_EQ(row.at(u"stuff_status"_s), code == kStatusCodes.end() ? u"1"_s : code->second);
+    EXPECT_EQ(row.at(u"skuProps"_s), Q(item.value("sku_props", "")));
 }
 
 class DownloadCommandTest : public testing::Test
@@ -232,6 +234,8 @@ TEST_F(DownloadCommandTest, RulesShapeEveryRowOfADownload)
         {u"TITLEORDEROPTION"_s, u"TitleCutDownNum22"_s, u"4"_s},
         {u"PRICE"_s, u"PriceOperate"_s, u"3"_s},
         {u"PRICE"_s, u"NormalPrice"_s, u"2"_s},
+        {u"SALEPRICE"_s, u"SalePriceOperate"_s, u"3"_s},
+        {u"SALEPRICE"_s, u"SalePrice"_s, u"2"_s},
         {u"NUMBER"_s, u"NumberOperate"_s, u"1"_s},
         {u"NUMBER"_s, u"NormalNumber"_s, u"5"_s},
         {u"USERDEFINE"_s, u"Baby_op1"_s, u"4"_s},
@@ -259,6 +263,7 @@ TEST_F(DownloadCommandTest, RulesShapeEveryRowOfADownload)
     for (auto& row : SaveFileRows(saveFile))
         rows[row.at(u"num_id"_s)] = row;
     int kept = 0;
+    int skuRows = 0;
     for (const QString& id : listed) {
         const TJson& item = expected.at(id);
         SCOPED_TRACE(Q(item["address"]).toStdString());
@@ -272,6 +277,16 @@ TEST_F(DownloadCommandTest, RulesShapeEveryRowOfADownload)
         QString title = Q(item["plain_title"]).replace(u"包"_s, u"Bao"_s).trimmed();
         EXPECT_EQ(row.at(u"title"_s), title.left(4));
         EXPECT_EQ(row.at(u"price"_s), FormatMoney(TMoney::FromUnits(price.units * 2)));
+        // Every SKU price doubled too, so the price its SKUs give the item is the doubled one.
+        QString skus;
+        for (const QString& sku :
+             ExtractPieces(Q(item["sku_props"]), u"([^:]+:\\d+::(\\d+:\\d+;)+)", u"$1")) {
+            const TMoney skuPrice = ParseMoney(sku.section(u':', 0, 0)).value();
+            skus +=
+                FormatMoney(TMoney::FromUnits(skuPrice.units * 2)) + u':' + sku.section(u':', 1);
+        }
+        EXPECT_EQ(row.at(u"skuProps"_s), skus);
+        skuRows += skus.isEmpty() ? 0 : 1;
         const QString quantity =
             item["variant"] == "tmall" ? Q(item["stock"]) : Q(item["quantity"]);
         EXPECT_EQ(row.at(u"num"_s),
@@ -280,6 +295,7 @@ TEST_F(DownloadCommandTest, RulesShapeEveryRowOfADownload)
     EXPECT_GE(kept, 3);
     EXPECT_LE(kept, 9);
     EXPECT_EQ(int(rows.size()), kept);
+    EXPECT_GT(skuRows, 0) << "no kept item has SKUs: the SKU rule went unchecked";
 }
 
 // Where both range filters would skip an item, the step that runs first in the data format
@@ -324,10 +340,15 @@ TEST_F(DownloadCommandTest, ItemCommandReadsEveryKindOfItem)
     StartMarket();
     std::map<std::string, int> kinds;
     int read = 0;
+    int withSkus = 0;
     const TJson expected = market::TMarketWorld(kSeed).Expected();
     for (const TJson& item : expected["items"]) {
-        const std::string kind =
-            item.value("jump", std::string()) + "/" + item["page"].get<std::string>();
+        // Items with SKUs count as kinds of their own, of each page variant.
+        const std::string kind = item.value("jump", std::string()) + "/" +
+                                 item["page"].get<std::string>() +
+                                 (item.value("sku_props", std::string()).empty()
+                                      ? std::string()
+                                      : "/skus/" + item["variant"].get<std::string>());
         // Every item with a jump or a further price, and a few items of each plain kind.
         const bool special = !item.value("jump", std::string()).empty() ||
                              item.value("auction", false) ||
@@ -360,6 +381,18 @@ TEST_F(DownloadCommandTest, ItemCommandReadsEveryKindOfItem)
         EXPECT_EQ(Q(fields["price"]), Q(item["price"]));
         EXPECT_EQ(Q(fields["location_state"]), Q(item["province"]));
         EXPECT_EQ(Q(fields["location_city"]), Q(item["city"]));
+        // The SKU list, line by line, as the skuProps column holds it.
+        QString skus;
+        for (const TJson& sku : result["skus"]) {
+            skus += Q(sku["price"]) + u':' + Q(sku["quantity"]) + u':' + Q(sku["merchant_code"]) +
+                    u':' + Q(sku["properties"]);
+        }
+        EXPECT_EQ(skus, Q(item.value("sku_props", "")));
+        EXPECT_EQ(Q(fields["skuProps"]), Q(item.value("sku_props", "")));
+        if (!skus.isEmpty()) {
+            ++withSkus;
+            EXPECT_EQ(result["sku_source"], "page");
+        }
         if (item.contains("jump_to")) {
             EXPECT_EQ(Q(result["link"]), NormalizeAddress(Q(item["jump_to"])));
         }
@@ -367,6 +400,7 @@ TEST_F(DownloadCommandTest, ItemCommandReadsEveryKindOfItem)
         EXPECT_EQ(Q(fields["item_type"]), item.value("auction", false) ? u"2"_s : u"1"_s);
     }
     EXPECT_GE(read, 20);
+    EXPECT_GT(withSkus, 0);
 }
 
 // Ctrl-C while an item page is still on its way: the job stops, every item is either written

@@ -17,6 +17,7 @@
 #include "engine/run_control.h"
 #include "store/item_store.h"
 #include "support/host_tokens.h"
+#include "support/pattern.h"
 
 #include "common/files.h"
 #include "common/suite_market.h"
@@ -479,25 +480,42 @@ TEST_F(DownloadItemTest, RealPagesReadAsTheyShow)
         QString address;
         std::map<F, QString> fields;
         QString nick;
+        // The SKUs as the page's map shows them: how many, the first and the last line (in
+        // SKU order, colour first) and their quantities together.
+        int skuCount;
+        QString firstSku;
+        QString lastSku;
+        qint64 skuStock;
     };
     const std::vector<TCase> cases = {
-        {"taobao_6877814649_2012_sjtu_test.html", false,
+        {"taobao_6877814649_2012_sjtu_test.html",
+         false,
          u"http://item.taobao.com/item.htm?id=6877814649"_s,
          {{F::num_id, u"6877814649"_s},
           {F::title, u"[苹果之家]包邮 Apple/苹果 iPhone 4S 16G/32G/64G行货送软件"_s},
           {F::price, u"4460.00"_s},
           {F::num, u"4660"_s},
           {F::cid, u"1512"_s}},
-         u"ygsd"_s},
-        {"taobao_561495525977_2018_lwqwo888.html", true,
+         u"ygsd"_s,
+         48,
+         u"4460.00:97::1627207:60092;1630696:6536025;"_s,
+         u"4500.00:89::1627207:3232482;1630696:6536025;"_s,
+         4660},
+        {"taobao_561495525977_2018_lwqwo888.html",
+         true,
          u"http://item.taobao.com/item.htm?id=561495525977"_s,
          {{F::num_id, u"561495525977"_s},
           {F::title, u"FFAN泛泛 御寒神器 回馈Bi入款 貉子大毛领加厚羽绒服女中长款3色"_s},
           {F::price, u"899.00"_s},
           {F::num, u"2"_s},
           {F::cid, u"50008899"_s}},
-         u"zjjyq1314"_s},
-        {"taobao_38078522001_2017dom_hanmsiao999.html", false,
+         u"zjjyq1314"_s,
+         24,
+         u"899.00:2::1627207:689471777;20509:28315;"_s,
+         u"899.00:2::1627207:1575142299;20509:28313;"_s,
+         48},
+        {"taobao_38078522001_2017dom_hanmsiao999.html",
+         false,
          u"http://item.taobao.com/item.htm?id=38078522001"_s,
          {{F::num_id, u"38078522001"_s},
           {F::title, u"莫代尔Y字长吊带 打底吊带衫背心女修身包臀背心裙 中长款 白色"_s},
@@ -506,7 +524,11 @@ TEST_F(DownloadItemTest, RealPagesReadAsTheyShow)
           {F::cid, u"121412004"_s},
           {F::location_state, u"广东"_s},
           {F::location_city, u"广州"_s}},
-         u"蜡笔家"_s},
+         u"蜡笔家"_s,
+         28,
+         u"59.00:2::1627207:232908634;20509:1277996628;"_s,
+         u"59.00:2::1627207:3334600;20509:1283398671;"_s,
+         56},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.file);
@@ -527,6 +549,17 @@ TEST_F(DownloadItemTest, RealPagesReadAsTheyShow)
         ExpectOutcome(outcome, {.fields = c.fields});
         EXPECT_EQ(outcome.record.sellerNick, c.nick);
         EXPECT_EQ(outcome.record[F::description], u"<p>desc</p>"_s);
+
+        const QStringList skus =
+            ExtractPieces(outcome.record[F::skuProps], u"(\\d+\\.\\d+:\\d+::(\\d+:\\d+;)+)", u"$1");
+        ASSERT_EQ(skus.size(), c.skuCount);
+        EXPECT_EQ(skus.join(QString()), outcome.record[F::skuProps]);
+        EXPECT_EQ(skus.first(), c.firstSku);
+        EXPECT_EQ(skus.last(), c.lastSku);
+        qint64 stock = 0;
+        for (const QString& sku : skus)
+            stock += sku.section(u':', 1, 1).toLongLong();
+        EXPECT_EQ(stock, c.skuStock);
     }
 }
 

@@ -19,6 +19,8 @@
 #include "engine/page_fetcher.h"
 #include "items/description.h"
 #include "items/item_page_fields.h"
+#include "items/item_record.h"
+#include "items/sale_properties.h"
 #include "support/host_tokens.h"
 #include "support/money.h"
 #include "support/pattern.h"
@@ -267,6 +269,17 @@ void ExpectItemReadAsExpected(TMarketWorld& world, const TJson& item)
     }
     EXPECT_EQ(ExtractByPattern(page, u"<span>快递：</span>(.*?)元"), Q(item["page_express_fee"]));
 
+    // The SKUs with the default options: Taobao stock from the page's map, Tmall stock from
+    // the detail document; the item's price is its lowest SKU price in stock.
+    TDetailVar skus;
+    skus.PageHtml = page;
+    skus[TColumnField::price] = Q(item["price"]);
+    if (tmall)
+        ReadDetailSkuStock(detail->text, skus.DetailSkuMap);
+    BuildSkuList(skus, TSkuOptions{}, TSkuRules{}, tmall);
+    EXPECT_EQ(skus[TColumnField::skuProps], Q(item["sku_props"]));
+    EXPECT_EQ(skus[TColumnField::price], Q(item["price"]));
+
     const QString descriptionAddress =
         AddressNamed(page, {u"\"apiItemDesc\":\"(.*?)\"", u"apiItemDesc:\"(.*?)\"",
                             u"(http://dsc(\\d+)?.taobao(cdn)?.com.*?)[',\"]"});
@@ -384,6 +397,18 @@ TEST(WorldItemsTest, EveryWorldHoldsEveryKindOfItem)
              return wireless.find("<voice>") != std::string::npos &&
                     wireless.find("<shortDesc>") != std::string::npos;
          }},
+        {"SKUs on a Taobao page",
+         [](const TJson& item) {
+             return item["variant"] == "taobao" && !Text(item, "sku_props").empty();
+         }},
+        {"SKUs on a Tmall page",
+         [](const TJson& item) {
+             return item["variant"] == "tmall" && !Text(item, "sku_props").empty();
+         }},
+        {"Tmall SKU prices in cents beside yuan",
+         [](const TJson& item) { return item.value("cent_sku_prices", false); }},
+        {"Tmall SKU the detail document gives no stock",
+         [](const TJson& item) { return item.value("sku_stock_missing", false); }},
         {"wireless with a quote",
          [](const TJson& item) { return Text(item, "wireless").find('"') != std::string::npos; }},
     };
@@ -535,6 +560,9 @@ TEST(WorldItemsTest, ItemPagesUseEveryMarkerTheReadersTry)
         {"price in the subtitle", u" 仅售 "},
         {"auction document", u"\"http://paimai.taobao.com/module/get_auction_basic.htm?"},
         {"express fee on the page", u"<span>快递：</span>"},
+        {"SKU map", u"skuMap     : {\";20509:"},
+        {"SKU map in cents", u"\"priceCent\":\""},
+        {"sale-property values", u"<li data-value=\"1627207:"},
     };
     TMarketWorld world(kSeed);
     const TJson expected = world.Expected();

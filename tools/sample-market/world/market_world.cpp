@@ -1297,6 +1297,11 @@ nlohmann::ordered_json ExpectedItem(const TItemPage& page)
     entry["free_shipping"] = page.freeShipping;
     entry["express_fee"] = wt::PriceWithCents(page.expressCents);
     entry["page_express_fee"] = page.feeOnPage ? wt::PriceWithCents(page.expressCents) : "";
+    // With the default options: sale properties on, SKU stock from the detail data.
+    entry["sku_props"] = page.SkuProps();
+    entry["cent_sku_prices"] = page.centPrices;
+    entry["sku_stock_missing"] = std::any_of(page.skus.begin(), page.skus.end(),
+                                             [](const auto& sku) { return !sku.stockListed; });
     // Before the reader doubles its quotes for the save file.
     entry["wireless"] = page.Wireless();
     return entry;

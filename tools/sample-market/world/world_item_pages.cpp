@@ -159,6 +159,44 @@ std::string EscapedSlashes(const std::string& address)
     return out;
 }
 
+// The colours and sizes the items with sale properties choose from.
+constexpr struct
+{
+    const char* vid;
+    const char* name;
+} kColours[] = {{"28320", "白色"}, {"28341", "黑色"}, {"3232480", "粉红色"}, {"28324", "黄色"}},
+  kSizes[] = {{"28314", "S"}, {"28315", "M"}, {"28316", "L"}};
+
+// Two to four colours and two or three sizes, one SKU for each pair. The first colour costs
+// the item's price and is in stock in every size, so that the item's price is its lowest SKU
+// price; the others cost more and some are sold out. Taobao maps write the size before the
+// colour; a reader puts the colour first.
+void AddSkus(TItemPage& page, unsigned k)
+{
+    const size_t colours = 2 + k % 3;
+    const size_t sizes = 2 + (k / 5) % 2;
+    for (size_t c = 0; c < colours; ++c) {
+        for (size_t s = 0; s < sizes; ++s) {
+            const std::string colour = std::string("1627207:") + kColours[c].vid + ";";
+            const std::string size = std::string("20509:") + kSizes[s].vid + ";";
+            TItemPage::TSku sku;
+            sku.pairs = page.item.mall ? colour + size : size + colour;
+            sku.cents = page.item.cents + (long long)(c * 1000 + s * 100);
+            sku.stock = c == 0 ? int(1 + (k + s) % 9) : int((k + c * 3 + s) % 4);
+            page.skus.push_back(sku);
+        }
+    }
+    if (page.item.mall) {
+        page.centPrices = (k / 5) % 2 == 0;
+        // The detail document leaves out the last SKU: its quantity stays 0.
+        page.skus.back().stockListed = (k / 10) % 2 == 0;
+    }
+    for (size_t c = 0; c < colours; ++c)
+        page.saleValues.push_back({std::string("1627207:") + kColours[c].vid, kColours[c].name});
+    for (size_t s = 0; s < sizes; ++s)
+        page.saleValues.push_back({std::string("20509:") + kSizes[s].vid, kSizes[s].name});
+}
+
 TItemPage PageOf(const TItem& item, const TSeller& seller, int ordinal, std::mt19937& random)
 {
     const auto next = [&random](unsigned below) { return unsigned(random() % below); };
@@ -227,6 +265,8 @@ TItemPage PageOf(const TItem& item, const TSeller& seller, int ordinal, std::mt1
     page.wirelessPages = {"<txt>" + std::string(kDescriptionLines[k % 4]) + "</txt>",
                           (k % 3 == 2 ? "<img size=\\\"750x1000\\\">" : "<img>") + image +
                               "</img>"};
+    if (k % 5 == 3 && item.cents > 0)
+        AddSkus(page, k);
     return page;
 }
 
@@ -263,6 +303,9 @@ constexpr size_t ZeroFeeSpecial()
 void MakeSpecial(TItemPage& page, size_t s, int nth, std::mt19937& random)
 {
     const auto& special = kSpecials[s];
+    page.skus.clear();
+    page.saleValues.clear();
+    page.centPrices = false;
     page.jump = special.jump;
     if (special.jump == TItemJump::Foreign)
         page.kind = TItemPageKind::Foreign;
@@ -447,6 +490,25 @@ std::string TItemPage::DescriptionDocument() const
     return wrappedDescription ? "var desc='" + description + "';" : description;
 }
 
+std::string TItemPage::SkuProps() const
+{
+    if (kind == TItemPageKind::Snapshot || kind == TItemPageKind::Missing ||
+        kind == TItemPageKind::Foreign)
+        return {};
+    std::string out;
+    for (const TSku& sku : skus) {
+        // Colour first: the Taobao maps write it second.
+        std::string pairs = sku.pairs;
+        if (!item.mall) {
+            const size_t colour = pairs.find("1627207:");
+            pairs = pairs.substr(colour) + pairs.substr(0, colour);
+        }
+        const int quantity = item.mall ? (sku.stockListed ? sku.stock : 0) : sku.stock;
+        out += PriceWithCents(sku.cents) + ":" + N(quantity) + "::" + pairs;
+    }
+    return out;
+}
+
 size_t SpecialItemCount()
 {
     return std::size(kSpecials);
@@ -524,6 +586,51 @@ std::string Head(const std::string& title, const TItemPage& page)
     return "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"gbk\">\n<title>" + title +
            "</title>\n<meta name=\"microscope-data\" content=\"" + microscope +
            "\">\n</head>\n<body>\n";
+}
+
+// The sale-property lists a shopper picks from: one list per property, each value with its
+// pid:vid.
+std::string SalePropertyLists(const TItemPage& page)
+{
+    std::string out;
+    std::string open;
+    for (const auto& [value, name] : page.saleValues) {
+        const std::string pid = value.substr(0, value.find(':'));
+        if (pid != open) {
+            if (!open.empty())
+                out += "</ul>\n";
+            out += std::string("<ul data-property=\"") + (pid == "1627207" ? "颜色分类" : "尺码") +
+                   "\" class=\"J_TSaleProp\">\n";
+            open = pid;
+        }
+        out +=
+            "<li data-value=\"" + value + "\"><a href=\"#\"><span>" + name + "</span></a></li>\n";
+    }
+    if (!open.empty())
+        out += "</ul>\n";
+    return out;
+}
+
+// The page's SKU map: Taobao writes price and stock; Tmall the price (in cents as well on
+// newer pages, before the yuan) and no stock.
+std::string SkuMap(const TItemPage& page)
+{
+    std::string out;
+    long long skuId = page.item.id % 1000000 * 1000;
+    for (const TItemPage::TSku& sku : page.skus) {
+        out += out.empty() ? "" : ",";
+        out += "\";" + sku.pairs + "\":{";
+        if (page.item.mall) {
+            if (page.centPrices)
+                out += "\"priceCent\":\"" + N(sku.cents) + "\",";
+            out +=
+                "\"price\":\"" + PriceWithCents(sku.cents) + "\",\"skuId\":\"" + N(++skuId) + "\"}";
+        } else {
+            out += "\"oversold\":false,\"price\":\"" + PriceWithCents(sku.cents) +
+                   "\",\"skuId\":\"" + N(++skuId) + "\",\"stock\":\"" + N(sku.stock) + "\"}";
+        }
+    }
+    return "{" + out + "}";
 }
 
 std::string TitleBlock(const TItemPage& page)
@@ -639,7 +746,7 @@ std::string TaobaoPage(const TItemPage& page)
         out += "<li class=\"tb-postage\">运费：<span>快递：</span>" +
                PriceWithCents(page.expressCents) + "元</li>\n";
     }
-    out += "</ul>\n" + CategoryLink(page) + WangWang(page);
+    out += "</ul>\n" + SalePropertyLists(page) + CategoryLink(page) + WangWang(page);
     out += "<form id=\"J_FrmBid\" action=\"//buy.taobao.com/auction/buy_now.jhtml\" "
            "method=\"post\">\n";
     if (page.titleSource == TTitleSource::BidForm)
@@ -668,6 +775,9 @@ std::string TaobaoPage(const TItemPage& page)
                ? "\"apiItemDesc\":\"" + EscapedSlashes(page.DescriptionAddress()) + "\"\n"
                : "apiItemDesc:\"" + page.DescriptionAddress() + "\"\n";
     out += "};\nHub.config.set('sku', {\n\"initApi\" : \"" + page.DetailAddress() + "\"";
+    if (!page.skus.empty())
+        out += ",\nvalItemInfo      : {\n defSelected: -1,\n skuMap     : " + SkuMap(page) +
+               "\n ,propertyMemoMap: {}\n}";
     if (page.discount > 0) {
         out += ",\nvalLimitPromInfo: {\"promName\":\"限时打折\",\"discount\":" + N(page.discount) +
                ",\"timeLeft\":86400}";
@@ -689,12 +799,14 @@ std::string TmallPage(const TItemPage& page)
     out += "<ul class=\"tm-meta\">\n<li><dl class=\"tm-price-panel\"><dt>价格</dt><dd><span "
            "class=\"tm-price\">" +
            PriceShown(page) + "</span></dd></dl></li>\n";
-    out +=
-        LocationLine(page, "span") + "</ul>\n" + CategoryLink(page) + WangWang(page) + "</div>\n";
+    out += LocationLine(page, "span") + "</ul>\n" + SalePropertyLists(page) + CategoryLink(page) +
+           WangWang(page) + "</div>\n";
     out += "<script>\nTShop.Setup({\n\"itemDO\":{\"itemId\":" + N(page.item.id) + "},\n";
     if (page.titleSource == TTitleSource::ScriptJson)
         out += "\"title\":\"" + page.PageTitle() + "\",\n";
     out += ScriptNick(page) + ScriptQuantity(page) + ScriptPrice(page);
+    if (!page.skus.empty())
+        out += "\"valItemInfo\":{\"skuList\":[],\"skuMap\":" + SkuMap(page) + "},\n";
     out += "\"descUrl\":\"" + page.DescriptionAddress() + "\",\n\"wholeSibUrl\":\"" +
            EscapedSlashes(page.DetailAddress()) + "\"\n});\n";
     if (page.shopIdInScript)
@@ -846,13 +958,21 @@ std::string DetailDocument(const TItemPage& page)
 {
     const std::string fee = PriceWithCents(page.expressCents);
     if (page.item.mall) {
+        std::string skuStock;
+        for (const TItemPage::TSku& sku : page.skus) {
+            if (sku.stockListed)
+                skuStock += (skuStock.empty() ? "" : ",") + std::string("\";") + sku.pairs +
+                            "\":{\"stock\":\"" + N(sku.stock) + "\"}";
+        }
+        if (!page.skus.empty())
+            skuStock = ",\"sku\":{" + skuStock + "}";
         const std::string service =
             page.freeShipping
                 ? "{\"list\":[{\"name\":\"运费\",\"value\":\"免运费\"}]}"
                 : "{\"list\":[{\"name\":\"快递\",\"value\":\"<span>快递:</span>" + fee + "\"}]}";
         return "{\"isSuccess\":true,\"defaultModel\":{\"inventoryDO\":{\"icTotalQuantity\":" +
-               N(page.stock) + ",\"stock\":\"" + N(page.stock) +
-               "\"},\"sellCountDO\":{\"sellCount\":" + N(page.sold) +
+               N(page.stock) + ",\"stock\":\"" + N(page.stock) + "\"" + skuStock +
+               "},\"sellCountDO\":{\"sellCount\":" + N(page.sold) +
                "},\"deliveryDO\":{\"sendCity\":\"" + page.city + "\"}},\"serviceInfo\":" + service +
                "}";
     }

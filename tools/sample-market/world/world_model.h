@@ -181,6 +181,21 @@ struct TItemPage
     bool feeOnPage = false;     // the Taobao page shows the express fee itself
     int stock = 0;              // the stock of the Tmall detail document
 
+    // One SKU: its property pairs as the page's map writes them ("20509:28315;1627207:28320;"),
+    // its price and its stock. The Tmall page's map shows no stock: the detail document
+    // gives it, except for a SKU it leaves out (stockListed false), which has none.
+    struct TSku
+    {
+        std::string pairs;
+        long long cents = 0;
+        int stock = 0;
+        bool stockListed = true;
+    };
+    std::vector<TSku> skus;
+    bool centPrices = false; // the Tmall map states each price in cents beside the yuan
+    // The sale properties the page lists: (pid:vid, value name), colours first.
+    std::vector<std::pair<std::string, std::string>> saleValues;
+
     TItemJump jump = TItemJump::None;
     long long jumpCode = 0; // the featured page's token or the group-buy id
 
@@ -219,6 +234,9 @@ struct TItemPage
     std::string DetailAddress() const;
     // The description document as served: wrapped or plain.
     std::string DescriptionDocument() const;
+    // The skuProps column a reader writes with the default options: each SKU as
+    // "price:quantity::pairs" with the colour pair first, in map order.
+    std::string SkuProps() const;
 };
 
 // How many items the world adds beside its lists (jumps and special prices).

@@ -1,0 +1,201 @@
+#include "items/property_files.h"
+
+#include <optional>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include "config/settings.h"
+#include "engine/page_fetcher.h"
+#include "support/host_tokens.h"
+#include "support/pattern.h"
+
+namespace shopharvest {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum class TSourceAnswer
+{
+    Good,
+    Retry,   // worth another try
+    Limited, // the marketplace limits this address: the source is given up at once
+};
+
+QString DigitsOnly(const QString& id)
+{
+    QString digits;
+    for (QChar c : id) {
+        if (c >= u'0' && c <= u'9')
+            digits += c;
+    }
+    return digits;
+}
+
+QString LocalPath(const QString& folder, const QString& categoryId)
+{
+    return QDir(folder).filePath(DigitsOnly(categoryId) + u".htm");
+}
+
+std::optional<QString> ReadLocal(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QStringDecoder decoder("GB18030");
+    return QString(decoder.decode(file.readAll()));
+}
+
+bool WriteLocal(const QString& path, const QString& text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QStringEncoder encoder("GB18030");
+    file.write(encoder.encode(text));
+    return file.commit();
+}
+
+TSourceAnswer Judge(const TPropertySource& source, const TPageResult& page, QString& message)
+{
+    if (!page.Ok()) {
+        message = page.error.text;
+        return TSourceAnswer::Retry;
+    }
+    const QString& text = page.text;
+    if (source.marketplace) {
+        if (text.contains(u"error_code_invalid_request")) {
+            message = u"访问的页面不存在，可能淘宝限制了该服务器IP访问量，无需重试！"_s;
+            return TSourceAnswer::Limited;
+        }
+        if (text.contains(u"Fatal error")) {
+            message = u"服务器的文件内容不全，无需重试！"_s;
+            return TSourceAnswer::Limited;
+        }
+        if (text.contains(u"error_response")) {
+            message = u"请参考官方返回信息，错误号："_s +
+                      ExtractByPattern(text, u"\"code\":(\\d+)", u"$1", kFirstOnly) +
+                      u"\r\n返回信息：" +
+                      ExtractByPattern(text, u"\"msg\":\"(.*?)\"", u"$1", kFirstOnly) + u"\r\n";
+            const QString subCode =
+                ExtractByPattern(text, u"\"sub_code\":\"(.*?)\"", u"$1", kFirstOnly);
+            const QString subMessage =
+                ExtractByPattern(text, u"\"sub_msg\":\"(.*?)\"", u"$1", kFirstOnly);
+            if (!subCode.isEmpty())
+                message += u"子错误号："_s + subCode + u"\r\n";
+            if (!subMessage.isEmpty())
+                message += u"返回信息："_s + subMessage + u"\r\n";
+            return TSourceAnswer::Retry;
+        }
+    }
+    if (!IsPropertyFileText(text)) {
+        message = u"文件内容为空！"_s;
+        return TSourceAnswer::Retry;
+    }
+    return TSourceAnswer::Good;
+}
+
+} // namespace
+
+TPropertyFileOptions PropertyFileOptionsFrom(const TSettings& settings, const QString& cacheFolder,
+                                             const QString& serverAddress)
+{
+    TPropertyFileOptions options;
+    options.cacheFolder = cacheFolder;
+    options.force = settings.Int(TOption::ForceIndex) == 1;
+    if (settings.Bool(TOption::IsDownItemCat1))
+        options.sources.append(
+            {u"淘宝服务器"_s,
+             ExpandHosts(u"http://api.⟨market⟩.com/apitools/ajax_props.do?act=props&cid="),
+             settings.Int(TOption::CatFileRetryCount1), true});
+    if (settings.Bool(TOption::IsDownItemCat2))
+        options.sources.append(
+            {u"淘宝服务器2"_s,
+             ExpandHosts(
+                 u"http://dev.open.⟨market⟩.com/api_tool/props/ajaxProps.php?action=props&cid="),
+             settings.Int(TOption::CatFileRetryCount2), true});
+    if (settings.Bool(TOption::IsDownItemCat3) && !serverAddress.isEmpty()) {
+        QString address = serverAddress;
+        while (address.endsWith(u'/'))
+            address.chop(1);
+        address += u"/cat.aspx?"_s;
+        if (settings.Bool(TOption::IsUpdateBeforeDown))
+            address += u"isup=1&"_s;
+        options.sources.append({u"星禾服务器"_s, address + u"cid="_s,
+                                settings.Int(TOption::CatFileRetryCount3), false});
+    }
+    return options;
+}
+
+TResult<QString> TPropertyFiles::Download(THttpClient& client, const QString& categoryId)
+{
+    QString message = u"没有可用的属性文件下载方式"_s;
+    QString sourceName;
+    for (const TPropertySource& source : m_options.sources) {
+        sourceName = source.name;
+        for (int attempt = 0; attempt <= source.retries; ++attempt) {
+            const TPageResult page =
+                GetPage(client, source.address + categoryId,
+                        source.marketplace ? TPageEncoding::Utf8 : TPageEncoding::Declared);
+            const TSourceAnswer answer = Judge(source, page, message);
+            if (answer == TSourceAnswer::Good)
+                return page.text;
+            if (answer == TSourceAnswer::Limited)
+                break;
+        }
+    }
+    return Fail(u"通过“"_s + sourceName + u"”下载属性文件失败，原因: " + message);
+}
+
+TResult<TPropertyFileAnswer> TPropertyFiles::Get(THttpClient& client, const QString& categoryId)
+{
+    if (DigitsOnly(categoryId).isEmpty())
+        return Fail(u"很抱歉，无法查询宝贝所属类目，没法下载对应属性文件！"_s);
+    QMutexLocker gate(&m_gate);
+    const QString key = DigitsOnly(categoryId);
+    if (const auto cached = m_cache.constFind(key); cached != m_cache.constEnd())
+        return TPropertyFileAnswer{*cached, false, {}};
+
+    const QString path = LocalPath(m_options.cacheFolder, key);
+    const std::optional<QString> local = ReadLocal(path);
+    const bool useLocal = local && (!m_options.force || m_downloaded.contains(key));
+    TPropertyFileAnswer answer;
+    QString text;
+    if (useLocal) {
+        text = *local;
+    } else {
+        TResult<QString> downloaded = Download(client, key);
+        if (downloaded) {
+            text = std::move(downloaded).Value();
+            if (!WriteLocal(path, text))
+                return Fail(u"保存属性文件失败: "_s + path);
+            m_downloaded.insert(key);
+        } else if (local) {
+            // A forced refresh that failed: the copy on disk was good before and stays.
+            text = *local;
+            answer.keptLocalCopy = true;
+            answer.reason = downloaded.ErrorText();
+            m_downloaded.insert(key);
+        } else {
+            return Fail(downloaded.ErrorText());
+        }
+    }
+    TResult<TPropertyFile> parsed = ParsePropertyFile(text);
+    if (!parsed) {
+        QFile::remove(path);
+        m_downloaded.remove(key);
+        return Fail(parsed.ErrorText());
+    }
+    answer.file = std::move(parsed).Value();
+    m_cache.insert(key, answer.file);
+    return answer;
+}
+
+} // namespace shopharvest

@@ -4,6 +4,10 @@
 #include <chrono>
 #include <sstream>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <nlohmann/json.hpp>
 #include <zlib.h>
 
@@ -260,11 +264,35 @@ void TMarketServer::SetWorld(std::shared_ptr<TWorld> world)
     m_world = std::move(world);
 }
 
+namespace {
+
+// The HTTP library listens with a backlog of 5: twenty clients connecting at once lose some
+// connects, which they only try again a second later. Listening again on the bound socket
+// (found among the process's descriptors by its port) gives the queue a workable length.
+void WidenListenQueue(int port)
+{
+    for (int fd = 3; fd < 4096; ++fd) {
+        int listening = 0;
+        socklen_t size = sizeof listening;
+        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening)
+            continue;
+        sockaddr_in address = {};
+        socklen_t length = sizeof address;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+            address.sin_family == AF_INET && ntohs(address.sin_port) == port)
+            ::listen(fd, 256);
+    }
+}
+
+} // namespace
+
 int TMarketServer::Bind(int port)
 {
-    if (port == 0)
-        return m_server.bind_to_any_port("127.0.0.1");
-    return m_server.bind_to_port("127.0.0.1", port) ? port : -1;
+    const int bound = port == 0 ? m_server.bind_to_any_port("127.0.0.1")
+                                : (m_server.bind_to_port("127.0.0.1", port) ? port : -1);
+    if (bound > 0)
+        WidenListenQueue(bound);
+    return bound;
 }
 
 bool TMarketServer::Listen()

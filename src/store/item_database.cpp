@@ -347,6 +347,19 @@ TResult<QSqlQuery*> TItemDatabase::PreparedOn(TThreadConnection& connection, con
     return slot.get();
 }
 
+TResult<QSqlQuery*> TItemDatabase::RunStatement(const QString& sql, const QVariantList& values)
+{
+    TResult<QSqlQuery*> statement = Statement(sql);
+    if (!statement)
+        return statement;
+    QSqlQuery& query = *statement.Value();
+    for (qsizetype i = 0; i < values.size(); ++i)
+        query.bindValue(int(i), values[i]);
+    if (!query.exec())
+        return DatabaseFailure(SqlErrorText(query.lastError()));
+    return statement;
+}
+
 TResult<QSqlQuery*> TItemDatabase::Statement(const QString& sql)
 {
     const TResult<TThreadConnection*> connection = FullSyncConnection();

@@ -75,6 +75,8 @@ public:
     // Every value is bound anew (QSqlQuery::bindValue by position) before each exec; a
     // statement that gives rows is read to its end or finished before its transaction ends.
     TResult<QSqlQuery*> Statement(const QString& sql);
+    // Statement(sql) with values bound in order and run; the query is left on its first row.
+    TResult<QSqlQuery*> RunStatement(const QString& sql, const QVariantList& values = {});
 
     // Runs work(QSqlDatabase&) inside one write transaction on this thread's connection, all or
     // none: committed when work's result is Ok, rolled back otherwise. The transaction is taken

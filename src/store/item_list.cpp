@@ -267,10 +267,11 @@ TTakenRow TItemList::TakeNextRow(const QString& saveFile, const QString& keyword
     // A claim need not reach the disk before the item is tried: a claim lost to a power loss
     // leaves its row waiting, and every start gives taken rows back anyway.
     const TStatus claimed = m_database.InWriteTransaction(
-        [&](QSqlDatabase& db) -> TStatus {
-            QSqlQuery query(db);
-            if (TStatus ran = RunSql(query, sql, values); !ran)
-                return ran;
+        [&](QSqlDatabase&) -> TStatus {
+            const TResult<QSqlQuery*> ran = m_database.RunStatement(sql, values);
+            if (!ran)
+                return ran.Error();
+            QSqlQuery& query = *ran.Value();
             if (query.next()) {
                 taken.result = TTakeResult::Taken;
                 taken.id = query.value(0).toLongLong();

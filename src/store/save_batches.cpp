@@ -15,17 +15,21 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-TStatus DropBatch(QSqlQuery& query, const QString& saveFile, bool deleteRows)
+// Inside a write transaction of this thread.
+TStatus DropBatch(TItemDatabase& database, const QString& saveFile, bool deleteRows)
 {
     if (deleteRows) {
-        if (TStatus deleted = RunSql(query,
-                                     u"DELETE FROM baby WHERE ID IN (SELECT RowId FROM save_batch "
-                                     u"WHERE SaveFile = ?)"_s,
-                                     {saveFile});
+        if (const auto deleted = database.RunStatement(
+                u"DELETE FROM baby WHERE ID IN (SELECT RowId FROM save_batch WHERE SaveFile = ?)"_s,
+                {saveFile});
             !deleted)
-            return deleted;
+            return deleted.Error();
     }
-    return RunSql(query, u"DELETE FROM save_batch WHERE SaveFile = ?"_s, {saveFile});
+    if (const auto dropped =
+            database.RunStatement(u"DELETE FROM save_batch WHERE SaveFile = ?"_s, {saveFile});
+        !dropped)
+        return dropped.Error();
+    return {};
 }
 
 struct TLeftBatch
@@ -38,17 +42,16 @@ struct TLeftBatch
 
 TStatus TSaveBatches::Begin(const QString& saveFile, qint64 offset, const QList<TRow>& rows)
 {
-    return m_database.InWriteTransaction([&](QSqlDatabase& db) -> TStatus {
-        QSqlQuery query(db);
-        if (TStatus dropped = DropBatch(query, saveFile, false); !dropped)
+    return m_database.InWriteTransaction([&](QSqlDatabase&) -> TStatus {
+        if (TStatus dropped = DropBatch(m_database, saveFile, false); !dropped)
             return dropped;
         for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (TStatus added = RunSql(query,
-                                       u"INSERT INTO save_batch (SaveFile, FileOffset, Seq, RowId, "
-                                       u"Bytes) VALUES (?, ?, ?, ?, ?)"_s,
-                                       {saveFile, offset, qint64(i), rows[i].id, rows[i].bytes});
+            if (const auto added = m_database.RunStatement(
+                    u"INSERT INTO save_batch (SaveFile, FileOffset, Seq, RowId, Bytes) "
+                    u"VALUES (?, ?, ?, ?, ?)"_s,
+                    {saveFile, offset, qint64(i), rows[i].id, rows[i].bytes});
                 !added)
-                return added;
+                return added.Error();
         }
         return {};
     });
@@ -59,19 +62,14 @@ TStatus TSaveBatches::Complete(const QString& saveFile)
     // The rows are on the disk by now and the batch's record was: should a power loss undo
     // this commit, the next start finds the batch and settles it from the file.
     return m_database.InWriteTransaction(
-        [&](QSqlDatabase& db) -> TStatus {
-            QSqlQuery query(db);
-            return DropBatch(query, saveFile, true);
-        },
+        [&](QSqlDatabase&) -> TStatus { return DropBatch(m_database, saveFile, true); },
         TCommitSync::Deferred);
 }
 
 TStatus TSaveBatches::Cancel(const QString& saveFile)
 {
-    return m_database.InWriteTransaction([&](QSqlDatabase& db) -> TStatus {
-        QSqlQuery query(db);
-        return DropBatch(query, saveFile, false);
-    });
+    return m_database.InWriteTransaction(
+        [&](QSqlDatabase&) -> TStatus { return DropBatch(m_database, saveFile, false); });
 }
 
 TResult<QStringList> TSaveBatches::Recover()
@@ -128,7 +126,8 @@ TResult<QStringList> TSaveBatches::Recover()
                     !deleted)
                     return deleted;
             }
-            return DropBatch(query, saveFile, false);
+            query.finish();
+            return DropBatch(m_database, saveFile, false);
         });
         if (!settled)
             return settled.Error();

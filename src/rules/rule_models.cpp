@@ -9,34 +9,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct TFormKeys
-{
-    TOption op;
-    TOption rounding;
-    TOption operand;
-    TOption scope;
-    TWordList list;
-};
-
-TFormKeys FormKeys(TValueRuleKind kind)
-{
-    switch (kind) {
-    case TValueRuleKind::Price:
-        return {TOption::PriceOperate, TOption::PriceOperate1, TOption::NormalPrice,
-                TOption::PriceRange, TWordList::PriceFilterList};
-    case TValueRuleKind::SkuPrice:
-        return {TOption::SalePriceOperate, TOption::SalePriceOperate1, TOption::SalePrice,
-                TOption::SalePriceRange, TWordList::SalePriceFilterList};
-    case TValueRuleKind::Quantity:
-        return {TOption::NumberOperate, TOption::NumberOperate1, TOption::NormalNumber,
-                TOption::NumberRange, TWordList::NumberFilterList};
-    case TValueRuleKind::SkuQuantity:
-        break;
-    }
-    return {TOption::SaleNumberOperate, TOption::SaleNumberOperate1, TOption::SaleNumber,
-            TOption::SaleNumberRange, TWordList::SaleNumberFilterList};
-}
-
 bool IsPriceKind(TValueRuleKind kind)
 {
     return kind == TValueRuleKind::Price || kind == TValueRuleKind::SkuPrice;
@@ -84,7 +56,7 @@ QStringList MemoLines(const QString& text)
 
 TValueRuleForm TValueRuleForm::Load(const TSettings& settings, TValueRuleKind kind)
 {
-    const TFormKeys keys = FormKeys(kind);
+    const TValueRuleKeys keys = ValueRuleKeys(kind);
     TValueRuleForm form;
     form.kind = kind;
     form.op = settings.Int(keys.op);
@@ -135,7 +107,7 @@ TStatus TValueRuleForm::Save(TSettings& settings) const
     const TResult<TValueRule> rule = Rule();
     if (!rule)
         return rule.Error();
-    const TFormKeys keys = FormKeys(kind);
+    const TValueRuleKeys keys = ValueRuleKeys(kind);
     settings.SetInt(keys.op, op);
     settings.SetInt(keys.rounding, rounding);
     if (IsPriceKind(kind))

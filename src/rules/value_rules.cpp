@@ -44,34 +44,6 @@ qint64 TruncCents(TExtended value)
     return qint64(std::trunc(value));
 }
 
-struct TRuleKeys
-{
-    TOption op;
-    TOption rounding;
-    TOption operand;
-    TOption scope;
-    TWordList list;
-};
-
-TRuleKeys KeysOf(TValueRuleKind kind)
-{
-    switch (kind) {
-    case TValueRuleKind::Price:
-        return {TOption::PriceOperate, TOption::PriceOperate1, TOption::NormalPrice,
-                TOption::PriceRange, TWordList::PriceFilterList};
-    case TValueRuleKind::SkuPrice:
-        return {TOption::SalePriceOperate, TOption::SalePriceOperate1, TOption::SalePrice,
-                TOption::SalePriceRange, TWordList::SalePriceFilterList};
-    case TValueRuleKind::Quantity:
-        return {TOption::NumberOperate, TOption::NumberOperate1, TOption::NormalNumber,
-                TOption::NumberRange, TWordList::NumberFilterList};
-    case TValueRuleKind::SkuQuantity:
-        break;
-    }
-    return {TOption::SaleNumberOperate, TOption::SaleNumberOperate1, TOption::SaleNumber,
-            TOption::SaleNumberRange, TWordList::SaleNumberFilterList};
-}
-
 // The leading number of a SKU line: digits with an optional fraction.
 qsizetype LeadingNumberLength(QStringView line)
 {
@@ -89,6 +61,25 @@ qsizetype LeadingNumberLength(QStringView line)
 }
 
 } // namespace
+
+TValueRuleKeys ValueRuleKeys(TValueRuleKind kind)
+{
+    switch (kind) {
+    case TValueRuleKind::Price:
+        return {TOption::PriceOperate, TOption::PriceOperate1, TOption::NormalPrice,
+                TOption::PriceRange, TWordList::PriceFilterList};
+    case TValueRuleKind::SkuPrice:
+        return {TOption::SalePriceOperate, TOption::SalePriceOperate1, TOption::SalePrice,
+                TOption::SalePriceRange, TWordList::SalePriceFilterList};
+    case TValueRuleKind::Quantity:
+        return {TOption::NumberOperate, TOption::NumberOperate1, TOption::NormalNumber,
+                TOption::NumberRange, TWordList::NumberFilterList};
+    case TValueRuleKind::SkuQuantity:
+        break;
+    }
+    return {TOption::SaleNumberOperate, TOption::SaleNumberOperate1, TOption::SaleNumber,
+            TOption::SaleNumberRange, TWordList::SaleNumberFilterList};
+}
 
 TMoney PriceFormula(TValueOperator op, TRounding rounding, TMoney operand, TMoney price)
 {
@@ -243,7 +234,7 @@ QString OperandProblem(TValueRuleKind kind, TValueOperator op, TMoney amount, qi
 
 TResult<TValueRule, TRuleError> ReadValueRule(const TSettings& settings, TValueRuleKind kind)
 {
-    const TRuleKeys keys = KeysOf(kind);
+    const TValueRuleKeys keys = ValueRuleKeys(kind);
     TValueRule rule;
     rule.kind = kind;
     rule.op = TValueOperator(std::clamp(settings.Int(keys.op), 0, 5));

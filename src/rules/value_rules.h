@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include "config/option_registry.h"
+#include "config/word_lists.h"
 #include "support/money.h"
 #include "support/result.h"
 
@@ -22,6 +24,18 @@ enum class TValueRuleKind : std::uint8_t
     Quantity,
     SkuQuantity,
 };
+
+// The settings of one kind of rule: the operation, the rounding, the operand, the scope switch
+// and the list of listed links the scope names.
+struct TValueRuleKeys
+{
+    TOption op;
+    TOption rounding;
+    TOption operand;
+    TOption scope;
+    TWordList list;
+};
+TValueRuleKeys ValueRuleKeys(TValueRuleKind kind);
 
 // Operators as stored ("保持不变", "加", "减", "乘", "除", "自定义价格"/"自定义数量").
 enum class TValueOperator : std::uint8_t

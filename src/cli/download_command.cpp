@@ -185,9 +185,8 @@ int RunDownload(TCliContext& context)
     const bool stopped = interrupted || summary.stopped;
     const QString shownFile = QDir::toNativeSeparators(QFileInfo(saveFile).absoluteFilePath());
     if (context.json) {
-        nlohmann::ordered_json event = {{"event", "summary"},
-                                        {"listed", frontend.rowsAdded},
-                                        {"stopped", stopped}};
+        nlohmann::ordered_json event = {
+            {"event", "summary"}, {"listed", frontend.rowsAdded}, {"stopped", stopped}};
         if (started) {
             event["items"] = summary.itemsTaken;
             event["written"] = summary.rowsWritten;

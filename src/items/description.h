@@ -71,7 +71,8 @@ struct TDescriptionScratch
 // bottom custom areas. Quotes are left as they are; the save file's writer escapes them.
 QString JoinDescription(const TFetchedDescription& fetched);
 
-// Runs on the composed wireless description: the wireless image removal and image download. An error ends the wireless step with that error.
+// Runs on the composed wireless description: the wireless image removal and image download. An
+// error ends the wireless step with that error.
 using TWirelessImageStep = std::function<TStatusOf<TDescriptionError>(QString& wireless)>;
 
 // The wireless description (the wireless_desc column) of the item with itemId, read from the

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QScopeGuard>
-#include <QUrl>
 
 #include "config/settings.h"
 #include "engine/jump_link.h"
@@ -30,19 +29,6 @@ namespace {
 // The title of rows added by their address: the page names the item later.
 constexpr QStringView kTitlePlaceholder = u"待定";
 constexpr QStringView kOutOfRange = u"，超出设定范围(选项—>自定义字段)，将跳过不下载...";
-
-bool Fail(TItemContext& item, QString message)
-{
-    item.Attempt().message = std::move(message);
-    return false;
-}
-
-// A filter or a delisted item: trying again cannot change the answer.
-bool Skip(TItemContext& item, QString message)
-{
-    item.Attempt().retryAllowed = false;
-    return Fail(item, std::move(message));
-}
 
 QString ForeignHostText(QStringView address)
 {
@@ -72,9 +58,10 @@ QString WithTmallMark(const QString& url)
 bool FetchPageInto(TItemContext& item, const QString& url, std::optional<QString> referrer)
 {
     TDetailVar& record = item.Record();
+    // Item pages are read from the marketplace's own hosts only; the rule is asked at every hop.
     TFetchRequest request{.url = WithTmallMark(url),
                           .referrer = std::move(referrer),
-                          .hostAllowed = IsItemPageHost};
+                          .hostAllowed = IsMarketplaceHost};
     TPageResult page = FetchPage(item.Client(), request);
     if (page.Ok() && !page.locations.isEmpty() && IsJumpLinkLocation(page.locations.last())) {
         const QString destination = JumpLinkDestination(page.locations.last());
@@ -86,11 +73,9 @@ bool FetchPageInto(TItemContext& item, const QString& url, std::optional<QString
         }
     }
     if (!page.Ok())
-        return Fail(item, FetchFailureText(page));
-    if (!IsItemPageHost(QUrl(page.finalUrl).host()))
-        return Fail(item, ForeignHostText(page.finalUrl));
+        return item.Fail(FetchFailureText(page));
     if (page.text.isEmpty())
-        return Fail(item, u"下载失败！原因：访问的网页内容为空，无法提取宝贝信息！"_s);
+        return item.Fail(u"下载失败！原因：访问的网页内容为空，无法提取宝贝信息！"_s);
     record.PageHtml = std::move(page.text);
     return true;
 }
@@ -100,7 +85,7 @@ bool FollowTo(TItemContext& item, const QString& target)
 {
     item.Record().link = target;
     if (target.isEmpty())
-        return Fail(item, u"下载失败！原因：页面中没有找到宝贝的链接！"_s);
+        return item.Fail(u"下载失败！原因：页面中没有找到宝贝的链接！"_s);
     return FetchPageInto(item, target, std::nullopt);
 }
 
@@ -128,10 +113,10 @@ bool GroupBuyJump(TItemContext& item)
     if (!record.link.contains(ExpandHosts(u"http://detail.ju.⟨market⟩.com/home.htm")) &&
         !record.link.contains(ExpandHosts(u"http://ju.⟨market⟩.com/tg/home.htm")))
         return true;
-    return FollowTo(item, ExtractByPattern(
-                              record.PageHtml,
-                              ExpandHostsInPattern(u"href=\"(http://item.⟨market⟩.com/item.htm.*?)\""),
-                              u"$1", kFirstOnly));
+    return FollowTo(item, ExtractByPattern(record.PageHtml,
+                                           ExpandHostsInPattern(
+                                               u"href=\"(http://item.⟨market⟩.com/item.htm.*?)\""),
+                                           u"$1", kFirstOnly));
 }
 
 // Pages that only send the browser on to the same item on another host.
@@ -162,9 +147,9 @@ bool ShopFilters(TItemContext& item)
     const bool wantedNamed = std::any_of(wanted.begin(), wanted.end(),
                                          [](const QString& line) { return !line.isEmpty(); });
     if (wantedNamed && !listed(wanted))
-        return Skip(item, prefix + u" 不在指定的旺旺列表(选项—>自定义字段)里面，将跳过不下载...");
+        return item.Skip(prefix + u" 不在指定的旺旺列表(选项—>自定义字段)里面，将跳过不下载...");
     if (listed(item.Settings().List(TWordList::NotDownNick)))
-        return Skip(item, prefix + u" 在过滤的旺旺列表(选项—>自定义字段)里面，将跳过不下载...");
+        return item.Skip(prefix + u" 在过滤的旺旺列表(选项—>自定义字段)里面，将跳过不下载...");
     return true;
 }
 
@@ -174,8 +159,8 @@ bool TitleStep(TItemContext& item, TItemSteps& steps)
     QString title = ReadTitle(record.PageHtml);
     if (!title.isEmpty()) {
         if (const QString line = steps.NotDownloadTitleLine(item, title); !line.isEmpty()) {
-            return Skip(item, u"当前宝贝标题中包含特定关键词：“"_s + line +
-                                  u"”在过滤列表(选项—>自定义字段)里面，该宝贝将跳过不下载...");
+            return item.Skip(u"当前宝贝标题中包含特定关键词：“"_s + line +
+                             u"”在过滤列表(选项—>自定义字段)里面，该宝贝将跳过不下载...");
         }
         title = steps.RewriteTitle(item, title);
     }
@@ -213,7 +198,7 @@ bool DateFilters(TItemContext& item, TItemSteps& steps)
         }
         const QDateTime& date = record.*filter.date;
         if (steps.OutsideRange(item, filter.filter, date))
-            return Skip(item, FilterMessage(filter.label, FormatRecordTime(date)));
+            return item.Skip(FilterMessage(filter.label, FormatRecordTime(date)));
     }
     return true;
 }
@@ -236,7 +221,7 @@ bool FreeShippingFilter(TItemContext& item)
     const int choice = item.Settings().Int(TOption::UDFreightFree);
     const bool free = item.Record().FreeShipping;
     if ((choice == 1 && !free) || (choice == 2 && free))
-        return Skip(item, u"当前宝贝"_s + (free ? u"包邮" : u"不包邮") + kOutOfRange);
+        return item.Skip(u"当前宝贝"_s + (free ? u"包邮" : u"不包邮") + kOutOfRange);
     return true;
 }
 
@@ -249,7 +234,7 @@ bool SalePropertyFile(TItemContext& item, TItemSteps& steps)
     if (!settings.Bool(TOption::IsSalePros) || settings.Int(TOption::UserCategory) == 1)
         return true;
     if (item.Record()[F::cid].isEmpty())
-        return Fail(item, u"很抱歉，无法查询宝贝所属类目，没法下载对应销售属性文件！"_s);
+        return item.Fail(u"很抱歉，无法查询宝贝所属类目，没法下载对应销售属性文件！"_s);
     return steps.ReadSalePropertyFile(item);
 }
 
@@ -283,9 +268,9 @@ void LocationStep(TItemContext& item)
     TDetailVar& record = item.Record();
     const QString province = item.Settings().Text(TOption::UDProvince);
     const QString city = item.Settings().Text(TOption::UDCity);
-    const TLocation location =
-        !province.isEmpty() && !city.isEmpty() ? TLocation{province, city}
-                                                : PageLocation(record.PageHtml);
+    const TLocation location = !province.isEmpty() && !city.isEmpty()
+                                   ? TLocation{province, city}
+                                   : PageLocation(record.PageHtml);
     record[F::location_state] = location.province;
     record[F::location_city] = location.city;
 }
@@ -340,7 +325,7 @@ bool DescriptionStep(TItemContext& item, TItemSteps& steps)
     }
     TDescriptionResult fetched = FetchDescription(item, record.PageHtml);
     if (!fetched)
-        return Fail(item, fetched.ErrorText());
+        return item.Fail(fetched.ErrorText());
     record.DescUrl = fetched.Value().descUrl;
     QString description = JoinDescription(fetched.Value());
     record.DescHasFirstImageToken = description.contains(u"【第一张图片】");
@@ -358,7 +343,7 @@ bool WirelessStep(TItemContext& item, TItemSteps& steps)
             return steps.WirelessImages(item, text);
         });
     if (!wireless)
-        return Fail(item, wireless.ErrorText());
+        return item.Fail(wireless.ErrorText());
     record[F::wireless_desc] = std::move(wireless).Value();
     return true;
 }
@@ -375,8 +360,8 @@ bool PaipaiDescriptionFile(TItemContext& item)
     const TResult<QString> saved =
         SaveUniqueFile(description, item.ImageFolder(), u".htm"_s, TFileEncoding::SystemCodePage);
     if (!saved)
-        return Fail(item, u"保存商品描述失败: "_s + saved.ErrorText() + u"\r\n 失败链接：" +
-                              record.DescUrl);
+        return item.Fail(u"保存商品描述失败: "_s + saved.ErrorText() + u"\r\n 失败链接：" +
+                         record.DescUrl);
     record[F::description] = saved.Value();
     return true;
 }
@@ -386,11 +371,6 @@ bool PaipaiDescriptionFile(TItemContext& item)
 QString TItemSteps::RewriteTitle(TItemContext&, const QString& title)
 {
     return CleanPageTitle(title);
-}
-
-bool IsItemPageHost(QStringView host)
-{
-    return IsMarketplaceHost(host);
 }
 
 QString FilterMessage(QStringView label, QStringView value)
@@ -409,7 +389,7 @@ bool GatherItemFields(TItemContext& item, TItemSteps& steps)
     const TSettings& settings = item.Settings();
 
     if (settings.Bool(TOption::FilterSoldOut) && IsDelistedPage(record.PageHtml))
-        return Skip(item, u"此宝贝已下架，软件不再下载，如需下载，请在选项里面修改设置！"_s);
+        return item.Skip(u"此宝贝已下架，软件不再下载，如需下载，请在选项里面修改设置！"_s);
     if (!FeaturedItemJump(item) || !GroupBuyJump(item))
         return false;
     if (!ScriptRedirect(item,
@@ -423,7 +403,8 @@ bool GatherItemFields(TItemContext& item, TItemSteps& steps)
                         u"http://meal.⟨market⟩.com/item.htm?"))
         return false;
     if (record.PageHtml.contains(u"checkcode") || record.PageHtml.contains(u"您的访问受到限制")) {
-        Fail(item, u"访问的页面不存在，可能淘宝限制了IP访问量，请更换IP继续下载或者隔一段时间再试！"_s);
+        item.Fail(
+            u"访问的页面不存在，可能淘宝限制了IP访问量，请更换IP继续下载或者隔一段时间再试！"_s);
         if (!settings.Bool(TOption::IpLimit))
             steps.AccessBlocked(item);
         return false;
@@ -431,8 +412,8 @@ bool GatherItemFields(TItemContext& item, TItemSteps& steps)
 
     record[F::num_id] = ReadItemId(record.PageHtml, record.link);
     if (record[F::num_id].isEmpty() && !IsTradeSnapshot(record.PageHtml))
-        return Fail(item,
-                    u"很抱歉，当前下载的宝贝不存在，可能下载速度太快无法打开、已下架或者被转移！"_s);
+        return item.Fail(
+            u"很抱歉，当前下载的宝贝不存在，可能下载速度太快无法打开、已下架或者被转移！"_s);
     record.sellerNick = ReadSellerNick(record.PageHtml);
     if (!ShopFilters(item))
         return false;
@@ -448,12 +429,12 @@ bool GatherItemFields(TItemContext& item, TItemSteps& steps)
     if (!DateFilters(item, steps))
         return false;
     if (!item.SafePoint())
-        return Fail(item, QString::fromUtf16(kFetchStoppedText));
+        return item.Fail(QString::fromUtf16(kFetchStoppedText));
     if (!ItemDetailDataStep(item, steps))
         return false;
     if (steps.FilterOn(item, TItemFilter::Sold) &&
         steps.OutsideRange(item, TItemFilter::Sold, qint64(record.SoldCount)))
-        return Skip(item, FilterMessage(u"已售出数量：", QString::number(record.SoldCount)));
+        return item.Skip(FilterMessage(u"已售出数量：", QString::number(record.SoldCount)));
     return FreightStep(item) && FreeShippingFilter(item) && SalePropertyFile(item, steps);
 }
 
@@ -545,10 +526,9 @@ bool DownloadItem(TItemContext& item, TItemSteps& steps)
     });
 
     const bool titlePending = attempt.title == kTitlePlaceholder;
-    item.Log(titlePending
-                 ? TWorkerLog::ItemOpening(attempt.retry)
-                 : TWorkerLog::ItemStarting(attempt.ordinal, attempt.total, attempt.retry,
-                                            attempt.title));
+    item.Log(titlePending ? TWorkerLog::ItemOpening(attempt.retry)
+                          : TWorkerLog::ItemStarting(attempt.ordinal, attempt.total, attempt.retry,
+                                                     attempt.title));
     if (!FetchItemPage(item))
         return false;
 
@@ -561,7 +541,7 @@ bool DownloadItem(TItemContext& item, TItemSteps& steps)
     if (!GatherItemFields(item, steps))
         return false;
     if (!item.SafePoint())
-        return Fail(item, QString::fromUtf16(kFetchStoppedText));
+        return item.Fail(QString::fromUtf16(kFetchStoppedText));
     switch (DataFormatFrom(settings)) {
     case TDataFormat::SellerAssistant:
     case TDataFormat::SellerAssistantV4:

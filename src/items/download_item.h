@@ -47,10 +47,6 @@ bool ItemQuantityStep(TItemContext& item, TItemSteps& steps);
 // The detail-data document the page names (stock, sold count, SKU data, freight).
 bool ItemDetailDataStep(TItemContext& item, TItemSteps& steps);
 
-// True when a host belongs to the marketplace, the mall or the pharmacy: the only hosts an
-// item page may be read from.
-bool IsItemPageHost(QStringView host);
-
 // The messages of a filtered item.
 QString FilterMessage(QStringView label, QStringView value);
 

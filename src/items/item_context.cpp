@@ -13,6 +13,18 @@ TItemContext::TItemContext(THttpClient& client, TRunControl& control,
       m_imageFolder(std::move(imageFolder))
 {}
 
+bool TItemContext::Fail(QString message)
+{
+    m_attempt.message = std::move(message);
+    return false;
+}
+
+bool TItemContext::Skip(QString message)
+{
+    m_attempt.retryAllowed = false;
+    return Fail(std::move(message));
+}
+
 bool TItemContext::Stopped() const
 {
     return m_control.IsStopped();

@@ -54,6 +54,10 @@ public:
     const TItemAttempt& Attempt() const { return m_attempt; }
     TItemRecord& Record() { return m_record; }
     const TItemRecord& Record() const { return m_record; }
+    // The attempt fails with message; always false, for the step to return.
+    bool Fail(QString message);
+    // The same for a filter or a delisted item: trying again cannot change the answer.
+    bool Skip(QString message);
     // The run's main-image folder.
     const QString& ImageFolder() const { return m_imageFolder; }
 

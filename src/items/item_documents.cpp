@@ -28,12 +28,6 @@ namespace {
 // The cookie the detail-data service wants from a visitor who is not logged in.
 constexpr QStringView kDetailCookie = u"t=0;_tb_token_=0;cookie2=0";
 
-bool Fail(TItemContext& item, QString message)
-{
-    item.Attempt().message = std::move(message);
-    return false;
-}
-
 struct TDocument
 {
     QString text;
@@ -45,15 +39,15 @@ struct TDocument
 TDocument FetchDocument(TItemContext& item, const QString& address, QStringView prefix,
                         std::optional<QString> cookie = std::nullopt)
 {
-    TPageResult page = FetchPage(item.Client(), {.url = address,
-                                                  .referrer = item.Record().link,
-                                                  .cookie = std::move(cookie)});
+    TPageResult page =
+        FetchPage(item.Client(),
+                  {.url = address, .referrer = item.Record().link, .cookie = std::move(cookie)});
     if (!page.Ok()) {
-        Fail(item, prefix + page.error.text);
+        item.Fail(prefix + page.error.text);
         return {};
     }
     if (page.text.isEmpty()) {
-        Fail(item, prefix + u"访问的网页内容为空");
+        item.Fail(prefix + u"访问的网页内容为空");
         return {};
     }
     return {std::move(page.text), true};
@@ -196,8 +190,8 @@ bool TmallDetailData(TItemContext& item, TItemSteps& steps)
                 return false;
             item.Log(TWorkerLog::Of(TWorkerEvent::DetailFetched));
             if (stockWanted && record.DetailStock.isEmpty())
-                record.DetailStock = ExtractByPattern(detail.text, u"\"stock\":\\s*\"(\\d+)\"",
-                                                      u"$1", kFirstOnly);
+                record.DetailStock =
+                    ExtractByPattern(detail.text, u"\"stock\":\\s*\"(\\d+)\"", u"$1", kFirstOnly);
             if (skuStockWanted)
                 steps.ReadDetailSkus(item, detail.text);
             if (freightWanted)
@@ -271,7 +265,7 @@ bool AuctionPrice(TItemContext& item, QString& price)
     item.Log(TWorkerLog::Of(TWorkerEvent::AuctionFetching));
     TPageResult page = GetPage(item.Client(), address);
     if (!page.Ok())
-        return Fail(item, u"下载拍卖价格失败！原因："_s + page.error.text);
+        return item.Fail(u"下载拍卖价格失败！原因："_s + page.error.text);
     item.Log(TWorkerLog::Of(TWorkerEvent::AuctionFetched));
     record[F::auction_increment] = ExtractByPattern(page.text, u"J_AddPrice\\\\\">(.*?)元");
     if (record[F::auction_increment].isEmpty())
@@ -402,8 +396,7 @@ bool ItemPriceStep(TItemContext& item, TItemSteps& steps)
 
     if (steps.FilterOn(item, TItemFilter::Price) &&
         steps.OutsideRange(item, TItemFilter::Price, record.PriceAmount)) {
-        item.Attempt().retryAllowed = false;
-        return Fail(item, FilterMessage(u"价格：", FormatMoney(record.PriceAmount)));
+        return item.Skip(FilterMessage(u"价格：", FormatMoney(record.PriceAmount)));
     }
     if (price.isEmpty()) {
         record[F::price].clear();
@@ -426,7 +419,7 @@ bool ItemQuantityStep(TItemContext& item, TItemSteps& steps)
     TDetailVar& record = item.Record();
     const TSettings& settings = item.Settings();
     const bool fixed = settings.Int(TOption::UDBabyNumberSel) == 1;
-    QString text = fixed                            ? QString::number(settings.Int(TOption::UDBabyNumber))
+    QString text = fixed ? QString::number(settings.Int(TOption::UDBabyNumber))
                    : !record.DetailStock.isEmpty() ? record.DetailStock
                                                    : ReadPageQuantity(record.PageHtml);
     if (text.isEmpty())
@@ -437,8 +430,7 @@ bool ItemQuantityStep(TItemContext& item, TItemSteps& steps)
         record.Quantity = quantity;
     if (!fixed && steps.FilterOn(item, TItemFilter::Stock) &&
         steps.OutsideRange(item, TItemFilter::Stock, qint64(record.Quantity))) {
-        item.Attempt().retryAllowed = false;
-        return Fail(item, FilterMessage(u"库存数量：", QString::number(record.Quantity)));
+        return item.Skip(FilterMessage(u"库存数量：", QString::number(record.Quantity)));
     }
     if (const std::optional<qint64> ruled = steps.QuantityRule(item, record.Quantity))
         record.Quantity = qint32(std::clamp<qint64>(*ruled, 0, std::numeric_limits<qint32>::max()));

@@ -139,8 +139,9 @@ QString WorkerLogText(const TWorkerLog& log, TLogTarget where)
         const int tried = log.number;
         const int succeeded = log.of;
         const int failed = log.retry;
-        QString text = (ownLog ? u" :"_s : QString()) + u" 执行完毕，共下载 "_s + QString::number(tried) + u" 个宝贝, 成功 " +
-                       QString::number(succeeded) + u" 个，失败 " + QString::number(failed);
+        QString text = (ownLog ? u" :"_s : QString()) + u" 执行完毕，共下载 "_s +
+                       QString::number(tried) + u" 个宝贝, 成功 " + QString::number(succeeded) +
+                       u" 个，失败 " + QString::number(failed);
         if (tried - succeeded != failed)
             return text + u" 个，正在下载 " + QString::number(tried - succeeded - failed) + u" 个";
         return text + u" 个";

@@ -30,16 +30,16 @@ enum class TWorkerEvent
     ItemStarting,       // number: the item's ordinal, of: items of the run, retry, text: title
     ItemOpening,        // retry: the item's title is not known yet
     ItemSucceeded,
-    ItemWriting,        // the row is handed to the save file's writer
-    DetailFetching,     // the item's detail-data document
+    ItemWriting,    // the row is handed to the save file's writer
+    DetailFetching, // the item's detail-data document
     DetailFetched,
-    VipPriceFetching,   // the shop's member price
+    VipPriceFetching, // the shop's member price
     VipPriceFetched,
-    AuctionFetching,    // the auction price document
+    AuctionFetching, // the auction price document
     AuctionFetched,
-    SoldFetching,       // the sold count
+    SoldFetching, // the sold count
     SoldFetched,
-    DateFilterSkipped,  // text: the date's label; the item did not give that date
+    DateFilterSkipped, // text: the date's label; the item did not give that date
 };
 
 // One progress line of a worker: the event with its values.

@@ -30,8 +30,8 @@ TItemJobOptions OptionsOf(const TItemJobPlan& plan, const TSettings& runSettings
 TItemRun::TItemRun(TItemStore& store, TItemJobPlan plan, TItemRoutine routine,
                    const TSettings& runSettings, TClock& clock)
     : m_store(store), m_plan(std::move(plan)), m_options(OptionsOf(m_plan, runSettings)),
-      m_job(store.List(), store.Images(), m_options, std::move(routine), m_plan.layout,
-            runSettings, m_reports, clock)
+      m_job(store.List(), store.Images(), m_options, std::move(routine), m_plan.layout, runSettings,
+            m_reports, clock)
 {}
 
 TItemRun::~TItemRun() = default;
@@ -40,13 +40,12 @@ void TItemRun::Start(TJobHost& host)
 {
     QObject::connect(&m_reports, &TWorkerReports::LogLine, &m_reports,
                      [&host](int worker, const TWorkerLog& line) { host.WorkerLog(worker, line); });
-    QObject::connect(&m_reports, &TWorkerReports::ItemEnded, &m_reports,
-                     [this, &host](bool written) {
-                         ++m_itemsEnded;
-                         m_itemsFailedSoFar += written ? 0 : 1;
-                         host.ReportItemProgress(m_itemsEnded, m_itemsFailedSoFar,
-                                                 int(m_plan.rowsToDownload));
-                     });
+    QObject::connect(
+        &m_reports, &TWorkerReports::ItemEnded, &m_reports, [this, &host](bool written) {
+            ++m_itemsEnded;
+            m_itemsFailedSoFar += written ? 0 : 1;
+            host.ReportItemProgress(m_itemsEnded, m_itemsFailedSoFar, int(m_plan.rowsToDownload));
+        });
     QObject::connect(&m_reports, &TWorkerReports::Fault, &m_reports,
                      [&host](const QString& text) { host.Inform(text); });
     for (int number = 1; number <= m_options.workers; ++number) {
@@ -105,8 +104,8 @@ void TItemRun::End(TJobHost& host, bool stopped)
         host.LogRaw(m_summary.writerError);
     host.LogRaw(QString());
     // Folders that stayed empty are not left behind (rmdir removes only an empty one).
-    for (const QString& folder : {m_plan.imageFolder, m_plan.descImageFolder.path,
-                                  m_plan.wirelessImageFolder.path}) {
+    for (const QString& folder :
+         {m_plan.imageFolder, m_plan.descImageFolder.path, m_plan.wirelessImageFolder.path}) {
         if (!folder.isEmpty())
             QDir().rmdir(folder);
     }

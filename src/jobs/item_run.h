@@ -33,7 +33,7 @@ private:
     TWorkerReports m_reports;
     TItemJob m_job;
     TJobSummary m_summary;
-    int m_itemsEnded = 0;       // main thread: the progress reports
+    int m_itemsEnded = 0; // main thread: the progress reports
     int m_itemsFailedSoFar = 0;
 };
 

@@ -132,8 +132,8 @@ TResult<QStringList> TSaveBatches::Recover()
         if (!settled)
             return settled.Error();
         if (!written.isEmpty()) {
-            notes.append(u"上次下载中断时已写入保存文件“%1”的 %2 个宝贝已从宝贝列表中删除。"_s.arg(
-                QDir::toNativeSeparators(saveFile))
+            notes.append(u"上次下载中断时已写入保存文件“%1”的 %2 个宝贝已从宝贝列表中删除。"_s
+                             .arg(QDir::toNativeSeparators(saveFile))
                              .arg(written.size()));
         }
     }

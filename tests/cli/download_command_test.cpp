@@ -52,8 +52,8 @@ std::vector<std::map<QString, QString>> SaveFileRows(const QString& path)
         return {};
     const QByteArray bytes = file.readAll();
     EXPECT_TRUE(bytes.startsWith("\xFF\xFE"));
-    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
-                                            (bytes.size() - 2) / 2);
+    const QString text = QString::fromUtf16(
+        reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
     EXPECT_TRUE(text.endsWith(u"\r\n"));
     QStringList lines = text.split(u"\r\n"_s);
     lines.removeLast();
@@ -198,7 +198,8 @@ TEST_F(DownloadCommandTest, DownloadsAListedShopAsTheWorldExpects)
     EXPECT_FALSE(QFileInfo::exists(m_home.FilePath(u"yaya"_s)));
 
     // A second download finds nothing left to do and leaves the file as it was.
-    const TCliRun again = m_home.Run({u"download"_s, u"--save"_s, saveFile, u"--merge"_s, u"--yes"_s});
+    const TCliRun again =
+        m_home.Run({u"download"_s, u"--save"_s, saveFile, u"--merge"_s, u"--yes"_s});
     EXPECT_EQ(again.status, kExitFailed);
     EXPECT_EQ(SaveFileRows(saveFile).size(), 11u);
 }
@@ -362,10 +363,9 @@ TEST_F(DownloadCommandTest, ItemCommandReadsEveryKindOfItem)
         const TCliRun run = m_home.Run({u"--json"_s, u"item"_s, Q(item["address"])});
         const TJson result = Summary(run);
         // A trade snapshot names no category, which the sale-property files need.
-        const std::map<std::string, QString> kFailures = {
-            {"foreign", u"www.example.com"_s},
-            {"missing", u"404"_s},
-            {"snapshot", u"无法查询宝贝所属类目"_s}};
+        const std::map<std::string, QString> kFailures = {{"foreign", u"www.example.com"_s},
+                                                          {"missing", u"404"_s},
+                                                          {"snapshot", u"无法查询宝贝所属类目"_s}};
         if (const auto failure = kFailures.find(item["page"].get<std::string>());
             failure != kFailures.end()) {
             EXPECT_EQ(run.status, kExitFailed);
@@ -419,8 +419,8 @@ TEST_F(DownloadCommandTest, StoppedRunLosesAndDoublesNothing)
         if (m_home.Market().HeldAnswersAfterWait(1, 30000) >= 1)
             std::raise(SIGINT);
     });
-    const TCliRun run = m_home.Run(
-        {u"download"_s, u"--save"_s, saveFile, u"--threads"_s, u"1"_s, u"--yes"_s});
+    const TCliRun run =
+        m_home.Run({u"download"_s, u"--save"_s, saveFile, u"--threads"_s, u"1"_s, u"--yes"_s});
     interrupt.join();
     EXPECT_EQ(run.status, kExitStopped) << run.err.toStdString();
     EXPECT_TRUE(run.out.startsWith(u"stopped: "_s)) << run.out.toStdString();

@@ -64,9 +64,11 @@ TEST_F(FetchCommandTest, WritesFilesAndReportsFailures)
 // "-" is standard output: the bytes as they came, and no file of that name.
 TEST_F(FetchCommandTest, DashIsStandardOutput)
 {
-    const TCliRun run = Run({u"fetch"_s, u"http://item.taobao.com/gbk_page.htm"_s, u"--out"_s, u"-"_s});
+    const TCliRun run =
+        Run({u"fetch"_s, u"http://item.taobao.com/gbk_page.htm"_s, u"--out"_s, u"-"_s});
     EXPECT_EQ(run.status, kExitDone) << run.err.toStdString();
-    QFile served(QStringLiteral(SHOPHARVEST_TEST_DATA "/engine/market/item.taobao.com/gbk_page.htm"));
+    QFile served(
+        QStringLiteral(SHOPHARVEST_TEST_DATA "/engine/market/item.taobao.com/gbk_page.htm"));
     ASSERT_TRUE(served.open(QIODevice::ReadOnly));
     EXPECT_EQ(run.out.toLatin1(), served.readAll());
     EXPECT_FALSE(QFile::exists(u"-"_s));

@@ -92,9 +92,10 @@ protected:
             if (!served.redirect.isEmpty())
                 route["redirect"] = Market(served.redirect).toStdString();
             else
-                route["body_hex"] = QByteArray(QStringEncoder("GB18030").encode(Market(served.body)))
-                                        .toHex()
-                                        .toStdString();
+                route["body_hex"] =
+                    QByteArray(QStringEncoder("GB18030").encode(Market(served.body)))
+                        .toHex()
+                        .toStdString();
             routes.push_back(route);
         }
         ASSERT_TRUE(s_suite.Market().AddRoutes(routes));
@@ -194,43 +195,51 @@ TEST_F(DownloadItemTest, PagesJumpsAndRedirectsLeadToTheItem)
          {.fields = {{F::num_id, u"102"_s}}, .link = tmall}},
         {"a promotion link is followed to its destination",
          u"http://s.click.⟨market⟩.com/t?e=1"_s,
-         {{u"http://s.click.⟨market⟩.com/t?e=1"_s, {},
+         {{u"http://s.click.⟨market⟩.com/t?e=1"_s,
+           {},
            u"http://s.click.⟨market⟩.com/t_js?tu=http%3A%2F%2Fitem.⟨market⟩.com%2Fitem.htm%3Fid%3D103"_s},
           {u"http://item.⟨market⟩.com/item.htm?id=103"_s, ItemPage(u"103")}},
-         {.fields = {{F::num_id, u"103"_s}}, .link = u"http://item.⟨market⟩.com/item.htm?id=103"_s}},
+         {.fields = {{F::num_id, u"103"_s}},
+          .link = u"http://item.⟨market⟩.com/item.htm?id=103"_s}},
         {"a featured-item page",
          u"http://re.⟨market⟩.com/eauction?id=5"_s,
          {{u"http://re.⟨market⟩.com/eauction?id=5"_s,
            u"<a class=\"featuredTitle\" x=1 href=\"http://item.⟨market⟩.com/item.htm?id=104\">"
            u"推荐</a>"_s},
           {u"http://item.⟨market⟩.com/item.htm?id=104"_s, ItemPage(u"104")}},
-         {.fields = {{F::num_id, u"104"_s}}, .link = u"http://item.⟨market⟩.com/item.htm?id=104"_s}},
+         {.fields = {{F::num_id, u"104"_s}},
+          .link = u"http://item.⟨market⟩.com/item.htm?id=104"_s}},
         {"a group-buy page",
          u"http://detail.ju.⟨market⟩.com/home.htm?id=6"_s,
          {{u"http://detail.ju.⟨market⟩.com/home.htm?id=6"_s,
            u"<a href=\"http://item.⟨market⟩.com/item.htm?id=105\">团购</a>"_s},
           {u"http://item.⟨market⟩.com/item.htm?id=105"_s, ItemPage(u"105")}},
-         {.fields = {{F::num_id, u"105"_s}}, .link = u"http://item.⟨market⟩.com/item.htm?id=105"_s}},
+         {.fields = {{F::num_id, u"105"_s}},
+          .link = u"http://item.⟨market⟩.com/item.htm?id=105"_s}},
         {"a Taobao page that sends the browser to Tmall",
          u"http://item.⟨market⟩.com/item.htm?id=106"_s,
          {{u"http://item.⟨market⟩.com/item.htm?id=106"_s,
            u"<script>window.location.href='http://detail.⟨mall⟩.com/item.htm'+"
            u"window.location.search;</script>"_s},
           {u"http://detail.⟨mall⟩.com/item.htm?id=106&tbpm=3"_s, ItemPage(u"106")}},
-         {.fields = {{F::num_id, u"106"_s}}, .link = u"http://detail.⟨mall⟩.com/item.htm?id=106"_s}},
+         {.fields = {{F::num_id, u"106"_s}},
+          .link = u"http://detail.⟨mall⟩.com/item.htm?id=106"_s}},
         {"a redirect off the marketplace",
          u"http://item.⟨market⟩.com/item.htm?id=107"_s,
          {{u"http://item.⟨market⟩.com/item.htm?id=107"_s, {}, u"http://www.example.com/landing"_s}},
-         {.message = u"下载失败！原因：访问网页时自动跳转到非淘宝(天猫)的网址（http://www.example.com/landing）"_s}},
+         {.message =
+              u"下载失败！原因：访问网页时自动跳转到非淘宝(天猫)的网址（http://www.example.com/landing）"_s}},
         {"a page asking for a check code",
          u"http://item.⟨market⟩.com/item.htm?id=108"_s,
          {{u"http://item.⟨market⟩.com/item.htm?id=108"_s,
            u"<form action=\"/checkcode\"><input name=\"code\"></form>"_s}},
-         {.message = u"访问的页面不存在，可能淘宝限制了IP访问量，请更换IP继续下载或者隔一段时间再试！"_s}},
+         {.message =
+              u"访问的页面不存在，可能淘宝限制了IP访问量，请更换IP继续下载或者隔一段时间再试！"_s}},
         {"a page without an item id",
          u"http://item.⟨market⟩.com/item.htm?id=109"_s,
          {{u"http://item.⟨market⟩.com/item.htm?id=109"_s, u"<html>页面走丢了</html>"_s}},
-         {.message = u"很抱歉，当前下载的宝贝不存在，可能下载速度太快无法打开、已下架或者被转移！"_s}},
+         {.message =
+              u"很抱歉，当前下载的宝贝不存在，可能下载速度太快无法打开、已下架或者被转移！"_s}},
         {"an empty page",
          u"http://item.⟨market⟩.com/item.htm?id=110"_s,
          {{u"http://item.⟨market⟩.com/item.htm?id=110"_s, QString()}},
@@ -248,7 +257,8 @@ TEST_F(DownloadItemTest, PagesJumpsAndRedirectsLeadToTheItem)
     }
     // The foreign host was refused before it was asked.
     ASSERT_TRUE(s_suite.Market().Clear());
-    Serve({{u"http://item.⟨market⟩.com/item.htm?id=107"_s, {}, u"http://www.example.com/landing"_s}});
+    Serve(
+        {{u"http://item.⟨market⟩.com/item.htm?id=107"_s, {}, u"http://www.example.com/landing"_s}});
     (void)Download(u"http://item.⟨market⟩.com/item.htm?id=107"_s);
     for (const std::string& url : RequestedUrls())
         EXPECT_EQ(url.find("example.com"), std::string::npos) << url;
@@ -281,7 +291,9 @@ TEST_F(DownloadItemTest, FiltersSkipTheItemWithoutRetries)
           .retryAllowed = false}},
         {"a shop on the shop filter",
          {},
-         [](TSettings& s) { s.SetList(TWordList::NotDownNick, {QString(), u"小王"_s}); },
+         [](TSettings& s) {
+             s.SetList(TWordList::NotDownNick, {QString(), u"小王"_s});
+         },
          {.message = u"当前宝贝所在的店铺旺旺：店主小王 在过滤的旺旺列表(选项—>自定义字段)里面，"
                      u"将跳过不下载..."_s,
           .retryAllowed = false}},
@@ -326,36 +338,74 @@ TEST_F(DownloadItemTest, PriceSourcesGiveThePriceColumns)
         QString increment = u"0"_s;
     };
     const std::vector<TCase> cases = {
-        {"a range gives its lower bound", page(u"<em id=\"J_StrPrice\">12.00 - 15.00</em>", {}), 0,
-         false, {}, u"12.00"_s, u"12"_s},
-        {"an average price in hundredths", page(u"\"avgPrice\":12345,", {}), 0, false, {},
-         u"123.45"_s, u"123.45"_s},
-        {"an average price of 0 is none", page(u"\"avgPrice\":0,<p>一口价<em>77.00</em></p>", {}),
-         0, false, {}, u"77.00"_s, u"77"_s},
+        {"a range gives its lower bound",
+         page(u"<em id=\"J_StrPrice\">12.00 - 15.00</em>", {}),
+         0,
+         false,
+         {},
+         u"12.00"_s,
+         u"12"_s},
+        {"an average price in hundredths",
+         page(u"\"avgPrice\":12345,", {}),
+         0,
+         false,
+         {},
+         u"123.45"_s,
+         u"123.45"_s},
+        {"an average price of 0 is none",
+         page(u"\"avgPrice\":0,<p>一口价<em>77.00</em></p>", {}),
+         0,
+         false,
+         {},
+         u"77.00"_s,
+         u"77"_s},
         {"the limited-time discount in thousandths",
-         page(u"\"defaultItemPrice\":\"9.99\"", u"valLimitPromInfo: {discount:850}"), 2, false, {},
-         u"8.49"_s, u"9.99"_s},
-        {"the first member price", page(u"\"defaultItemPrice\":\"100\"",
-                                        u"valVipPrices:{\"V1会员价\": \"95.00\"}"),
-         4, false, {}, u"95.00"_s, u"100"_s},
+         page(u"\"defaultItemPrice\":\"9.99\"", u"valLimitPromInfo: {discount:850}"),
+         2,
+         false,
+         {},
+         u"8.49"_s,
+         u"9.99"_s},
+        {"the first member price",
+         page(u"\"defaultItemPrice\":\"100\"", u"valVipPrices:{\"V1会员价\": \"95.00\"}"),
+         4,
+         false,
+         {},
+         u"95.00"_s,
+         u"100"_s},
         {"the shop's member price",
          page(u"\"defaultItemPrice\":\"100\"",
               u"shopVipUrl: \"http:\\/\\/vip.⟨market⟩.com\\/price?id=101\""),
-         5, false,
+         5,
+         false,
          {{u"http://vip.⟨market⟩.com/price?id=101"_s, u"[\"普通会员\",\"price\":\"90.00\"]"_s}},
-         u"90.00"_s, u"100"_s},
+         u"90.00"_s,
+         u"100"_s},
         {"the promotional price as the extra column only",
-         page(u"\"defaultItemPrice\":\"100\"", u"valLimitPromInfo: {discount:900}"), 0, true, {},
-         u"100"_s, u"90"_s},
+         page(u"\"defaultItemPrice\":\"100\"", u"valLimitPromInfo: {discount:900}"),
+         0,
+         true,
+         {},
+         u"100"_s,
+         u"90"_s},
         {"an auction's document",
-         page(u"", u"<script src=\"http://paimai.⟨market⟩.com/module/get_auction_basic.htm?id=101\">"
-                   u"</script>"),
-         0, false,
+         page(u"",
+              u"<script src=\"http://paimai.⟨market⟩.com/module/get_auction_basic.htm?id=101\">"
+              u"</script>"),
+         0,
+         false,
          {{u"http://paimai.⟨market⟩.com/module/get_auction_basic.htm?id=101"_s,
            u"<b class=\\\"J_InitPrice\\\">100元</b><b class=\\\"J_AddPrice\\\">5元</b>"_s}},
-         u"100"_s, u"100"_s, u"5"_s},
+         u"100"_s,
+         u"100"_s,
+         u"5"_s},
         {"a price source beyond the list gives no price",
-         page(u"\"defaultItemPrice\":\"100\"", {}), 7, false, {}, QString(), u"0"_s},
+         page(u"\"defaultItemPrice\":\"100\"", {}),
+         7,
+         false,
+         {},
+         QString(),
+         u"0"_s},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -391,17 +441,31 @@ TEST_F(DownloadItemTest, FreightComesFromTheDetailDataAndThePage)
          {{taobaoApi,
            u"{\"defaultModel\":{\"deliveryDO\":{\"deliverySkuMap\":{\"default\":[{\"postage\":"
            u"\"快递: 12.00 EMS: 25.00\",\"postageFree\":false}]}}}}"_s}},
-         u"2"_s, u"10"_s, u"12.00"_s, u"25.00"_s},
+         u"2"_s,
+         u"10"_s,
+         u"12.00"_s,
+         u"25.00"_s},
         {"Taobao detail data that ships free",
          u"\"initApi\" : \"http:\\/\\/detail.⟨market⟩.com\\/api?id=101\""_s,
          {{taobaoApi, u"{\"x\":{\"default\":[{\"postage\":\"免运费\",\"postageFree\":true}]}}"_s}},
-         u"1"_s, u"0"_s, u"0"_s, u"0"_s},
+         u"1"_s,
+         u"0"_s,
+         u"0"_s,
+         u"0"_s},
         {"Tmall detail data with its service block",
          u"\"wholeSibUrl\":\"http:\\/\\/mdskip.⟨mall⟩.com\\/core\\/initItemDetail.htm?id=101\""_s,
          {{tmallSib, u"{\"serviceInfo\":{\"list\":[{\"x\":\"快递 <span>x</span>15.00\"}]}}"_s}},
-         u"2"_s, u"10"_s, u"15.00"_s, u"10"_s},
-        {"an express fee of 0 on the page", u"<span>快递：</span>0.00元"_s, {}, u"1"_s, u"0"_s,
-         u"0"_s, u"0"_s},
+         u"2"_s,
+         u"10"_s,
+         u"15.00"_s,
+         u"10"_s},
+        {"an express fee of 0 on the page",
+         u"<span>快递：</span>0.00元"_s,
+         {},
+         u"1"_s,
+         u"0"_s,
+         u"0"_s,
+         u"0"_s},
         {"no fee anywhere ships free", QString(), {}, u"1"_s, u"0"_s, u"0"_s, u"0"_s},
     };
     for (const TCase& c : cases) {
@@ -443,7 +507,8 @@ TEST_F(DownloadItemTest, SettingsShapeTheRecordOfEachLayout)
     ASSERT_TRUE(paipai.ok) << paipai.attempt.message.toStdString();
     EXPECT_EQ(paipai.record[F::PaymentMethod], u"0"_s);
     EXPECT_EQ(paipai.record[F::item_type], u"b"_s);
-    const QString file = QDir(m_folder.filePath(u"images"_s)).filePath(paipai.record[F::description]);
+    const QString file =
+        QDir(m_folder.filePath(u"images"_s)).filePath(paipai.record[F::description]);
     ASSERT_TRUE(paipai.record[F::description].endsWith(u".htm"));
     QFile saved(file);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
@@ -537,12 +602,12 @@ TEST_F(DownloadItemTest, RealPagesReadAsTheyShow)
         ASSERT_FALSE(page.isEmpty());
         // The newest route wins: the catch-all goes first.
         json routes = json::array();
-        routes.push_back({{"url", "http://"}, {"prefix", true}, {"body", "var desc='<p>desc</p>';"}});
-        routes.push_back({{"url", c.address.toStdString()},
-                          {"body_hex", QByteArray(QStringEncoder("GB18030").encode(page))
-                                           .toHex()
-                                           .toStdString()},
-                          {"content_type", "text/html; charset=gbk"}});
+        routes.push_back(
+            {{"url", "http://"}, {"prefix", true}, {"body", "var desc='<p>desc</p>';"}});
+        routes.push_back(
+            {{"url", c.address.toStdString()},
+             {"body_hex", QByteArray(QStringEncoder("GB18030").encode(page)).toHex().toStdString()},
+             {"content_type", "text/html; charset=gbk"}});
         ASSERT_TRUE(s_suite.Market().AddRoutes(routes));
         const TOutcome outcome = Download(c.address);
         ASSERT_TRUE(outcome.ok) << outcome.attempt.message.toStdString();

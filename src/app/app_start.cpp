@@ -1,0 +1,55 @@
+#include "app/app_start.h"
+
+namespace shopharvest {
+
+TAppStart ParseAppArguments(const QStringList& arguments)
+{
+    TAppStart start;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& arg = arguments[i];
+        if (arg == u"--help" || arg == u"-h") {
+            start.action = TAppStart::Help;
+            return start;
+        }
+        if (arg == u"--version") {
+            start.action = TAppStart::Version;
+            return start;
+        }
+        if (arg == u"--home" || arg.startsWith(u"--home=")) {
+            start.home = arg == u"--home" ? (i + 1 < arguments.size() ? arguments[++i] : QString())
+                                          : arg.mid(7);
+            if (start.home.isEmpty()) {
+                start.action = TAppStart::UsageError;
+                start.error = QStringLiteral("--home needs a folder");
+                return start;
+            }
+            continue;
+        }
+        start.action = TAppStart::UsageError;
+        start.error = QStringLiteral("unknown argument: ") + arg;
+        return start;
+    }
+    return start;
+}
+
+QString AppUsageText()
+{
+    return QStringLiteral(
+        "Usage: shopharvest [--home DIR]\n\n"
+        "The desktop program of ShopHarvest: lists marketplace shops and items and downloads\n"
+        "them into seller-tool import files.\n\n"
+        "Options:\n"
+        "  --home DIR   data folder (item list, settings); default $SHOPHARVEST_HOME or the\n"
+        "               user's application data folder\n"
+        "  --version    print the program's version\n"
+        "  -h, --help   show this help\n\n"
+        "The same jobs run without a window through shopharvest-cli.\n");
+}
+
+QString AppVersionText()
+{
+    return QStringLiteral("shopharvest " SHOPHARVEST_VERSION " (Qt ") +
+           QString::fromLatin1(qVersion()) + QStringLiteral(")\n");
+}
+
+} // namespace shopharvest

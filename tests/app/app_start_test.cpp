@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+
+#include "app/app_start.h"
+
+namespace shopharvest {
+namespace {
+
+TEST(AppStartTest, ReadsTheCommandLine)
+{
+    struct TCase
+    {
+        QStringList arguments;
+        TAppStart::TAction action;
+        QString home;
+    };
+    const TCase cases[] = {
+        {{}, TAppStart::Run, {}},
+        {{QStringLiteral("--home"), QStringLiteral("/tmp/x")}, TAppStart::Run,
+         QStringLiteral("/tmp/x")},
+        {{QStringLiteral("--home=/tmp/y")}, TAppStart::Run, QStringLiteral("/tmp/y")},
+        {{QStringLiteral("--home")}, TAppStart::UsageError, {}},
+        {{QStringLiteral("--bogus")}, TAppStart::UsageError, {}},
+        {{QStringLiteral("--home"), QStringLiteral("/tmp/x"), QStringLiteral("--help")},
+         TAppStart::Help, QStringLiteral("/tmp/x")},
+        {{QStringLiteral("--version")}, TAppStart::Version, {}},
+    };
+    for (const TCase& c : cases) {
+        const TAppStart start = ParseAppArguments(c.arguments);
+        EXPECT_EQ(start.action, c.action) << c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(start.home, c.home) << c.arguments.join(u' ').toStdString();
+        if (start.action == TAppStart::UsageError) {
+            EXPECT_FALSE(start.error.isEmpty());
+        }
+    }
+}
+
+} // namespace
+} // namespace shopharvest

@@ -69,6 +69,7 @@ void TItemRun::End(TJobHost& host, bool stopped)
 {
     m_plan.writer.reset();
     m_summary.stopped = stopped;
+    m_summary.itemJob = true;
     m_summary.itemsTaken = m_job.ItemsTaken();
     m_summary.rowsWritten = m_job.RowsWritten();
     m_summary.itemsFailed = m_job.ItemsFailed();

@@ -23,6 +23,7 @@ struct TJobSummary
     // A list whose chosen page range holds none of its pages: how many it has, and the range.
     std::optional<TEmptyRange> emptyRange;
     // An item job.
+    bool itemJob = false; // the summary is an item job's (the finish tasks follow only those)
     int itemsTaken = 0;
     int rowsWritten = 0;
     int itemsFailed = 0;

@@ -163,7 +163,9 @@ TFinishSoundFrm::TFinishSoundFrm(TSettings& settings, const TSettingsFile& setti
     connect(save, &QPushButton::clicked, this, &TFinishSoundFrm::Save);
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
     connect(help, &QPushButton::clicked, this, [this] { m_frontend.OpenPage(HelpAddress()); });
-    connect(m_positionBar, &QSlider::sliderMoved, this,
+    // The player's own moves are shown with the bar's signals blocked, so only the user's
+    // moves (drag, click, keys) seek.
+    connect(m_positionBar, &QSlider::valueChanged, this,
             [this](int positionMs) { m_player.Seek(positionMs); });
     connect(m_volumeBar, &QSlider::valueChanged, this,
             [this](int volume) { m_player.SetVolume(volume); });

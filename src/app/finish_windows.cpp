@@ -108,8 +108,8 @@ void TFinishTipsFrm::done(int result)
 }
 
 TFinishSoundFrm::TFinishSoundFrm(TSettings& settings, const TSettingsFile& settingsFile,
-                                 TFrontend& frontend, TFileChooser& chooser,
-                                 TSoundPlayer& player, QWidget* parent)
+                                 TFrontend& frontend, TFileChooser& chooser, TSoundPlayer& player,
+                                 QWidget* parent)
     : QDialog(parent), m_settings(settings), m_settingsFile(settingsFile), m_frontend(frontend),
       m_chooser(chooser), m_player(player)
 {

@@ -16,7 +16,8 @@ float OutputVolume(int volume)
            static_cast<float>(TSoundPlayer::kMaxVolume);
 }
 
-TMediaSoundPlayer::TMediaSoundPlayer(QObject* parent) : TSoundPlayer(parent) {}
+TMediaSoundPlayer::TMediaSoundPlayer(QObject* parent) : TSoundPlayer(parent)
+{}
 
 TMediaSoundPlayer::~TMediaSoundPlayer()
 {
@@ -35,10 +36,8 @@ QMediaPlayer& TMediaSoundPlayer::Player()
     m_player = std::make_unique<QMediaPlayer>();
     m_player->setAudioOutput(m_output.get());
     m_player->setLoops(QMediaPlayer::Once);
-    connect(m_player.get(), &QMediaPlayer::positionChanged, this,
-            &TSoundPlayer::PositionChanged);
-    connect(m_player.get(), &QMediaPlayer::durationChanged, this,
-            &TSoundPlayer::DurationChanged);
+    connect(m_player.get(), &QMediaPlayer::positionChanged, this, &TSoundPlayer::PositionChanged);
+    connect(m_player.get(), &QMediaPlayer::durationChanged, this, &TSoundPlayer::DurationChanged);
     connect(m_player.get(), &QMediaPlayer::playbackStateChanged, this,
             [this](QMediaPlayer::PlaybackState) { emit StateChanged(State()); });
     connect(m_player.get(), &QMediaPlayer::errorOccurred, this,

@@ -38,8 +38,8 @@ public:
     virtual void Resume() = 0;
     virtual void Stop() = 0;
     virtual void Seek(qint64 positionMs) = 0;
-    virtual qint64 Position() const = 0; // milliseconds
-    virtual qint64 Duration() const = 0; // milliseconds; 0 while unknown
+    virtual qint64 Position() const = 0;    // milliseconds
+    virtual qint64 Duration() const = 0;    // milliseconds; 0 while unknown
     virtual void SetVolume(int volume) = 0; // 0 to kMaxVolume
     virtual int Volume() const = 0;
     virtual TPlayState State() const = 0;

@@ -24,13 +24,14 @@ TResult<QDBusMessage> Call(const QDBusConnection& bus, QDBusMessage call)
 {
     if (!bus.isConnected()) {
         const QString reason = bus.lastError().message();
-        return Fail(u"无法连接系统的 D-Bus 总线"_s + (reason.isEmpty() ? QString() : u"："_s + reason));
+        return Fail(u"无法连接系统的 D-Bus 总线"_s +
+                    (reason.isEmpty() ? QString() : u"："_s + reason));
     }
     QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage)
-        return Fail(reply.errorMessage().isEmpty() ? reply.errorName()
-                                                   : reply.errorName() + u": "_s +
-                                                         reply.errorMessage());
+        return Fail(reply.errorMessage().isEmpty()
+                        ? reply.errorName()
+                        : reply.errorName() + u": "_s + reply.errorMessage());
     if (reply.type() != QDBusMessage::ReplyMessage)
         return Fail(u"登录管理服务 (org.freedesktop.login1) 没有回答"_s);
     return reply;

@@ -1,10 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
+#include <vector>
 #include <optional>
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusError>
+#include <QDBusObjectPath>
+#include <QDBusServer>
+#include <QMap>
+#include <QMutex>
+#include <QSemaphore>
+#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -218,9 +228,12 @@ TEST_F(FinishTasksTest, TasksMapToTheirSystemActions)
         QString text;
     };
     const TCase cases[] = {
-        {2, TSystemAction::PowerOff, u"关闭计算机"_s}, {3, TSystemAction::Reboot, u"重启计算机"_s},
-        {4, TSystemAction::LogOff, u"注销用户名"_s},   {5, TSystemAction::Lock, u"锁定计算机"_s},
-        {6, TSystemAction::Suspend, u"计算机待机"_s},  {7, TSystemAction::Hibernate, u"计算机休眠"_s},
+        {2, TSystemAction::PowerOff, u"关闭计算机"_s},
+        {3, TSystemAction::Reboot, u"重启计算机"_s},
+        {4, TSystemAction::LogOff, u"注销用户名"_s},
+        {5, TSystemAction::Lock, u"锁定计算机"_s},
+        {6, TSystemAction::Suspend, u"计算机待机"_s},
+        {7, TSystemAction::Hibernate, u"计算机休眠"_s},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.task);
@@ -265,7 +278,8 @@ TEST_F(FinishTasksTest, ARefusedActionIsToldWithItsReason)
         ChooseTask(c.task, false, 0);
         tasks.OnItemJobEnded(true);
         ASSERT_EQ(frontend.messages.size(), 1);
-        EXPECT_TRUE(frontend.messages.first().startsWith(c.message)) << frontend.messages.first().toStdString();
+        EXPECT_TRUE(frontend.messages.first().startsWith(c.message))
+            << frontend.messages.first().toStdString();
         EXPECT_TRUE(frontend.messages.first().contains(u"Access denied"_s));
     }
 }
@@ -278,7 +292,8 @@ TEST_F(FinishTasksTest, TheCountdownShowsTheTaskAndCountsDownBySeconds)
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), u"操作提示"_s);
-    EXPECT_EQ(window->findChild<QLabel*>(u"Tipslbl"_s)->text(), u"您预定的任务[关闭计算机]将会在"_s);
+    EXPECT_EQ(window->findChild<QLabel*>(u"Tipslbl"_s)->text(),
+              u"您预定的任务[关闭计算机]将会在"_s);
     QLabel* seconds = window->findChild<QLabel*>(u"LapseTimelbl"_s);
     EXPECT_EQ(seconds->text(), u"3"_s);
     EXPECT_TRUE(window->Timer().isActive());
@@ -422,12 +437,245 @@ TEST(SystemActionsTest, WithoutABusEveryActionFailsWithAReason)
 {
     // A connection that never connected: what a machine without a system bus gives.
     TLogindSystemActions actions(QDBusConnection(u"shopharvest-no-bus"_s), QString(), 1);
-    for (TSystemAction action : {TSystemAction::PowerOff, TSystemAction::Reboot,
-                                 TSystemAction::LogOff, TSystemAction::Lock,
-                                 TSystemAction::Suspend, TSystemAction::Hibernate}) {
+    for (TSystemAction action :
+         {TSystemAction::PowerOff, TSystemAction::Reboot, TSystemAction::LogOff,
+          TSystemAction::Lock, TSystemAction::Suspend, TSystemAction::Hibernate}) {
         const TStatus done = PerformSystemAction(actions, action);
         EXPECT_FALSE(done.Ok()) << static_cast<int>(action);
         EXPECT_FALSE(done.ErrorText().isEmpty());
+    }
+}
+
+// A login manager on a private peer-to-peer D-Bus connection, served from its own thread so
+// that the main thread's blocking calls are answered. It keeps every call it was asked, and
+// refuses the methods named in refused as a policy without a password would.
+class TFakeLogind final : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct TState
+    {
+        QMutex mutex;
+        QStringList calls;
+        QStringList refused;
+        QMap<uint, QString> sessionOfPid;
+
+        // Runs on the service thread; false when the call is refused.
+        bool Record(const QString& call, const QString& method)
+        {
+            const QMutexLocker lock(&mutex);
+            calls << call;
+            return !refused.contains(method);
+        }
+    };
+
+    TFakeLogind()
+    {
+        moveToThread(&m_thread);
+        m_thread.start();
+    }
+    ~TFakeLogind() override
+    {
+        QMetaObject::invokeMethod(
+            this, [this] { Shut(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    // A client connection to the fake; not connected when it could not be set up.
+    QDBusConnection Connect(const QString& name)
+    {
+        QString address;
+        QMetaObject::invokeMethod(
+            this, [this, &address] { address = Listen(); }, Qt::BlockingQueuedConnection);
+        QDBusConnection connection = QDBusConnection::connectToPeer(address, name);
+        // The objects are registered on the service thread once the peer is accepted.
+        if (!m_registered.tryAcquire(1, 10000))
+            return QDBusConnection(name + u"-failed"_s);
+        return connection;
+    }
+
+    QStringList Calls()
+    {
+        const QMutexLocker lock(&m_state.mutex);
+        return m_state.calls;
+    }
+    void Refuse(const QString& method)
+    {
+        const QMutexLocker lock(&m_state.mutex);
+        m_state.refused << method;
+    }
+    void AddSession(uint pid, const QString& session)
+    {
+        const QMutexLocker lock(&m_state.mutex);
+        m_state.sessionOfPid.insert(pid, session);
+    }
+
+private:
+    QString Listen();
+    void Shut()
+    {
+        m_objects.clear();
+        m_server.reset();
+    }
+
+    QThread m_thread;
+    TState m_state;
+    QSemaphore m_registered;
+    std::unique_ptr<QDBusServer> m_server;
+    std::vector<std::unique_ptr<QObject>> m_objects;
+};
+
+class TFakeLogindManager final : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
+
+public:
+    explicit TFakeLogindManager(TFakeLogind::TState& state) : m_state(state) {}
+
+public slots:
+    void PowerOff(bool interactive) { Act(u"PowerOff"_s, interactive); }
+    void Reboot(bool interactive) { Act(u"Reboot"_s, interactive); }
+    void Suspend(bool interactive) { Act(u"Suspend"_s, interactive); }
+    void Hibernate(bool interactive) { Act(u"Hibernate"_s, interactive); }
+    QDBusObjectPath GetSession(const QString& id)
+    {
+        m_state.Record(u"GetSession "_s + id, u"GetSession"_s);
+        return QDBusObjectPath(u"/org/freedesktop/login1/session/"_s + id);
+    }
+    QDBusObjectPath GetSessionByPID(uint pid)
+    {
+        m_state.Record(u"GetSessionByPID "_s + QString::number(pid), u"GetSessionByPID"_s);
+        const QMutexLocker lock(&m_state.mutex);
+        if (!m_state.sessionOfPid.contains(pid)) {
+            sendErrorReply(u"org.freedesktop.login1.NoSessionForPID"_s,
+                           u"PID does not belong to any known session"_s);
+            return {};
+        }
+        return QDBusObjectPath(u"/org/freedesktop/login1/session/"_s + m_state.sessionOfPid[pid]);
+    }
+
+private:
+    void Act(const QString& method, bool interactive)
+    {
+        if (!m_state.Record(method + (interactive ? u" interactive"_s : QString()), method))
+            sendErrorReply(QDBusError::AccessDenied, u"Permission denied"_s);
+    }
+
+    TFakeLogind::TState& m_state;
+};
+
+class TFakeLogindSession final : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Session")
+
+public:
+    TFakeLogindSession(TFakeLogind::TState& state, QString name)
+        : m_state(state), m_name(std::move(name))
+    {}
+
+public slots:
+    void Lock() { Act(u"Lock"_s); }
+    void Terminate() { Act(u"Terminate"_s); }
+
+private:
+    void Act(const QString& method)
+    {
+        if (!m_state.Record(m_name + u'.' + method, method))
+            sendErrorReply(QDBusError::AccessDenied, u"Permission denied"_s);
+    }
+
+    TFakeLogind::TState& m_state;
+    QString m_name;
+};
+
+QString TFakeLogind::Listen()
+{
+    m_server = std::make_unique<QDBusServer>();
+    m_server->setAnonymousAuthenticationAllowed(true);
+    connect(m_server.get(), &QDBusServer::newConnection, this, [this](const QDBusConnection& peer) {
+        QDBusConnection connection = peer;
+        auto manager = std::make_unique<TFakeLogindManager>(m_state);
+        connection.registerObject(u"/org/freedesktop/login1"_s, manager.get(),
+                                  QDBusConnection::ExportAllSlots);
+        m_objects.push_back(std::move(manager));
+        for (const QString& session : {u"c3"_s, u"c7"_s, u"auto"_s}) {
+            auto object = std::make_unique<TFakeLogindSession>(m_state, session);
+            connection.registerObject(u"/org/freedesktop/login1/session/"_s + session, object.get(),
+                                      QDBusConnection::ExportAllSlots);
+            m_objects.push_back(std::move(object));
+        }
+        m_registered.release();
+    });
+    return m_server->address();
+}
+
+TEST(LogindSystemActionsTest, CallsTheLoginManagerAndItsSessions)
+{
+    struct TCase
+    {
+        const char* name;
+        TSystemAction action;
+        QString sessionId;
+        uint pid;
+        QStringList calls;
+    };
+    const TCase cases[] = {
+        {"power off", TSystemAction::PowerOff, u"c3"_s, 4242, {u"PowerOff"_s}},
+        {"reboot", TSystemAction::Reboot, u"c3"_s, 4242, {u"Reboot"_s}},
+        {"suspend", TSystemAction::Suspend, u"c3"_s, 4242, {u"Suspend"_s}},
+        {"hibernate", TSystemAction::Hibernate, u"c3"_s, 4242, {u"Hibernate"_s}},
+        {"lock the named session",
+         TSystemAction::Lock,
+         u"c3"_s,
+         4242,
+         {u"GetSession c3"_s, u"c3.Lock"_s}},
+        {"log off the process's session",
+         TSystemAction::LogOff,
+         QString(),
+         4242,
+         {u"GetSessionByPID 4242"_s, u"c7.Terminate"_s}},
+        {"lock outside a session",
+         TSystemAction::Lock,
+         QString(),
+         99,
+         {u"GetSessionByPID 99"_s, u"auto.Lock"_s}},
+    };
+    int connections = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFakeLogind logind;
+        logind.AddSession(4242, u"c7"_s);
+        const QString name = u"shopharvest-fake-logind-"_s + QString::number(++connections);
+        QDBusConnection bus = logind.Connect(name);
+        ASSERT_TRUE(bus.isConnected());
+        TLogindSystemActions actions(bus, c.sessionId, c.pid);
+        const TStatus done = PerformSystemAction(actions, c.action);
+        EXPECT_TRUE(done.Ok()) << done.ErrorText().toStdString();
+        EXPECT_EQ(logind.Calls(), c.calls);
+        QDBusConnection::disconnectFromPeer(name);
+    }
+}
+
+TEST(LogindSystemActionsTest, ARefusalCarriesTheSystemsReason)
+{
+    for (const auto& [action, method] : {std::pair{TSystemAction::Suspend, u"Suspend"_s},
+                                         std::pair{TSystemAction::Lock, u"Lock"_s}}) {
+        SCOPED_TRACE(method.toStdString());
+        TFakeLogind logind;
+        logind.Refuse(method);
+        const QString name = u"shopharvest-refusing-logind-"_s + method;
+        QDBusConnection bus = logind.Connect(name);
+        ASSERT_TRUE(bus.isConnected());
+        TLogindSystemActions actions(bus, u"c3"_s, 1);
+        const TStatus done = PerformSystemAction(actions, action);
+        EXPECT_FALSE(done.Ok());
+        EXPECT_TRUE(done.ErrorText().contains(u"Permission denied"_s))
+            << done.ErrorText().toStdString();
+        QDBusConnection::disconnectFromPeer(name);
     }
 }
 
@@ -473,8 +721,10 @@ TEST_F(FinishSoundFrmTest, ShowsItsControls)
 {
     EXPECT_EQ(Window().windowTitle(), u"下载宝贝完成声音提示"_s);
     const std::pair<const char16_t*, const char16_t*> buttons[] = {
-        {u"btnBrowse", u"&B浏览"}, {u"btnSave", u"&S保  存"},
-        {u"btnExit", u"&T退  出"}, {u"btnHelp", u"&H帮  助"},
+        {u"btnBrowse", u"&B浏览"},
+        {u"btnSave", u"&S保  存"},
+        {u"btnExit", u"&T退  出"},
+        {u"btnHelp", u"&H帮  助"},
     };
     for (const auto& [name, caption] : buttons) {
         QPushButton* button = Child<QPushButton>(QString::fromUtf16(name));
@@ -631,3 +881,5 @@ TEST_F(FinishSoundFrmTest, APlayerFailureIsTold)
 
 } // namespace
 } // namespace shopharvest
+
+#include "finish_tasks_test.moc"

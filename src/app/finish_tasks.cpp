@@ -9,6 +9,7 @@
 #include "app/system_actions.h"
 #include "config/settings.h"
 #include "jobs/frontend.h"
+#include "jobs/job.h"
 
 using namespace Qt::StringLiterals;
 
@@ -93,6 +94,12 @@ void TFinishTasks::OnItemJobEnded(bool completedNormally)
     m_countdown->setWindowModality(Qt::ApplicationModal);
     connect(m_countdown, &QDialog::accepted, this, [this, task] { RunTask(task); });
     m_countdown->show();
+}
+
+void TFinishTasks::OnJobEnded(const TJobSummary& summary)
+{
+    if (summary.itemJob)
+        OnItemJobEnded(summary.completedNormally);
 }
 
 void TFinishTasks::RunTask(int task)

@@ -10,6 +10,7 @@ class QWidget;
 
 namespace shopharvest {
 
+struct TJobSummary;
 class TFrontend;
 class TFinishTipsFrm;
 class TSettings;
@@ -53,6 +54,9 @@ public:
     // and a task is chosen, shows the countdown window or runs the task at once. Returns at
     // once; the countdown window runs the task when it ends by itself or by "立即执行".
     void OnItemJobEnded(bool completedNormally);
+    // The same for any job's end (TRunController::JobEnded with its LastSummary()): a list
+    // job's end does nothing.
+    void OnJobEnded(const TJobSummary& summary);
 
     // Runs a task now (1 to 7); a refused system action is told to the user.
     void RunTask(int task);
@@ -68,7 +72,7 @@ private:
     TSystemActions& m_actions;
     TSoundPlayer& m_player;
     std::function<void()> m_quit;
-    QWidget* m_parent;
+    QPointer<QWidget> m_parent;
     QPointer<TFinishTipsFrm> m_countdown;
 };
 

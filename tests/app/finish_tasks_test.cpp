@@ -34,6 +34,7 @@
 #include "config/settings.h"
 #include "config/settings_file.h"
 #include "config/settings_messages.h"
+#include "jobs/job.h"
 
 using namespace Qt::StringLiterals;
 
@@ -396,6 +397,56 @@ TEST_F(FinishTasksTest, TheSoundStartsBeforeTheTask)
                          [&] { playedAtQuit = player.played.size(); });
     closing.OnItemJobEnded(true);
     EXPECT_EQ(playedAtQuit, 1);
+}
+
+TEST_F(FinishTasksTest, OnlyAnItemJobsEndIsFollowed)
+{
+    settings.SetBool(TOption::SoundTips, true);
+    settings.SetText(TOption::SoundPath, u"/snd/done.wav"_s);
+    ChooseTask(5, false, 0);
+    struct TCase
+    {
+        const char* name;
+        bool itemJob;
+        bool completedNormally;
+        int played;
+        int performed;
+    };
+    const TCase cases[] = {
+        {"list job", false, false, 0, 0},
+        {"stopped item job", true, false, 1, 0},
+        {"item job", true, true, 1, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        player.played.clear();
+        actions.performed.clear();
+        TJobSummary summary;
+        summary.itemJob = c.itemJob;
+        summary.completedNormally = c.completedNormally;
+        tasks.OnJobEnded(summary);
+        EXPECT_EQ(player.played.size(), c.played);
+        EXPECT_EQ(actions.performed.size(), c.performed);
+    }
+}
+
+TEST(SoundPlayerTest, BeforeTheFirstSoundNothingIsPlayedAndTheVolumeIsKept)
+{
+    TMediaSoundPlayer player;
+    player.Pause();
+    player.Resume();
+    player.Stop();
+    player.Seek(1000);
+    player.Release();
+    EXPECT_EQ(player.State(), TSoundPlayer::TPlayState::Stopped);
+    EXPECT_EQ(player.Position(), 0);
+    EXPECT_EQ(player.Duration(), 0);
+    player.SetVolume(4000);
+    EXPECT_EQ(player.Volume(), 4000);
+    player.SetVolume(20000);
+    EXPECT_EQ(player.Volume(), TSoundPlayer::kMaxVolume);
+    player.SetVolume(-1);
+    EXPECT_EQ(player.Volume(), 0);
 }
 
 TEST(SoundPlayerTest, TheVolumeBarMapsOntoTheOutputVolume)

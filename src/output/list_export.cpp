@@ -112,11 +112,18 @@ QString HtmlText(const QString& text)
     return escaped;
 }
 
-// A text cell of the workbook: guarded, with a line break inside a cell as Excel keeps it (LF).
+// The most characters a cell of a workbook holds; libxlsxwriter refuses a longer text.
+constexpr qsizetype kExcelCellMax = 32767;
+
+// A text cell of the workbook: guarded, with a line break inside a cell as Excel keeps it (LF),
+// cut to what a cell holds (UTF-16 units never number fewer than characters).
 QString ExcelText(const QString& text)
 {
     QString cell = GuardSpreadsheetCell(text);
     cell.replace(u"\r\n"_s, u"\n"_s);
+    if (cell.size() > kExcelCellMax)
+        cell.truncate(cell[kExcelCellMax - 1].isHighSurrogate() ? kExcelCellMax - 1
+                                                                : kExcelCellMax);
     return cell;
 }
 

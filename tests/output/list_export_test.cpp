@@ -288,6 +288,21 @@ TEST_F(ListExportFileTest, ExcelIsARealWorkbook)
     EXPECT_EQ(XlsxNumbers(path), (QStringList{u"12.5"_s, u"0.5"_s}));
 }
 
+TEST_F(ListExportFileTest, ExcelCellsLongerThanACellHoldsAreCut)
+{
+    // A link of a web page can be longer than the 32767 characters a cell holds; the export
+    // keeps the rest of the row instead of failing.
+    const TItemRow row{1,         u"长"_s, std::nullopt, u"http://x/"_s + QString(40000, u'a'),
+                       QString(), false};
+    const QString path = m_dir.filePath(u"long.xlsx"_s);
+    const TStatus written = WriteItemListFile(path, TListFormat::Excel, {row});
+    ASSERT_TRUE(written.Ok()) << written.ErrorText().toStdString();
+    const QStringList strings = XlsxSharedStrings(path);
+    ASSERT_EQ(strings.size(), 5);
+    EXPECT_EQ(strings[3], u"长"_s);
+    EXPECT_EQ(strings[4].size(), 32767);
+}
+
 TEST_F(ListExportFileTest, ExistingFileIsReplacedWhole)
 {
     const QString path = m_dir.filePath(u"list.csv"_s);

@@ -7,8 +7,9 @@ namespace shopharvest {
 std::span<const TCliCommand> CliCommands()
 {
     static const TCliCommand kCommands[] = {
-        ClassifyCommand(), FetchCommand(), PageCommand(),  ListCommand(),     ItemsCommand(),
-        DownloadCommand(), ItemCommand(),  RulesCommand(), SettingsCommand(), VersionCommand(),
+        ClassifyCommand(), FetchCommand(),    PageCommand(),    ListCommand(),
+        ItemsCommand(),    DownloadCommand(), ExportCommand(),  ItemCommand(),
+        RulesCommand(),    SettingsCommand(), VersionCommand(),
     };
     return kCommands;
 }

@@ -7,6 +7,7 @@ namespace shopharvest {
 // One factory per command; the command table lists them.
 TCliCommand ClassifyCommand();
 TCliCommand DownloadCommand();
+TCliCommand ExportCommand();
 TCliCommand FetchCommand();
 TCliCommand ItemCommand();
 TCliCommand ItemsCommand();

@@ -204,8 +204,7 @@ QWidget* TOptionsPage::MakeControl(const TOptionDef& def)
     } else if (!look.items.isEmpty()) {
         auto* combo = new QComboBox;
         combo->addItems(look.items);
-        connect(combo, &QComboBox::currentIndexChanged, this,
-                [this, id] { OnControlChanged(id); });
+        connect(combo, &QComboBox::currentIndexChanged, this, [this, id] { OnControlChanged(id); });
         control = combo;
     } else if (def.type == TOptionType::Date) {
         auto* edit = new QDateEdit;
@@ -366,9 +365,10 @@ void TOptionsPage::ApplyDependents()
     const bool anyProps = props || saleProps;
     const bool tbInterface = anyProps && IsChecked(u"chk_TbInterface"_s);
     const bool propsFile = anyProps && IsChecked(u"chk_PropsFile"_s);
-    const QComboBox* imageMode = qobject_cast<const QComboBox*>(m_named.value(u"DownLoadImageModeCbb"_s));
-    const bool mainImages =
-        imageMode && imageMode->currentIndex() >= 0 && imageMode->currentIndex() < imageMode->count() - 1;
+    const QComboBox* imageMode =
+        qobject_cast<const QComboBox*>(m_named.value(u"DownLoadImageModeCbb"_s));
+    const bool mainImages = imageMode && imageMode->currentIndex() >= 0 &&
+                            imageMode->currentIndex() < imageMode->count() - 1;
 
     struct TRule
     {
@@ -389,14 +389,12 @@ void TOptionsPage::ApplyDependents()
         {{u"ReplaceOptionBtn_Wap"_s}, wapImages && IsChecked(u"Chk_ReplaceImage_Wap"_s)},
         {{u"PropOptBtn"_s}, props},
         {{u"PriceBtn"_s, u"NumberBtn"_s, u"SaleOptbtn"_s, u"SalePropOptBtn"_s}, saleProps},
-        {{u"chk_TbInterface"_s, u"chk_PropsFile"_s, u"TbInterfaceHelpLbl"_s,
-          u"PropsFileHelpLbl"_s},
+        {{u"chk_TbInterface"_s, u"chk_PropsFile"_s, u"TbInterfaceHelpLbl"_s, u"PropsFileHelpLbl"_s},
          anyProps},
         {{u"Edt_Key"_s, u"Edt_Secret"_s, u"bakBtn"_s, u"lbl_ApplyApp"_s}, tbInterface},
         {{u"TestBtn"_s}, tbInterface && !m_testing},
         {{u"PropsFileOptBtn"_s}, propsFile},
-        {{u"ImageDirNameCbb"_s, u"LogoFailOptionBtn"_s, u"RenameTbiBtn"_s,
-          u"LogoOrderOptionBtn"_s},
+        {{u"ImageDirNameCbb"_s, u"LogoFailOptionBtn"_s, u"RenameTbiBtn"_s, u"LogoOrderOptionBtn"_s},
          mainImages},
     };
     for (const TRule& rule : rules) {

@@ -98,8 +98,8 @@ private:
 
     std::array<QWidget*, kOptionCount> m_controls{};
     std::array<bool, kOptionCount> m_touched{}; // changed by the user since the last load
-    QHash<QString, QWidget*> m_named;            // controls, buttons and labels by name
-    QHash<QWidget*, QWidget*> m_labels;          // the caption label of a control
+    QHash<QString, QWidget*> m_named;           // controls, buttons and labels by name
+    QHash<QWidget*, QWidget*> m_labels;         // the caption label of a control
     QHash<QString, std::function<void()>> m_openers;
     QWidget* m_logPanel = nullptr;
     QPushButton* m_testButton = nullptr;

@@ -191,7 +191,8 @@ TEST_F(OptionsPageTest, SaveFailureNamesTheContactAndStillClearsTheFlag)
     QFile file(blocker);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    m_file = std::make_unique<TSettingsFile>(blocker, MakeFileSecretStore(m_home.filePath(u"s.json"_s)));
+    m_file =
+        std::make_unique<TSettingsFile>(blocker, MakeFileSecretStore(m_home.filePath(u"s.json"_s)));
 
     Find<QCheckBox>(u"Chk_IpLimit"_s)->click();
     EXPECT_FALSE(Page().Save());
@@ -218,8 +219,7 @@ TEST_F(OptionsPageTest, NumberEditsFollowTheEditRule)
         {"empty takes the default", u"PageTimeoutEdt"_s, u""_s, u"60"_s},
         {"empty takes the default of another edit", u"BabyErrorEdit"_s, u"  "_s, u"5"_s},
         {"unreadable takes the default", u"ImageTimeoutEdt"_s, u"abc"_s, u"120"_s},
-        {"amount keeps its decimals", u"opt_USERDEFINE_PostalCost"_s, u"￥1,234.50"_s,
-         u"1234.5"_s},
+        {"amount keeps its decimals", u"opt_USERDEFINE_PostalCost"_s, u"￥1,234.50"_s, u"1234.5"_s},
         {"optional number stays empty", u"opt_ProxyOption_PPort"_s, u""_s, u""_s},
         {"optional number is bounded", u"opt_ProxyOption_PPort"_s, u"70000"_s, u"65535"_s},
     };
@@ -260,7 +260,9 @@ TEST_F(OptionsPageTest, StartPageNeverLiesBehindTheEndPage)
     for (const TCase& c : cases) {
         QLineEdit* start = Edit(u"BPageEdit"_s);
         QLineEdit* end = Edit(u"EPageEdit"_s);
-        // The other edit holds its value first, then the edited one is typed.
+        // From the widest range, the other edit takes its value first, then the edited one.
+        Type(start, u"1"_s);
+        Type(end, u"100000"_s);
         if (c.editEnd) {
             Type(start, c.start);
             Type(end, c.end);
@@ -304,33 +306,39 @@ TEST_F(OptionsPageTest, ControlsEnableTheirDependants)
          },
          {u"Chk_Lapse"_s, u"LapseTimeEdt"_s, u"LapseTimeEdtLbl"_s, u"LapseWarnLbl"_s}},
         {"sound tips", check(u"chk_Soundtips"_s), {u"btnSoundOption"_s}},
-        {"description images", check(u"Chk_DownLoadImage"_s),
+        {"description images",
+         check(u"Chk_DownLoadImage"_s),
          {u"DownImageBtn"_s, u"DownImageOptionBtn"_s, u"SaveImageBtn"_s, u"RenameImageBtn"_s,
           u"Chk_ReplaceImage"_s, u"DescFailOptionlbl"_s, u"DescFailOptionBtn"_s}},
-        {"wireless images", check(u"Chk_DownLoadImage_Wap"_s),
+        {"wireless images",
+         check(u"Chk_DownLoadImage_Wap"_s),
          {u"DownImageBtn_Wap"_s, u"DownImageOptionBtn_Wap"_s, u"SaveImageBtn_Wap"_s,
           u"RenameImageBtn_Wap"_s, u"Chk_ReplaceImage_Wap"_s, u"DescFailOptionlbl_Wap"_s,
           u"DescFailOptionBtn_Wap"_s}},
         {"replace needs download too",
-         checkAll({u"Chk_DownLoadImage"_s, u"Chk_ReplaceImage"_s}), {u"ReplaceOptionBtn"_s}},
+         checkAll({u"Chk_DownLoadImage"_s, u"Chk_ReplaceImage"_s}),
+         {u"ReplaceOptionBtn"_s}},
         {"wireless replace needs download too",
          checkAll({u"Chk_DownLoadImage_Wap"_s, u"Chk_ReplaceImage_Wap"_s}),
          {u"ReplaceOptionBtn_Wap"_s}},
         {"item properties", check(u"Chk_Props"_s), {u"PropOptBtn"_s}},
-        {"sale properties", check(u"Chk_SaleProps"_s),
+        {"sale properties",
+         check(u"Chk_SaleProps"_s),
          {u"PriceBtn"_s, u"NumberBtn"_s, u"SaleOptbtn"_s, u"SalePropOptBtn"_s}},
-        {"either property kind chooses the method", checkAll({u"Chk_Props"_s, u"Chk_SaleProps"_s}),
+        {"either property kind chooses the method",
+         checkAll({u"Chk_Props"_s, u"Chk_SaleProps"_s}),
          {u"chk_TbInterface"_s, u"chk_PropsFile"_s, u"TbInterfaceHelpLbl"_s,
           u"PropsFileHelpLbl"_s}},
-        {"open-platform interface and property file", props,
+        {"open-platform interface and property file",
+         props,
          {u"Edt_Key"_s, u"Edt_KeyLbl"_s, u"Edt_Secret"_s, u"Edt_SecretLbl"_s, u"TestBtn"_s,
           u"bakBtn"_s, u"lbl_ApplyApp"_s, u"PropsFileOptBtn"_s}},
         {"main image mode",
          [](TOptionsPage& page, bool on) {
              page.findChild<QComboBox*>(u"DownLoadImageModeCbb"_s)->setCurrentIndex(on ? 6 : 7);
          },
-         {u"ImageDirNameCbb"_s, u"ImageDirNameCbbLbl"_s, u"LogoFailOptionBtn"_s,
-          u"RenameTbiBtn"_s, u"LogoOrderOptionBtn"_s}},
+         {u"ImageDirNameCbb"_s, u"ImageDirNameCbbLbl"_s, u"LogoFailOptionBtn"_s, u"RenameTbiBtn"_s,
+          u"LogoOrderOptionBtn"_s}},
     };
     for (const TCase& c : cases) {
         // Off first (the page starts from the defaults, some of them on), then on, then off.
@@ -385,24 +393,25 @@ TEST_F(OptionsPageTest, LeavingWithChangesAsksAndFollowsTheAnswer)
     {
         const char* name;
         TAnswer answer;
+        QString retries;
         bool written;
     };
     const TCase cases[] = {
-        {"yes saves first", TAnswer::Yes, true},
-        {"no leaves without saving", TAnswer::No, false},
+        {"yes saves first", TAnswer::Yes, u"9"_s, true},
+        {"no leaves without saving", TAnswer::No, u"8"_s, false},
     };
     for (const TCase& c : cases) {
         QFile::remove(m_file->FilePath());
         m_frontend.questions.clear();
         m_frontend.answer = c.answer;
-        Type(Edit(u"ListErrorEdit"_s), u"9"_s);
+        Type(Edit(u"ListErrorEdit"_s), c.retries);
         Page().ConfirmLeave();
         ASSERT_EQ(m_frontend.questions.size(), 1) << c.name;
         EXPECT_EQ(m_frontend.questions.first(), u"选项已经有更改，是否先保存再跳转？"_s);
         EXPECT_FALSE(Page().Changed()) << c.name;
         EXPECT_EQ(QFile::exists(m_file->FilePath()), c.written) << c.name;
         if (c.written) {
-            EXPECT_EQ(Stored().Int(TOption::ListError), 9) << c.name;
+            EXPECT_EQ(Stored().Int(TOption::ListError), c.retries.toInt()) << c.name;
         }
 
         // Nothing changed since: leaving asks nothing.
@@ -433,11 +442,31 @@ TEST_F(OptionsPageTest, RestoreKeepsTheOldFileAsBackupAndShowsTheDefaults)
     EXPECT_FALSE(Page().Changed());
     ASSERT_FALSE(m_frontend.messages.isEmpty());
     EXPECT_TRUE(m_frontend.messages.last().startsWith(u"还原成功"_s));
-    EXPECT_TRUE(m_frontend.messages.last().contains(QDir::toNativeSeparators(m_file->BackupPath())));
+    EXPECT_TRUE(
+        m_frontend.messages.last().contains(QDir::toNativeSeparators(m_file->BackupPath())));
 
     QFile backupFile(m_file->BackupPath());
     ASSERT_TRUE(backupFile.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(backupFile.readAll()).contains(u"DBThreadNum=9"_s));
+}
+
+TEST_F(OptionsPageTest, RestoreThatCannotMoveTheFileSaysSoAndKeepsTheSettings)
+{
+    Type(Edit(u"DBNEdit"_s), u"9"_s);
+    ASSERT_TRUE(Page().Save());
+    // A folder that is not empty stands where the backup goes, so the move fails.
+    ASSERT_TRUE(QDir().mkpath(m_file->BackupPath() + u"/keep"_s));
+
+    m_frontend.answer = TAnswer::Yes;
+    Type(Edit(u"DBNEdit"_s), u"11"_s);
+    Page().Restore();
+    ASSERT_FALSE(m_frontend.messages.isEmpty());
+    EXPECT_TRUE(m_frontend.messages.last().contains(u"修改选项备份文件名失败，错误代码："_s));
+    EXPECT_TRUE(m_frontend.messages.last().endsWith(kSupportContact));
+    EXPECT_TRUE(QFile::exists(m_file->FilePath()));
+    EXPECT_EQ(m_settings.Int(TOption::DBThreadNum), 9);
+    EXPECT_EQ(Edit(u"DBNEdit"_s)->text(), u"9"_s);
+    EXPECT_FALSE(Page().Changed());
 }
 
 TEST_F(OptionsPageTest, SecretsNeverShowInClear)
@@ -457,10 +486,13 @@ TEST_F(OptionsPageTest, SecretsNeverShowInClear)
     }
     for (const QWidget* widget : Page().findChildren<QWidget*>()) {
         EXPECT_FALSE(widget->toolTip().contains(secret)) << widget->objectName().toStdString();
-        if (const auto* label = qobject_cast<const QLabel*>(widget))
+        if (const auto* label = qobject_cast<const QLabel*>(widget)) {
             EXPECT_FALSE(label->text().contains(secret)) << widget->objectName().toStdString();
-        if (const auto* edit = qobject_cast<const QLineEdit*>(widget))
-            EXPECT_FALSE(edit->displayText().contains(secret)) << widget->objectName().toStdString();
+        }
+        if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
+            EXPECT_FALSE(edit->displayText().contains(secret))
+                << widget->objectName().toStdString();
+        }
     }
 }
 
@@ -490,8 +522,9 @@ TEST_F(OptionsPageTest, TestButtonAsksForTheTestAndWaitsForItsEnd)
     EXPECT_TRUE(testButton->isHidden()); // nobody would answer it yet
 
     QStringList requested;
-    QObject::connect(&Page(), &TOptionsPage::AppKeyTestRequested, &Page(),
-                     [&](const QString& key, const QString& secret) { requested << key << secret; });
+    QObject::connect(
+        &Page(), &TOptionsPage::AppKeyTestRequested, &Page(),
+        [&](const QString& key, const QString& secret) { requested << key << secret; });
     EXPECT_FALSE(testButton->isHidden());
 
     Find<QCheckBox>(u"Chk_Props"_s)->setChecked(true);

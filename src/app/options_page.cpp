@@ -1,6 +1,5 @@
 #include "app/options_page.h"
 
-#include <optional>
 #include <vector>
 
 #include <QCheckBox>
@@ -410,6 +409,8 @@ void TOptionsPage::ApplyDependents()
 
 void TOptionsPage::ReadChangedControls()
 {
+    // The number rule below may rewrite the edit being read; that is no new change.
+    m_loading = true;
     for (const TOptionDef& def : AllOptions()) {
         const std::size_t index = static_cast<std::size_t>(Index(def.id));
         if (!m_touched[index] || !IsEditable(def, OptionLook(def)))
@@ -441,6 +442,7 @@ void TOptionsPage::ReadChangedControls()
         }
     }
     m_touched.fill(false);
+    m_loading = false;
 }
 
 bool TOptionsPage::Save()

@@ -9,9 +9,6 @@
 
 #include "config/option_registry.h"
 
-class QCheckBox;
-class QComboBox;
-class QLineEdit;
 class QPushButton;
 
 namespace shopharvest {
@@ -59,7 +56,8 @@ public:
 
     // Shows the button buttonName (for example "Button5", "DownImageBtn") and makes it call
     // open; an empty function hides it again. A button stays hidden until its window is
-    // registered. False when the page has no such button.
+    // registered. False when the page has no such button (TestBtn is not one: it follows
+    // AppKeyTestRequested).
     bool SetWindowOpener(const QString& buttonName, std::function<void()> open);
 
     // The control of an option; never null.

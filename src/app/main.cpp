@@ -1,9 +1,22 @@
 #include <cstdio>
 
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QMessageBox>
 #include <QStringList>
 
 #include "app/app_start.h"
+#include "app/file_chooser.h"
+#include "app/gui_frontend.h"
+#include "app/main_window.h"
+#include "config/secret_store.h"
+#include "config/settings.h"
+#include "config/settings_file.h"
+#include "store/item_store.h"
+#include "support/data_folder.h"
+
+using namespace Qt::StringLiterals;
 
 int main(int argc, char* argv[])
 {
@@ -32,5 +45,36 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("ShopHarvest"));
     QApplication::setOrganizationName(QStringLiteral("ShopHarvest"));
     QApplication::setDesktopFileName(QStringLiteral("shopharvest"));
-    return app.exec();
+    QApplication::setWindowIcon(QIcon::fromTheme(u"shopharvest"_s));
+    // Hiding the window into the tray must not end the program; the window says when it
+    // really closed.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QString dataFolder = shopharvest::ResolveDataFolder(start.home);
+    if (!QDir().mkpath(dataFolder)) {
+        QMessageBox::critical(nullptr, QApplication::applicationName(),
+                              u"无法创建数据文件夹："_s + QDir::toNativeSeparators(dataFolder));
+        return 1;
+    }
+    shopharvest::TGuiFrontend frontend;
+    QStringList secretWarnings;
+    const shopharvest::TSettingsFile settingsFile(
+        dataFolder, shopharvest::OpenSecretStore(
+                        dataFolder, [&secretWarnings](const QString& w) { secretWarnings << w; }));
+    shopharvest::TSettings settings;
+    shopharvest::TItemStore store(shopharvest::TItemDatabase::DatabasePathIn(dataFolder));
+    shopharvest::TDialogFileChooser files;
+
+    shopharvest::TMainFrm window(frontend, files, store, settings, settingsFile, dataFolder);
+    frontend.SetWindow(&window);
+    QObject::connect(&window, &shopharvest::TMainFrm::Closed, &app, &QApplication::quit,
+                     Qt::QueuedConnection);
+    if (!secretWarnings.isEmpty())
+        frontend.Inform(secretWarnings.join(u"\r\n"_s));
+    if (!window.StartUp())
+        return 1;
+    window.show();
+    const int status = app.exec();
+    store.Database().CloseThreadConnection();
+    return status;
 }

@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <exception>
+#include <memory>
 
 #include <QApplication>
 #include <QDir>
@@ -15,8 +17,15 @@
 #include "config/settings_file.h"
 #include "store/item_store.h"
 #include "support/data_folder.h"
+#include "support/messages.h"
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kCreateWindowAdvice = u"请重新打开软件，如果仍然出现该问题，请联系我们协助解决！"_s;
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -65,16 +74,26 @@ int main(int argc, char* argv[])
     shopharvest::TItemStore store(shopharvest::TItemDatabase::DatabasePathIn(dataFolder));
     shopharvest::TDialogFileChooser files;
 
-    shopharvest::TMainFrm window(frontend, files, store, settings, settingsFile, dataFolder);
-    frontend.SetWindow(&window);
-    QObject::connect(&window, &shopharvest::TMainFrm::Closed, &app, &QApplication::quit,
+    std::unique_ptr<shopharvest::TMainFrm> window;
+    try {
+        window = std::make_unique<shopharvest::TMainFrm>(frontend, files, store, settings,
+                                                         settingsFile, dataFolder);
+    } catch (const std::exception& error) {
+        frontend.Inform(u"创建主程序窗口失败，错误信息：\r\n"_s +
+                        QString::fromLocal8Bit(error.what()) + u"\r\n\r\n"_s + kCreateWindowAdvice +
+                        shopharvest::kSupportContact);
+        return 1;
+    }
+    frontend.SetWindow(window.get());
+    QObject::connect(window.get(), &shopharvest::TMainFrm::Closed, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     if (!secretWarnings.isEmpty())
         frontend.Inform(secretWarnings.join(u"\r\n"_s));
-    if (!window.StartUp())
+    if (!window->StartUp())
         return 1;
-    window.show();
+    window->show();
     const int status = app.exec();
+    window.reset();
     store.Database().CloseThreadConnection();
     return status;
 }

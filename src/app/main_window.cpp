@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -136,7 +137,6 @@ TMainFrm::TMainFrm(TFrontend& frontend, TFileChooser& files, TItemStore& store, 
     m_gridModel = new TItemGridModel(store.List(), this);
     m_refreshTimer = new QTimer(this);
     m_refreshTimer->setSingleShot(true);
-    m_refreshTimer->setInterval(kGridRefreshMs);
     connect(m_refreshTimer, &QTimer::timeout, this, [this] { ReloadGrid(false); });
     m_closeTipsPrompt = [this](bool minimiseToTray) -> std::optional<TCloseTipsAnswer> {
         TCloseTipsFrm tips(minimiseToTray, this);
@@ -502,7 +502,10 @@ bool TMainFrm::StartUp()
     m_ready = false;
     const TResult<qint64> leftoverRows = m_store.Open();
     if (!leftoverRows) {
-        if (m_frontend.Ask(leftoverRows.ErrorText(), TQuestion::YesNo) == TAnswer::Yes)
+        const QString question = leftoverRows.ErrorText() + u"\r\n\r\n"_s + kStartUpFailureYes +
+                                 u"\r\n"_s + kStartUpFailureNo + u"\r\n\r\n"_s +
+                                 kStartUpFailureAdvice + kSupportContact;
+        if (m_frontend.Ask(question, TQuestion::YesNo) == TAnswer::Yes)
             m_frontend.OpenPage(HelpPageAddress(u"/help/UnRegisterOLEDB.asp"));
         return false;
     }
@@ -592,6 +595,8 @@ void TMainFrm::ApplyRunState(TRunState state)
     const bool paused = state == TRunState::PausedListing || state == TRunState::PausedDownloading;
     m_pauseBtn->setText(paused ? kContinueCaption : kPauseCaption);
     m_pauseBtn->setProperty("paused", paused);
+    if (previous == TRunState::Idle && state != TRunState::Idle)
+        m_lastRefresh.invalidate(); // the job's first rows show at once
     switch (state) {
     case TRunState::Idle:
         SetWorkerTabsRunning(false);
@@ -685,6 +690,7 @@ void TMainFrm::ReloadGrid(bool showErrors)
 {
     const QModelIndex current = m_grid->currentIndex();
     const qint64 currentId = current.isValid() ? m_gridModel->RowId(current.row()) : 0;
+    m_lastRefresh.start();
     const TStatus reloaded = m_gridModel->Reload(SaveFileText(), Keywords());
     if (!reloaded && showErrors)
         m_frontend.Inform(reloaded.ErrorText());
@@ -700,8 +706,15 @@ void TMainFrm::ScheduleGridRefresh()
     // Without real-time display the grid is read again only when the job pauses or ends.
     if (m_state != TRunState::Idle && !m_settings.Bool(TOption::RealTimeDisplay))
         return;
-    if (!m_refreshTimer->isActive())
-        m_refreshTimer->start();
+    if (m_refreshTimer->isActive())
+        return;
+    // The first news after a quiet spell shows at once; what follows within the interval is
+    // gathered into one read at its end.
+    const qint64 sinceLast = m_lastRefresh.isValid() ? m_lastRefresh.elapsed() : kGridRefreshMs;
+    if (sinceLast >= kGridRefreshMs)
+        ReloadGrid(false);
+    else
+        m_refreshTimer->start(int(kGridRefreshMs - sinceLast));
 }
 
 void TMainFrm::UpdateFooter()

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
 #include <QString>
@@ -204,6 +205,7 @@ private:
     QMenu* m_iconMenu = nullptr;
 
     QTimer* m_refreshTimer = nullptr;
+    QElapsedTimer m_lastRefresh; // since the grid was last read
 };
 
 } // namespace shopharvest

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
@@ -25,6 +26,7 @@
 
 #include "app/add_items_dialog.h"
 #include "app/item_grid_model.h"
+#include "app/tips_windows.h"
 #include "common/fake_frontend.h"
 #include "common/job_harness.h"
 #include "common/shop_pages.h"
@@ -238,16 +240,40 @@ TEST_F(MainWindowTest, SaveFileBoxHoldsTheFolderAndTheTimeOfStart)
         << stamp.toStdString();
 }
 
-TEST_F(MainWindowTest, UnreadableSettingsEndTheStart)
+TEST_F(MainWindowTest, StartUpFailuresEndTheStartWithTheirMessage)
 {
-    QDir().mkpath(m_file->Folder());
-    // A folder where the settings file should be cannot be read as one.
-    ASSERT_TRUE(QDir().mkpath(m_file->FilePath()));
-    TMainFrm window(m_frontend, m_files, m_store, m_settings, *m_file, m_dir.Path());
-    EXPECT_FALSE(window.StartUp());
-    ASSERT_FALSE(m_frontend.messages.isEmpty());
-    EXPECT_TRUE(m_frontend.messages.last().startsWith(u"初始化参数失败"_s))
-        << m_frontend.messages.last().toStdString();
+    struct TCase
+    {
+        const char* name;
+        QString blockedPath; // made a folder, so that it cannot be read as a file
+        bool asked;          // a Yes/No question (Yes opens the help page) or a message
+        QString begins;
+    };
+    const TCase cases[] = {
+        {"database", m_dir.DatabasePath(), true, u"打开数据库失败，错误信息："_s},
+        {"settings", m_file->FilePath(), false, u"初始化参数失败"_s},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempDataFolder folder;
+        const QString blocked = QString(c.blockedPath).replace(m_dir.Path(), folder.Path());
+        ASSERT_TRUE(QDir().mkpath(blocked));
+        TSettingsFile file(folder.Path(), OpenSecretStore(folder.Path(), [](const QString&) {}));
+        TItemStore store(folder.DatabasePath());
+        TFakeFrontend frontend;
+        frontend.answer = TAnswer::Yes;
+        TSettings settings;
+        TMainFrm window(frontend, m_files, store, settings, file, folder.Path());
+        EXPECT_FALSE(window.StartUp());
+        const QStringList& shown = c.asked ? frontend.questions : frontend.messages;
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown.first().startsWith(c.begins)) << shown.first().toStdString();
+        EXPECT_EQ(frontend.openedPages.size(), c.asked ? 1 : 0);
+        if (c.asked) {
+            EXPECT_TRUE(shown.first().contains(kStartUpFailureYes));
+            EXPECT_TRUE(frontend.openedPages.first().endsWith(u"/help/UnRegisterOLEDB.asp"_s));
+        }
+    }
 }
 
 // ---- Grid and boxes -------------------------------------------------------------------------
@@ -359,7 +385,7 @@ TEST_F(MainWindowTest, SelectedRowsAreCopiedAndDeleted)
     AddRows(*window, {{u"甲"_s, u"http://item.taobao.com/item.htm?id=1"_s},
                       {u"乙"_s, u"http://item.taobao.com/item.htm?id=2"_s},
                       {u"丙"_s, u"http://item.taobao.com/item.htm?id=3"_s}});
-    window->GridModel().Reload();
+    ASSERT_TRUE(window->GridModel().Reload().Ok());
     auto* grid = Child<QTableView>(*window, u"DBGridEh1"_s);
     grid->selectionModel()->select(window->GridModel().index(0, 0),
                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -634,6 +660,37 @@ TEST_F(MainWindowTest, ClosingDuringAJobAsksAndNoKeepsItRunning)
     EXPECT_TRUE(RunLog(*window).contains(u"正在终止程序..."_s));
 }
 
+// With real-time display the grid shows the rows as they come; without it the grid is not read
+// while the job runs, only at its end.
+TEST_F(MainWindowTest, RealTimeDisplayDecidesWhetherTheGridFollowsTheJob)
+{
+    ASSERT_TRUE(WriteShopPages(m_root, kHost, 3, 4));
+    StartMarket();
+    for (const bool realTime : {true, false}) {
+        SCOPED_TRACE(realTime);
+        ASSERT_TRUE(m_store.Open().Ok());
+        ASSERT_TRUE(m_store.List().ClearList().Ok());
+        WriteSettings(
+            [&](TSettings& settings) { settings.SetBool(TOption::RealTimeDisplay, realTime); });
+        const std::unique_ptr<TMainFrm> window = OpenWindow();
+        TRunController& controller = window->Controller();
+        int readsWhileRunning = 0;
+        bool running = false;
+        QObject::connect(&window->GridModel(), &QAbstractItemModel::modelReset, window.get(),
+                         [&] { readsWhileRunning += running ? 1 : 0; });
+        QObject::connect(&controller, &TRunController::StateChanged, window.get(),
+                         [&](TRunState state) { running = state != TRunState::Idle; });
+        Child<QComboBox>(*window, u"AddressCmb"_s)->setEditText(ShopSearchAddress(kHost, 1));
+        ASSERT_TRUE(WaitForSignal(&controller, &TRunController::JobEnded,
+                                  [&] { Child<QPushButton>(*window, u"DownListBtn"_s)->click(); }));
+        if (realTime)
+            EXPECT_GE(readsWhileRunning, 1);
+        else
+            EXPECT_EQ(readsWhileRunning, 0);
+        EXPECT_EQ(window->GridModel().rowCount(), 12);
+    }
+}
+
 // Lists a sample shop and saves a picture of the window beside the test program, for the
 // documentation; its pixels are not checked.
 TEST_F(MainWindowTest, ScreenshotAfterListingAShop)
@@ -650,11 +707,62 @@ TEST_F(MainWindowTest, ScreenshotAfterListingAShop)
     EXPECT_EQ(window->GridModel().rowCount(), 24);
     // Some rows claimed, as during an item job, to show their colour.
     ASSERT_EQ(m_store.List().TakeNextRow(SaveFile(*window), {}).result, TTakeResult::Taken);
-    window->GridModel().Reload();
+    ASSERT_TRUE(window->GridModel().Reload().Ok());
     const QString path =
         QDir(QCoreApplication::applicationDirPath()).filePath(u"main_window.png"_s);
     ASSERT_TRUE(window->grab().save(path));
     std::printf("main window screenshot: %s\n", qPrintable(QDir::toNativeSeparators(path)));
+}
+
+// ---- Tips windows ---------------------------------------------------------------------------
+
+TEST(TipsWindowsTest, DataFormatTipsShowAndGiveTheChoice)
+{
+    TFakeFrontend frontend;
+    struct TCase
+    {
+        int stored;
+        int shown; // an unknown format shows the first
+    };
+    for (const TCase c : {TCase{0, 0}, TCase{2, 2}, TCase{3, 3}, TCase{7, 0}}) {
+        SCOPED_TRACE(c.stored);
+        TWelcome2TipsFrm tips(frontend, c.stored);
+        EXPECT_EQ(tips.windowTitle(), u"温馨提示：请先选择软件下载的数据格式"_s);
+        EXPECT_EQ(tips.DataFormat(), c.shown);
+        EXPECT_FALSE(tips.DontRemindAgain());
+        const QList<QRadioButton*> formats = tips.findChildren<QRadioButton*>();
+        ASSERT_EQ(formats.size(), 4);
+        formats[1]->click();
+        EXPECT_EQ(tips.DataFormat(), 1);
+        tips.findChild<QCheckBox*>(u"Chk_Notice"_s)->click();
+        EXPECT_TRUE(tips.DontRemindAgain());
+    }
+}
+
+TEST(TipsWindowsTest, WelcomeTipsOpenTheHelpPages)
+{
+    TFakeFrontend frontend;
+    TWelcomeTipsFrm tips(frontend);
+    EXPECT_EQ(tips.windowTitle(), u"温馨提示"_s);
+    for (QPushButton* button : tips.findChildren<QPushButton*>()) {
+        if (button->text().endsWith(u">>"_s))
+            button->click();
+    }
+    ASSERT_EQ(frontend.openedPages.size(), 2);
+    EXPECT_NE(frontend.openedPages[0], frontend.openedPages[1]);
+    EXPECT_FALSE(tips.DontRemindAgain());
+}
+
+TEST(TipsWindowsTest, CloseTipsGiveTheChoiceAndTheNotice)
+{
+    for (const bool minimise : {true, false}) {
+        TCloseTipsFrm tips(minimise);
+        EXPECT_EQ(tips.windowTitle(), u"关闭提示"_s);
+        EXPECT_EQ(tips.Answer().minimiseToTray, minimise);
+        EXPECT_TRUE(tips.Answer().askAgain);
+        tips.findChild<QCheckBox*>()->click();
+        EXPECT_FALSE(tips.Answer().askAgain);
+    }
 }
 
 // ---- The program ----------------------------------------------------------------------------

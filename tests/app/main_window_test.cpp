@@ -67,7 +67,7 @@ bool WaitForSignal(const typename QtPrivate::FunctionPointer<TSignal>::Object* s
     return came;
 }
 
-class MainWindowTest : public testing::Test
+class AppMainWindowTest : public testing::Test
 {
 protected:
     void SetUp() override
@@ -176,7 +176,7 @@ protected:
 
 // ---- Start-up -------------------------------------------------------------------------------
 
-TEST_F(MainWindowTest, StartUpAsksAboutTheRowsOfTheLastRun)
+TEST_F(AppMainWindowTest, StartUpAsksAboutTheRowsOfTheLastRun)
 {
     struct TCase
     {
@@ -207,7 +207,7 @@ TEST_F(MainWindowTest, StartUpAsksAboutTheRowsOfTheLastRun)
     }
 }
 
-TEST_F(MainWindowTest, StartUpWithAnEmptyListAsksNothing)
+TEST_F(AppMainWindowTest, StartUpWithAnEmptyListAsksNothing)
 {
     WriteSettings([](TSettings& settings) {
         settings.SetText(TOption::UDKeyWord, u"连衣裙"_s);
@@ -225,7 +225,7 @@ TEST_F(MainWindowTest, StartUpWithAnEmptyListAsksNothing)
     EXPECT_FALSE(Child<QLabel>(*window, u"URLLabel1"_s)->isVisibleTo(window.get()));
 }
 
-TEST_F(MainWindowTest, SaveFileBoxHoldsTheFolderAndTheTimeOfStart)
+TEST_F(AppMainWindowTest, SaveFileBoxHoldsTheFolderAndTheTimeOfStart)
 {
     WriteSettings();
     const QDateTime before = QDateTime::currentDateTime();
@@ -240,7 +240,7 @@ TEST_F(MainWindowTest, SaveFileBoxHoldsTheFolderAndTheTimeOfStart)
         << stamp.toStdString();
 }
 
-TEST_F(MainWindowTest, StartUpFailuresEndTheStartWithTheirMessage)
+TEST_F(AppMainWindowTest, StartUpFailuresEndTheStartWithTheirMessage)
 {
     struct TCase
     {
@@ -278,7 +278,7 @@ TEST_F(MainWindowTest, StartUpFailuresEndTheStartWithTheirMessage)
 
 // ---- Grid and boxes -------------------------------------------------------------------------
 
-TEST_F(MainWindowTest, KeywordFilterNarrowsTheGrid)
+TEST_F(AppMainWindowTest, KeywordFilterNarrowsTheGrid)
 {
     WriteSettings();
     const std::unique_ptr<TMainFrm> window = OpenWindow();
@@ -315,7 +315,7 @@ TEST_F(MainWindowTest, KeywordFilterNarrowsTheGrid)
     }
 }
 
-TEST_F(MainWindowTest, SaveFileChangeMovesTheRowsAndTheImageFolder)
+TEST_F(AppMainWindowTest, SaveFileChangeMovesTheRowsAndTheImageFolder)
 {
     WriteSettings();
     const std::unique_ptr<TMainFrm> window = OpenWindow();
@@ -341,7 +341,7 @@ TEST_F(MainWindowTest, SaveFileChangeMovesTheRowsAndTheImageFolder)
     EXPECT_EQ(SaveFile(*window), m_dir.FilePath(u"third.csv"_s));
 }
 
-TEST_F(MainWindowTest, DuplicateRemovalKeepsTheLowestId)
+TEST_F(AppMainWindowTest, DuplicateRemovalKeepsTheLowestId)
 {
     struct TCase
     {
@@ -378,7 +378,7 @@ TEST_F(MainWindowTest, DuplicateRemovalKeepsTheLowestId)
     }
 }
 
-TEST_F(MainWindowTest, SelectedRowsAreCopiedAndDeleted)
+TEST_F(AppMainWindowTest, SelectedRowsAreCopiedAndDeleted)
 {
     WriteSettings();
     const std::unique_ptr<TMainFrm> window = OpenWindow();
@@ -411,7 +411,7 @@ TEST_F(MainWindowTest, SelectedRowsAreCopiedAndDeleted)
     EXPECT_EQ(m_frontend.openedPages, QStringList{u"http://item.taobao.com/item.htm?id=2"_s});
 }
 
-TEST_F(MainWindowTest, AddItemsDialogAddsAllLinesOrNone)
+TEST_F(AppMainWindowTest, AddItemsDialogAddsAllLinesOrNone)
 {
     WriteSettings();
     const std::unique_ptr<TMainFrm> window = OpenWindow();
@@ -437,7 +437,7 @@ TEST_F(MainWindowTest, AddItemsDialogAddsAllLinesOrNone)
     EXPECT_EQ(Child<QTableView>(*window, u"DBGridEh1"_s)->currentIndex().row(), 1);
 }
 
-TEST_F(MainWindowTest, SinglePageModeAsksAndIsSavedAtOnce)
+TEST_F(AppMainWindowTest, SinglePageModeAsksAndIsSavedAtOnce)
 {
     WriteSettings();
     const std::unique_ptr<TMainFrm> window = OpenWindow();
@@ -455,7 +455,7 @@ TEST_F(MainWindowTest, SinglePageModeAsksAndIsSavedAtOnce)
 
 // ---- Closing --------------------------------------------------------------------------------
 
-TEST_F(MainWindowTest, CloseRulesWithoutAJob)
+TEST_F(AppMainWindowTest, CloseRulesWithoutAJob)
 {
     struct TCase
     {
@@ -563,7 +563,7 @@ const TControlExpectation kDownloading{"downloading", true,  false, false, false
 const TControlExpectation kPausedDownloading{
     "paused downloading", true, false, true, false, true, false, false, true};
 
-TEST_F(MainWindowTest, ListAndItemJobsFromTheButtonsFollowTheControlTable)
+TEST_F(AppMainWindowTest, ListAndItemJobsFromTheButtonsFollowTheControlTable)
 {
     ASSERT_TRUE(WriteShopPages(m_root, kHost, 2, 3));
     StartMarket();
@@ -633,7 +633,7 @@ TEST_F(MainWindowTest, ListAndItemJobsFromTheButtonsFollowTheControlTable)
     }));
 }
 
-TEST_F(MainWindowTest, ClosingDuringAJobAsksAndNoKeepsItRunning)
+TEST_F(AppMainWindowTest, ClosingDuringAJobAsksAndNoKeepsItRunning)
 {
     ASSERT_TRUE(WriteShopPages(m_root, kHost, 2, 3));
     StartMarket();
@@ -662,7 +662,7 @@ TEST_F(MainWindowTest, ClosingDuringAJobAsksAndNoKeepsItRunning)
 
 // With real-time display the grid shows the rows as they come; without it the grid is not read
 // while the job runs, only at its end.
-TEST_F(MainWindowTest, RealTimeDisplayDecidesWhetherTheGridFollowsTheJob)
+TEST_F(AppMainWindowTest, RealTimeDisplayDecidesWhetherTheGridFollowsTheJob)
 {
     ASSERT_TRUE(WriteShopPages(m_root, kHost, 3, 4));
     StartMarket();
@@ -693,7 +693,7 @@ TEST_F(MainWindowTest, RealTimeDisplayDecidesWhetherTheGridFollowsTheJob)
 
 // Lists a sample shop and saves a picture of the window beside the test program, for the
 // documentation; its pixels are not checked.
-TEST_F(MainWindowTest, ScreenshotAfterListingAShop)
+TEST_F(AppMainWindowTest, ScreenshotAfterListingAShop)
 {
     ASSERT_TRUE(WriteShopPages(m_root, kHost, 3, 8));
     StartMarket();
@@ -716,7 +716,7 @@ TEST_F(MainWindowTest, ScreenshotAfterListingAShop)
 
 // ---- Tips windows ---------------------------------------------------------------------------
 
-TEST(TipsWindowsTest, DataFormatTipsShowAndGiveTheChoice)
+TEST(AppTipsWindowsTest, DataFormatTipsShowAndGiveTheChoice)
 {
     TFakeFrontend frontend;
     struct TCase
@@ -739,7 +739,7 @@ TEST(TipsWindowsTest, DataFormatTipsShowAndGiveTheChoice)
     }
 }
 
-TEST(TipsWindowsTest, WelcomeTipsOpenTheHelpPages)
+TEST(AppTipsWindowsTest, WelcomeTipsOpenTheHelpPages)
 {
     TFakeFrontend frontend;
     TWelcomeTipsFrm tips(frontend);
@@ -753,7 +753,7 @@ TEST(TipsWindowsTest, WelcomeTipsOpenTheHelpPages)
     EXPECT_FALSE(tips.DontRemindAgain());
 }
 
-TEST(TipsWindowsTest, CloseTipsGiveTheChoiceAndTheNotice)
+TEST(AppTipsWindowsTest, CloseTipsGiveTheChoiceAndTheNotice)
 {
     for (const bool minimise : {true, false}) {
         TCloseTipsFrm tips(minimise);

@@ -449,6 +449,7 @@ void TMainFrm::CreateMenus()
 
 void TMainFrm::CreateTray()
 {
+    m_trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     m_tray = new QSystemTrayIcon(this);
     m_tray->setObjectName(u"RzTrayIcon"_s);
     QIcon icon = QApplication::windowIcon();
@@ -881,6 +882,10 @@ bool TMainFrm::IsInTray() const
 
 void TMainFrm::MinimiseToTray()
 {
+    if (!m_trayAvailable) {
+        showMinimized();
+        return;
+    }
     m_tray->show();
     hide();
     m_tray->showMessage(windowTitle() + u" - "_s + kSignature, kTrayBalloon,
@@ -944,7 +949,7 @@ void TMainFrm::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
     // The system's minimise goes into the tray as the minimise button does; the window is
     // hidden once the state change has been handled.
-    if (event->type() == QEvent::WindowStateChange && isMinimized())
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_trayAvailable)
         QTimer::singleShot(0, this, [this] {
             if (isMinimized()) {
                 setWindowState(windowState() & ~Qt::WindowMinimized);

@@ -69,6 +69,10 @@ public:
 
     // True while the window is hidden into the tray.
     bool IsInTray() const;
+    // Whether the desktop shows tray icons, as found when the window was made. Without a tray
+    // the window is minimised instead of hidden, so that it can always be brought back.
+    bool TrayAvailable() const { return m_trayAvailable; }
+    void SetTrayAvailable(bool available) { m_trayAvailable = available; }
 
 signals:
     // The window really closed (not hidden into the tray): the program ends.
@@ -152,6 +156,7 @@ private:
 
     bool m_ready = false;       // the settings are in the controls
     bool m_forcedClose = false; // close without the close rules
+    bool m_trayAvailable = false;
     TRunState m_state = TRunState::Idle;
     int m_optionsPageIndex = -1;
     int m_lastPageIndex = 0;

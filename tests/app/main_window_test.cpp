@@ -437,6 +437,32 @@ TEST_F(AppMainWindowTest, AddItemsDialogAddsAllLinesOrNone)
     EXPECT_EQ(Child<QTableView>(*window, u"DBGridEh1"_s)->currentIndex().row(), 1);
 }
 
+TEST_F(AppMainWindowTest, SingleItemAddressAddsItsRowAndEntersTheHistory)
+{
+    WriteSettings();
+    const std::unique_ptr<TMainFrm> window = OpenWindow();
+    auto* address = Child<QComboBox>(*window, u"AddressCmb"_s);
+    address->setEditText(u"//item.taobao.com/item.htm?id=77"_s);
+    Child<QPushButton>(*window, u"DownListBtn"_s)->click();
+    EXPECT_EQ(window->Controller().State(), TRunState::Idle);
+    ASSERT_EQ(window->GridModel().rowCount(), 1);
+    EXPECT_EQ(window->GridModel().Row(0).name, u"待定"_s);
+    EXPECT_EQ(window->GridModel().Row(0).link, u"http://item.taobao.com/item.htm?id=77"_s);
+    ASSERT_EQ(address->count(), 1);
+    EXPECT_EQ(address->itemText(0), u"http://item.taobao.com/item.htm?id=77"_s);
+    EXPECT_EQ(SavedSettings().List(TWordList::AddressList),
+              QStringList{u"http://item.taobao.com/item.htm?id=77"_s});
+
+    // An address of no known kind starts nothing and offers the help page.
+    m_frontend.answer = TAnswer::Yes;
+    address->setEditText(u"http://www.example.com/"_s);
+    Child<QPushButton>(*window, u"DownListBtn"_s)->click();
+    ASSERT_EQ(m_frontend.questions.size(), 1);
+    EXPECT_TRUE(m_frontend.questions.first().startsWith(u"请输入正确的淘宝地址"_s));
+    EXPECT_EQ(m_frontend.openedPages.size(), 1);
+    EXPECT_EQ(window->GridModel().rowCount(), 1);
+}
+
 TEST_F(AppMainWindowTest, SinglePageModeAsksAndIsSavedAtOnce)
 {
     WriteSettings();
@@ -465,6 +491,7 @@ TEST_F(AppMainWindowTest, CloseRulesWithoutAJob)
         std::optional<TCloseTipsAnswer> tipsAnswer; // when the close tips are shown
         bool closes;
         bool inTray;
+        bool trayAvailable = true;
     };
     const TCase cases[] = {
         {"minimise set", true, false, std::nullopt, false, true},
@@ -472,6 +499,8 @@ TEST_F(AppMainWindowTest, CloseRulesWithoutAJob)
         {"tips say tray", false, true, TCloseTipsAnswer{true, false}, false, true},
         {"tips say quit", true, true, TCloseTipsAnswer{false, true}, true, false},
         {"tips cancelled", false, true, std::nullopt, false, false},
+        // Without a tray on the desktop the window is minimised, never lost.
+        {"minimise without tray", true, false, std::nullopt, false, false, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -480,6 +509,7 @@ TEST_F(AppMainWindowTest, CloseRulesWithoutAJob)
             settings.SetBool(TOption::noticeagain, c.noticeAgain);
         });
         const std::unique_ptr<TMainFrm> window = OpenWindow();
+        window->SetTrayAvailable(c.trayAvailable);
         int tipsShown = 0;
         window->SetCloseTipsPrompt([&](bool) {
             ++tipsShown;
@@ -494,6 +524,7 @@ TEST_F(AppMainWindowTest, CloseRulesWithoutAJob)
         EXPECT_EQ(closedSignal, c.closes);
         EXPECT_EQ(window->IsInTray(), c.inTray);
         EXPECT_EQ(window->isVisible(), !c.closes && !c.inTray);
+        EXPECT_EQ(window->isMinimized(), !c.trayAvailable);
         EXPECT_EQ(tipsShown, c.noticeAgain ? 1 : 0);
         const TSettings saved = SavedSettings();
         // The boxes are saved on every close, whatever follows.

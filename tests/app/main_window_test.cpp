@@ -26,6 +26,7 @@
 
 #include "app/add_items_dialog.h"
 #include "app/item_grid_model.h"
+#include "app/scripted_file_chooser.h"
 #include "app/tips_windows.h"
 #include "common/fake_frontend.h"
 #include "common/job_harness.h"
@@ -37,7 +38,6 @@
 #include "store/item_store.h"
 #include "store/store_messages.h"
 #include "test_support.h"
-#include "app/scripted_file_chooser.h"
 
 using namespace shopharvest;
 using namespace shopharvest::test;
@@ -538,6 +538,13 @@ TEST_F(AppMainWindowTest, CloseRulesWithoutAJob)
         if (c.inTray) {
             Child<QAction>(*window, u"N1"_s)->trigger();
             EXPECT_TRUE(window->isVisible());
+            // The minimise button hides it again, and the tray menu's exit ends the program
+            // without the close rules.
+            Child<QPushButton>(*window, u"MinBtn"_s)->click();
+            EXPECT_TRUE(window->IsInTray());
+            Child<QAction>(*window, u"X1"_s)->trigger();
+            EXPECT_TRUE(closedSignal);
+            EXPECT_EQ(tipsShown, c.noticeAgain ? 1 : 0);
         }
     }
 }

@@ -382,18 +382,16 @@ void TMainFrm::CreateMenus()
     m_openExcelMI->setVisible(false);
     connect(m_exportBabyMI, &QAction::triggered, this, &TMainFrm::OnExportGrid);
     connect(m_openExcelMI, &QAction::triggered, this, &TMainFrm::OnOpenInExcel);
-    connect(m_copyBabyNameMI, &QAction::triggered, this,
-            [this] { CopyRows(int(TCopyFields::Name)); });
-    connect(m_copyBabyLinkMI, &QAction::triggered, this,
-            [this] { CopyRows(int(TCopyFields::Link)); });
+    connect(m_copyBabyNameMI, &QAction::triggered, this, [this] { CopyRows(TCopyFields::Name); });
+    connect(m_copyBabyLinkMI, &QAction::triggered, this, [this] { CopyRows(TCopyFields::Link); });
     connect(m_copyBabyMI, &QAction::triggered, this,
-            [this] { CopyRows(int(TCopyFields::NamePriceLink)); });
+            [this] { CopyRows(TCopyFields::NamePriceLink); });
     connect(m_deleteBabyMI, &QAction::triggered, this, &TMainFrm::DeleteBabyMIClick);
     connect(m_selectAllMI, &QAction::triggered, m_grid, &QTableView::selectAll);
     connect(m_deleteRepeatBabyNameMI, &QAction::triggered, this,
-            [this] { DeleteRepeatBaby(int(TDuplicateKey::Name)); });
+            [this] { DeleteRepeatBaby(TDuplicateKey::Name); });
     connect(m_deleteRepeatBabyLinkMI, &QAction::triggered, this,
-            [this] { DeleteRepeatBaby(int(TDuplicateKey::Link)); });
+            [this] { DeleteRepeatBaby(TDuplicateKey::Link); });
     connect(m_grid, &QTableView::customContextMenuRequested, this, [this](const QPoint& position) {
         m_gridMenu->popup(m_grid->viewport()->mapToGlobal(position));
     });
@@ -807,9 +805,9 @@ void TMainFrm::DownloadModeClick(bool checked)
     SaveStartSettings(m_frontend, &m_settingsFile, m_settings, std::span(&section, 1));
 }
 
-void TMainFrm::CopyRows(int fields)
+void TMainFrm::CopyRows(TCopyFields fields)
 {
-    const TResult<QString> text = m_store.List().CopyRows(TCopyFields(fields), SelectedIds());
+    const TResult<QString> text = m_store.List().CopyRows(fields, SelectedIds());
     if (!text) {
         m_frontend.Inform(text.ErrorText());
         return;
@@ -830,10 +828,9 @@ void TMainFrm::DeleteBabyMIClick()
     ReloadGrid(true);
 }
 
-void TMainFrm::DeleteRepeatBaby(int by)
+void TMainFrm::DeleteRepeatBaby(TDuplicateKey by)
 {
-    if (const TResult<qint64> removed = m_store.List().RemoveDuplicates(TDuplicateKey(by));
-        !removed) {
+    if (const TResult<qint64> removed = m_store.List().RemoveDuplicates(by); !removed) {
         m_frontend.Inform(removed.ErrorText());
         return;
     }

@@ -34,6 +34,8 @@ class TItemStore;
 class TRunController;
 class TSettings;
 class TSettingsFile;
+enum class TCopyFields;
+enum class TDuplicateKey;
 
 // The program's one main window: the address and keyword boxes, the item grid over table
 // baby, the run log and one log per item worker, the save-file box, the run buttons, the
@@ -126,9 +128,9 @@ private:
     void AddBtnClick();
     void ClearBtnClick();
     void DownloadModeClick(bool checked);
-    void CopyRows(int fields);
+    void CopyRows(TCopyFields fields);
     void DeleteBabyMIClick();
-    void DeleteRepeatBaby(int by);
+    void DeleteRepeatBaby(TDuplicateKey by);
     void RefreshAddressHistory();
     void PageChanged(int index);
 

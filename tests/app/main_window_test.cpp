@@ -46,25 +46,22 @@ namespace {
 
 const QString kHost = u"shop1.taobao.com"_s;
 
-// Runs the event loop until sender emits signal (connected before act runs), at most a minute;
-// true when it came.
-template <typename TSignal>
-bool WaitForSignal(const typename QtPrivate::FunctionPointer<TSignal>::Object* sender,
-                   TSignal signal, const std::function<void()>& act = {})
+// Runs act, then the event loop until the controller has ended the job, at most a minute; true
+// when it ended. The job's state holds until the loop delivers the workers' reports, so act may
+// look at the controls of a job that has just started.
+bool WaitForJobEnd(TRunController& controller, const std::function<void()>& act)
 {
     QEventLoop loop;
-    bool came = false;
-    const QMetaObject::Connection connection = QObject::connect(sender, signal, &loop, [&] {
-        came = true;
+    bool ended = false;
+    QObject::connect(&controller, &TRunController::JobEnded, &loop, [&] {
+        ended = true;
         loop.quit();
     });
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    if (act)
-        act();
-    if (!came)
+    act();
+    if (!ended)
         loop.exec();
-    QObject::disconnect(connection);
-    return came;
+    return ended;
 }
 
 class AppMainWindowTest : public testing::Test
@@ -614,7 +611,7 @@ TEST_F(AppMainWindowTest, ListAndItemJobsFromTheButtonsFollowTheControlTable)
 
     // The list job: its state holds until the event loop delivers the workers' reports.
     Child<QComboBox>(*window, u"AddressCmb"_s)->setEditText(ShopSearchAddress(kHost, 1));
-    ASSERT_TRUE(WaitForSignal(&controller, &TRunController::JobEnded, [&] {
+    ASSERT_TRUE(WaitForJobEnd(controller, [&] {
         Child<QPushButton>(*window, u"DownListBtn"_s)->click();
         ASSERT_EQ(controller.State(), TRunState::Listing);
         ExpectControls(*window, kListing);
@@ -638,7 +635,7 @@ TEST_F(AppMainWindowTest, ListAndItemJobsFromTheButtonsFollowTheControlTable)
     // tab per worker, as many as DBThreadNum allows, marked while the job runs.
     Child<QLineEdit>(*window, u"KeyEdt"_s)->setText(u"宝贝 100"_s); // the three rows of page 1
     ASSERT_EQ(window->GridModel().rowCount(), 3);
-    ASSERT_TRUE(WaitForSignal(&controller, &TRunController::JobEnded, [&] {
+    ASSERT_TRUE(WaitForJobEnd(controller, [&] {
         Child<QPushButton>(*window, u"DownBabyBtn"_s)->click();
         ASSERT_EQ(controller.State(), TRunState::Downloading);
         ExpectControls(*window, kDownloading);
@@ -665,7 +662,7 @@ TEST_F(AppMainWindowTest, ListAndItemJobsFromTheButtonsFollowTheControlTable)
     EXPECT_EQ(window->GridModel().rowCount(), 3);
 
     // A list job starts with the worker tabs of the last item job gone.
-    ASSERT_TRUE(WaitForSignal(&controller, &TRunController::JobEnded, [&] {
+    ASSERT_TRUE(WaitForJobEnd(controller, [&] {
         Child<QPushButton>(*window, u"DownListBtn"_s)->click();
         EXPECT_TRUE(WorkerTabs(*window).isEmpty());
     }));
@@ -681,7 +678,7 @@ TEST_F(AppMainWindowTest, ClosingDuringAJobAsksAndNoKeepsItRunning)
     TRunController& controller = window->Controller();
     Child<QComboBox>(*window, u"AddressCmb"_s)->setEditText(ShopSearchAddress(kHost, 1));
     bool closed = true;
-    ASSERT_TRUE(WaitForSignal(&controller, &TRunController::JobEnded, [&] {
+    ASSERT_TRUE(WaitForJobEnd(controller, [&] {
         Child<QPushButton>(*window, u"DownListBtn"_s)->click();
         ASSERT_EQ(controller.State(), TRunState::Listing);
         m_frontend.answer = TAnswer::No;
@@ -719,7 +716,7 @@ TEST_F(AppMainWindowTest, RealTimeDisplayDecidesWhetherTheGridFollowsTheJob)
         QObject::connect(&controller, &TRunController::StateChanged, window.get(),
                          [&](TRunState state) { running = state != TRunState::Idle; });
         Child<QComboBox>(*window, u"AddressCmb"_s)->setEditText(ShopSearchAddress(kHost, 1));
-        ASSERT_TRUE(WaitForSignal(&controller, &TRunController::JobEnded,
+        ASSERT_TRUE(WaitForJobEnd(controller,
                                   [&] { Child<QPushButton>(*window, u"DownListBtn"_s)->click(); }));
         if (realTime)
             EXPECT_GE(readsWhileRunning, 1);
@@ -740,7 +737,7 @@ TEST_F(AppMainWindowTest, ScreenshotAfterListingAShop)
     window->resize(1100, 760);
     window->show();
     Child<QComboBox>(*window, u"AddressCmb"_s)->setEditText(ShopSearchAddress(kHost, 1));
-    ASSERT_TRUE(WaitForSignal(&window->Controller(), &TRunController::JobEnded,
+    ASSERT_TRUE(WaitForJobEnd(window->Controller(),
                               [&] { Child<QPushButton>(*window, u"DownListBtn"_s)->click(); }));
     EXPECT_EQ(window->GridModel().rowCount(), 24);
     // Some rows claimed, as during an item job, to show their colour.

@@ -15,6 +15,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -25,6 +26,7 @@
 #include <QTimer>
 
 #include "app/add_items_dialog.h"
+#include "app/gui_frontend.h"
 #include "app/item_grid_model.h"
 #include "app/scripted_file_chooser.h"
 #include "app/tips_windows.h"
@@ -798,6 +800,63 @@ TEST(AppTipsWindowsTest, CloseTipsGiveTheChoiceAndTheNotice)
         tips.findChild<QCheckBox*>()->click();
         EXPECT_FALSE(tips.Answer().askAgain);
     }
+}
+
+// ---- The desktop front end --------------------------------------------------------------------
+
+// Clicks the button of the next message box once it shows, and notes its title and icon.
+struct TBoxClicker
+{
+    QMessageBox::StandardButton button;
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+
+    void Arm()
+    {
+        QTimer::singleShot(0, qApp, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            title = box->windowTitle();
+            icon = box->icon();
+            ASSERT_NE(box->button(button), nullptr);
+            box->button(button)->click();
+        });
+    }
+};
+
+TEST(AppGuiFrontendTest, BoxesCarryTheWindowCaptionAndGiveTheAnswer)
+{
+    QWidget window;
+    window.setWindowTitle(u"主窗口"_s);
+    TGuiFrontend frontend;
+    frontend.SetWindow(&window);
+    struct TCase
+    {
+        TQuestion buttons;
+        QMessageBox::StandardButton clicked;
+        TAnswer answer;
+    };
+    const TCase cases[] = {
+        {TQuestion::YesNo, QMessageBox::Yes, TAnswer::Yes},
+        {TQuestion::YesNo, QMessageBox::No, TAnswer::No},
+        {TQuestion::YesNoCancel, QMessageBox::No, TAnswer::No},
+        {TQuestion::YesNoCancel, QMessageBox::Cancel, TAnswer::Cancel},
+        {TQuestion::OkCancel, QMessageBox::Ok, TAnswer::Yes},
+        {TQuestion::OkCancel, QMessageBox::Cancel, TAnswer::Cancel},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(int(c.clicked));
+        TBoxClicker clicker{c.clicked};
+        clicker.Arm();
+        EXPECT_EQ(frontend.Ask(u"问题"_s, c.buttons), c.answer);
+        EXPECT_EQ(clicker.title, u"主窗口"_s);
+        EXPECT_EQ(clicker.icon, QMessageBox::Question);
+    }
+    TBoxClicker clicker{QMessageBox::Ok};
+    clicker.Arm();
+    frontend.Inform(u"消息"_s);
+    EXPECT_EQ(clicker.title, u"主窗口"_s);
+    EXPECT_EQ(clicker.icon, QMessageBox::Information);
 }
 
 // ---- The program ----------------------------------------------------------------------------

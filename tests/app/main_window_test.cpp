@@ -663,6 +663,19 @@ TEST_F(AppMainWindowTest, ListAndItemJobsFromTheButtonsFollowTheControlTable)
     // The failed items wait for the next run, in the grid again.
     EXPECT_EQ(window->GridModel().rowCount(), 3);
 
+    // The log menu empties the log shown, or every log.
+    Child<QTabWidget>(*window, u"InfoPGC"_s)->setCurrentIndex(1);
+    Child<QAction>(*window, u"ClearIMI"_s)->trigger();
+    EXPECT_TRUE(Child<QPlainTextEdit>(*window, u"WorkerMemo1"_s)->toPlainText().isEmpty());
+    EXPECT_FALSE(Child<QPlainTextEdit>(*window, u"WorkerMemo2"_s)->toPlainText().isEmpty());
+    EXPECT_FALSE(RunLog(*window).isEmpty());
+    Child<QAction>(*window, u"AllClearMI"_s)->trigger();
+    EXPECT_TRUE(Child<QPlainTextEdit>(*window, u"WorkerMemo2"_s)->toPlainText().isEmpty());
+    EXPECT_TRUE(RunLog(*window).isEmpty());
+    // Exporting waits for its function: the actions stay hidden.
+    for (const char* name : {"ExportIMI", "ExportBabyMI", "OpenExcelMI"})
+        EXPECT_FALSE(Child<QAction>(*window, QString::fromLatin1(name))->isVisible()) << name;
+
     // A list job starts with the worker tabs of the last item job gone.
     ASSERT_TRUE(WaitForJobEnd(controller, [&] {
         Child<QPushButton>(*window, u"DownListBtn"_s)->click();

@@ -1,9 +1,31 @@
 #include <cstdio>
+#include <exception>
+#include <memory>
 
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QMessageBox>
 #include <QStringList>
 
 #include "app/app_start.h"
+#include "app/file_chooser.h"
+#include "app/gui_frontend.h"
+#include "app/main_window.h"
+#include "config/secret_store.h"
+#include "config/settings.h"
+#include "config/settings_file.h"
+#include "store/item_store.h"
+#include "support/data_folder.h"
+#include "support/messages.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kCreateWindowAdvice = u"请重新打开软件，如果仍然出现该问题，请联系我们协助解决！"_s;
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -32,5 +54,46 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("ShopHarvest"));
     QApplication::setOrganizationName(QStringLiteral("ShopHarvest"));
     QApplication::setDesktopFileName(QStringLiteral("shopharvest"));
-    return app.exec();
+    QApplication::setWindowIcon(QIcon::fromTheme(u"shopharvest"_s));
+    // Hiding the window into the tray must not end the program; the window says when it
+    // really closed.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QString dataFolder = shopharvest::ResolveDataFolder(start.home);
+    if (!QDir().mkpath(dataFolder)) {
+        QMessageBox::critical(nullptr, QApplication::applicationName(),
+                              u"无法创建数据文件夹："_s + QDir::toNativeSeparators(dataFolder));
+        return 1;
+    }
+    shopharvest::TGuiFrontend frontend;
+    QStringList secretWarnings;
+    const shopharvest::TSettingsFile settingsFile(
+        dataFolder, shopharvest::OpenSecretStore(
+                        dataFolder, [&secretWarnings](const QString& w) { secretWarnings << w; }));
+    shopharvest::TSettings settings;
+    shopharvest::TItemStore store(shopharvest::TItemDatabase::DatabasePathIn(dataFolder));
+    shopharvest::TDialogFileChooser files;
+
+    std::unique_ptr<shopharvest::TMainFrm> window;
+    try {
+        window = std::make_unique<shopharvest::TMainFrm>(frontend, files, store, settings,
+                                                         settingsFile, dataFolder);
+    } catch (const std::exception& error) {
+        frontend.Inform(u"创建主程序窗口失败，错误信息：\r\n"_s +
+                        QString::fromLocal8Bit(error.what()) + u"\r\n\r\n"_s + kCreateWindowAdvice +
+                        shopharvest::kSupportContact);
+        return 1;
+    }
+    frontend.SetWindow(window.get());
+    QObject::connect(window.get(), &shopharvest::TMainFrm::Closed, &app, &QApplication::quit,
+                     Qt::QueuedConnection);
+    if (!secretWarnings.isEmpty())
+        frontend.Inform(secretWarnings.join(u"\r\n"_s));
+    if (!window->StartUp())
+        return 1;
+    window->show();
+    const int status = app.exec();
+    window.reset();
+    store.Database().CloseThreadConnection();
+    return status;
 }

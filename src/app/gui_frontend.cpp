@@ -1,0 +1,73 @@
+#include "app/gui_frontend.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QUrl>
+
+#include "app/tips_windows.h"
+
+namespace shopharvest {
+
+QString TGuiFrontend::Caption() const
+{
+    return m_window ? m_window->windowTitle() : QApplication::applicationDisplayName();
+}
+
+TAnswer TGuiFrontend::Ask(const QString& text, TQuestion buttons)
+{
+    QMessageBox::StandardButtons shown;
+    switch (buttons) {
+    case TQuestion::YesNo:
+        shown = QMessageBox::Yes | QMessageBox::No;
+        break;
+    case TQuestion::YesNoCancel:
+        shown = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        break;
+    case TQuestion::OkCancel:
+        shown = QMessageBox::Ok | QMessageBox::Cancel;
+        break;
+    }
+    QMessageBox box(QMessageBox::Question, Caption(), text, shown, m_window);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+    case QMessageBox::Ok:
+        return TAnswer::Yes;
+    case QMessageBox::No:
+        return TAnswer::No;
+    default:
+        // Closing the box without a choice is the safe answer: No where there is no Cancel.
+        return buttons == TQuestion::YesNo ? TAnswer::No : TAnswer::Cancel;
+    }
+}
+
+void TGuiFrontend::Inform(const QString& text)
+{
+    QMessageBox box(QMessageBox::Information, Caption(), text, QMessageBox::Ok, m_window);
+    box.exec();
+}
+
+bool TGuiFrontend::WelcomeTips(bool& dontRemindAgain)
+{
+    TWelcomeTipsFrm tips(*this, m_window);
+    const bool goOn = tips.exec() == QDialog::Accepted;
+    dontRemindAgain = tips.DontRemindAgain();
+    return goOn;
+}
+
+bool TGuiFrontend::DataFormatTips(int& dataFormat, bool& dontRemindAgain)
+{
+    TWelcome2TipsFrm tips(*this, dataFormat, m_window);
+    const bool goOn = tips.exec() == QDialog::Accepted;
+    // The choice is kept whichever button closed the window.
+    dataFormat = tips.DataFormat();
+    dontRemindAgain = tips.DontRemindAgain();
+    return goOn;
+}
+
+void TGuiFrontend::OpenPage(const QString& address)
+{
+    QDesktopServices::openUrl(QUrl(address));
+}
+
+} // namespace shopharvest

@@ -31,8 +31,14 @@
 #include <QVBoxLayout>
 
 #include "app/add_items_dialog.h"
+#include "app/export_actions.h"
 #include "app/file_chooser.h"
+#include "app/finish_tasks.h"
+#include "app/finish_windows.h"
 #include "app/item_grid_model.h"
+#include "app/options_page.h"
+#include "app/sound_player.h"
+#include "app/system_actions.h"
 #include "config/settings.h"
 #include "config/settings_file.h"
 #include "config/settings_messages.h"
@@ -168,6 +174,16 @@ void TMainFrm::CreateControls()
     m_downloadPgc = new QTabWidget(central);
     m_downloadPgc->setObjectName(u"DownloadPGC"_s);
     m_downloadPgc->addTab(CreateDownloadPage(), u"下载信息"_s);
+    m_soundPlayer = std::make_unique<TMediaSoundPlayer>();
+    m_systemActions =
+        std::make_unique<TLogindSystemActions>(TLogindSystemActions::ForThisProcess());
+    m_finishTasks = new TFinishTasks(
+        m_settings, m_frontend, *m_systemActions, *m_soundPlayer,
+        [this] {
+            m_forcedClose = true;
+            close();
+        },
+        this);
     m_optionsPage = CreateOptionsPage();
     m_optionsPageIndex = m_downloadPgc->addTab(m_optionsPage, u"选项"_s);
     connect(m_downloadPgc, &QTabWidget::currentChanged, this, &TMainFrm::PageChanged);
@@ -326,19 +342,29 @@ QWidget* TMainFrm::CreateDownloadPage()
     return page;
 }
 
-QWidget* TMainFrm::CreateOptionsPage()
+TOptionsPage* TMainFrm::CreateOptionsPage()
 {
-    auto* page = new QWidget(this);
+    auto* page = new TOptionsPage(m_settings, &m_settingsFile, m_frontend, this);
     page->setObjectName(u"OptionsPage"_s);
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(new QLabel(u"选项"_s, page));
-    layout->addStretch();
+    page->SetWindowOpener(u"btnSoundOption"_s, [this] {
+        auto* window = new TFinishSoundFrm(m_settings, m_settingsFile, m_frontend, m_files,
+                                           *m_soundPlayer, this);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->open();
+    });
+    const auto help = [this](QStringView anchor) {
+        return [this, page = HelpPageAddress(anchor)] { m_frontend.OpenPage(page); };
+    };
+    page->SetWindowOpener(u"TbInterfaceHelpLbl"_s, help(u"/help/#TbInterface"));
+    page->SetWindowOpener(u"PropsFileHelpLbl"_s, help(u"/help/#ShopHarvestpropertiesfile"));
+    page->SetWindowOpener(u"lbl_ApplyApp"_s, help(u"/help/#ApplyAppKey"));
     return page;
 }
 
 bool TMainFrm::LeaveOptionsPage()
 {
-    // The placeholder page holds no option, so nothing is left unsaved.
+    // The question saves or drops the changes; the page is left either way.
+    m_optionsPage->ConfirmLeave();
     return true;
 }
 
@@ -378,8 +404,6 @@ void TMainFrm::CreateMenus()
     m_deleteRepeatBabyLinkMI =
         action(m_gridMenu, u"去除重复宝贝(按宝贝链接)"_s, u"DeleteRepeatBabyLinkMI"_s);
     // Hidden until the export functions are wired in.
-    m_exportBabyMI->setVisible(false);
-    m_openExcelMI->setVisible(false);
     connect(m_exportBabyMI, &QAction::triggered, this, &TMainFrm::OnExportGrid);
     connect(m_openExcelMI, &QAction::triggered, this, &TMainFrm::OnOpenInExcel);
     connect(m_copyBabyNameMI, &QAction::triggered, this, [this] { CopyRows(TCopyFields::Name); });
@@ -433,7 +457,6 @@ void TMainFrm::CreateMenus()
     QAction* copyLog = action(m_memoMenu, u"复制"_s, u"CopyLogMI"_s);
     m_memoMenu->addSeparator();
     QAction* selectAllLog = action(m_memoMenu, u"全选"_s, u"SelectAllLogMI"_s);
-    m_exportIMI->setVisible(false);
     connect(m_exportIMI, &QAction::triggered, this, &TMainFrm::OnExportLog);
     connect(m_clearIMI, &QAction::triggered, this, [this] { FocusedLog()->clear(); });
     connect(m_allClearMI, &QAction::triggered, this, [this] {
@@ -543,6 +566,8 @@ bool TMainFrm::StartUp()
         return false;
     }
     ReloadGrid(true);
+    m_optionsPage->LoadFromSettings();
+    m_optionsPage->SetReady(true);
     m_ready = true;
     return true;
 }
@@ -671,6 +696,7 @@ void TMainFrm::OnJobEnded()
 {
     m_refreshTimer->stop();
     ReloadGrid(false);
+    m_finishTasks->OnJobEnded(m_controller->LastSummary());
 }
 
 // ---- Grid and boxes -------------------------------------------------------------------------
@@ -767,10 +793,9 @@ void TMainFrm::EdtSaveFileChange()
 
 void TMainFrm::VisBtnClick()
 {
-    const QString chosen =
-        m_files.SaveFileName(this, u"保存文件"_s, SaveFileText(), {u"CSV文件 (*.csv)"_s}, nullptr);
-    if (!chosen.isEmpty() && chosen != SaveFileText())
-        m_saveFileEdt->setText(chosen);
+    QString path = SaveFileText();
+    if (ChooseSaveFile(this, m_files, path) == TActionOutcome::Done && path != SaveFileText())
+        m_saveFileEdt->setText(path);
 }
 
 void TMainFrm::AddBtnClick()
@@ -857,17 +882,18 @@ void TMainFrm::ShowLogMenu(QPlainTextEdit* memo, const QPoint& position)
 
 void TMainFrm::OnExportLog()
 {
-    // Wired to the log export at merge.
+    ExportMemoText(this, m_frontend, m_files, FocusedLog(), TMemoExportWording::Log());
 }
 
 void TMainFrm::OnExportGrid()
 {
-    // Wired to the grid export at merge.
+    ExportItemGrid(this, m_frontend, m_files, m_store.List(), SaveFileText(), Keywords());
 }
 
 void TMainFrm::OnOpenInExcel()
 {
-    // Wired to the spreadsheet export at merge.
+    OpenItemGridInExcel(m_frontend, m_store.List(), SaveFileText(), Keywords(),
+                        ExcelViewFolder(), DesktopUrlOpener());
 }
 
 // ---- Tray and closing -----------------------------------------------------------------------

@@ -29,11 +29,15 @@ class QTimer;
 namespace shopharvest {
 
 class TFileChooser;
+class TFinishTasks;
 class TItemGridModel;
 class TItemStore;
+class TOptionsPage;
 class TRunController;
 class TSettings;
 class TSettingsFile;
+class TSoundPlayer;
+class TSystemActions;
 enum class TCopyFields;
 enum class TDuplicateKey;
 
@@ -86,20 +90,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
-    // To be wired to the export functions: the focused log to a text file, the grid to a
-    // file, the item list opened in a spreadsheet program. Their actions stay hidden until then.
+    // The focused log to a text file, the grid to a file, the item list opened in a
+    // spreadsheet program.
     void OnExportLog();
     void OnExportGrid();
     void OnOpenInExcel();
-    // The end of every job; the finish tasks will run from here.
+    // The end of every job: the grid is read again and, after an item job, the finish tasks run.
     void OnJobEnded();
 
 private:
     void CreateControls();
     QWidget* CreateTopPanel();
     QWidget* CreateDownloadPage();
-    // The options page; a placeholder until the options page is wired in.
-    QWidget* CreateOptionsPage();
+    // The options page, with the option windows that exist opened from its buttons.
+    TOptionsPage* CreateOptionsPage();
     // Asked before the options page is left; false keeps it shown.
     bool LeaveOptionsPage();
     void CreateMenus();
@@ -185,7 +189,7 @@ private:
     QPushButton* m_minBtn = nullptr;
     QPushButton* m_closeBtn = nullptr;
     QLabel* m_urlLabel = nullptr;
-    QWidget* m_optionsPage = nullptr;
+    TOptionsPage* m_optionsPage = nullptr;
 
     // GridPM.
     QMenu* m_gridMenu = nullptr;
@@ -210,6 +214,11 @@ private:
     // Tray and IconPM.
     QSystemTrayIcon* m_tray = nullptr;
     QMenu* m_iconMenu = nullptr;
+
+    // The sound tip and the task after an item job.
+    std::unique_ptr<TSystemActions> m_systemActions;
+    std::unique_ptr<TSoundPlayer> m_soundPlayer;
+    TFinishTasks* m_finishTasks = nullptr;
 
     QTimer* m_refreshTimer = nullptr;
     QElapsedTimer m_lastRefresh; // since the grid was last read

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -663,6 +664,22 @@ TEST_F(AppMainWindowTest, ListAndItemJobsFromTheButtonsFollowTheControlTable)
     // The failed items wait for the next run, in the grid again.
     EXPECT_EQ(window->GridModel().rowCount(), 3);
 
+    // The run log and the grid are exported to the files chosen, the extension added.
+    Child<QTabWidget>(*window, u"InfoPGC"_s)->setCurrentIndex(0);
+    m_files.answers = {m_dir.FilePath(u"run log"_s), m_dir.FilePath(u"grid"_s)};
+    m_files.filterPicks = {0, 3}; // the log as text, the grid as comma-separated text
+    Child<QAction>(*window, u"ExportIMI"_s)->trigger();
+    Child<QAction>(*window, u"ExportBabyMI"_s)->trigger();
+    QFile runLogFile(m_dir.FilePath(u"run log.txt"_s));
+    ASSERT_TRUE(runLogFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(runLogFile.readAll()).contains(u"共下载 3 个宝贝"_s));
+    QFile gridFile(m_dir.FilePath(u"grid.csv"_s));
+    ASSERT_TRUE(gridFile.open(QIODevice::ReadOnly));
+    const QString grid = QString::fromUtf8(gridFile.readAll());
+    ASSERT_EQ(window->GridModel().rowCount(), 3);
+    for (int row = 0; row < window->GridModel().rowCount(); ++row)
+        EXPECT_TRUE(grid.contains(window->GridModel().Row(row).name)) << row;
+
     // The log menu empties the log shown, or every log.
     Child<QTabWidget>(*window, u"InfoPGC"_s)->setCurrentIndex(1);
     Child<QAction>(*window, u"ClearIMI"_s)->trigger();
@@ -672,15 +689,45 @@ TEST_F(AppMainWindowTest, ListAndItemJobsFromTheButtonsFollowTheControlTable)
     Child<QAction>(*window, u"AllClearMI"_s)->trigger();
     EXPECT_TRUE(Child<QPlainTextEdit>(*window, u"WorkerMemo2"_s)->toPlainText().isEmpty());
     EXPECT_TRUE(RunLog(*window).isEmpty());
-    // Exporting waits for its function: the actions stay hidden.
-    for (const char* name : {"ExportIMI", "ExportBabyMI", "OpenExcelMI"})
-        EXPECT_FALSE(Child<QAction>(*window, QString::fromLatin1(name))->isVisible()) << name;
 
     // A list job starts with the worker tabs of the last item job gone.
     ASSERT_TRUE(WaitForJobEnd(controller, [&] {
         Child<QPushButton>(*window, u"DownListBtn"_s)->click();
         EXPECT_TRUE(WorkerTabs(*window).isEmpty());
     }));
+}
+
+// A sample shop listed and downloaded from the buttons. With "自动关闭软件" chosen and no
+// countdown, the program ends once the item job has completed.
+TEST_F(AppMainWindowTest, DownloadsASampleShopAndThenRunsTheFinishTask)
+{
+    QString error;
+    ASSERT_TRUE(m_market.Start(m_root, error, {u"--seed"_s, u"1"_s})) << error.toStdString();
+    WriteSettings([](TSettings& settings) {
+        settings.SetInt(TOption::DBThreadNum, 3);
+        settings.SetInt(TOption::FinishTask, 1);
+        settings.SetBool(TOption::LapseTips, false);
+    });
+    const std::unique_ptr<TMainFrm> window = OpenWindow();
+    window->show();
+    bool closed = false;
+    QObject::connect(window.get(), &TMainFrm::Closed, window.get(), [&] { closed = true; });
+    TRunController& controller = window->Controller();
+    Child<QComboBox>(*window, u"AddressCmb"_s)->setEditText(u"http://yaya.taobao.com/"_s);
+    ASSERT_TRUE(WaitForJobEnd(controller,
+                              [&] { Child<QPushButton>(*window, u"DownListBtn"_s)->click(); }));
+    ASSERT_EQ(window->GridModel().rowCount(), 11);
+    EXPECT_FALSE(closed); // a list job has no finish task
+
+    ASSERT_TRUE(WaitForJobEnd(controller,
+                              [&] { Child<QPushButton>(*window, u"DownBabyBtn"_s)->click(); }))
+        << m_frontend.messages.join(u'\n').toStdString();
+    const TJobSummary& summary = controller.LastSummary();
+    EXPECT_EQ(summary.rowsWritten, 11) << RunLog(*window).toStdString();
+    EXPECT_EQ(summary.itemsFailed, 0);
+    EXPECT_EQ(window->GridModel().rowCount(), 0);
+    EXPECT_GT(QFileInfo(SaveFile(*window)).size(), 0);
+    EXPECT_TRUE(closed);
 }
 
 TEST_F(AppMainWindowTest, ClosingDuringAJobAsksAndNoKeepsItRunning)
@@ -859,13 +906,13 @@ TEST(AppGuiFrontendTest, BoxesCarryTheWindowCaptionAndGiveTheAnswer)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(int(c.clicked));
-        TBoxClicker clicker{c.clicked};
+        TBoxClicker clicker{c.clicked, {}};
         clicker.Arm();
         EXPECT_EQ(frontend.Ask(u"问题"_s, c.buttons), c.answer);
         EXPECT_EQ(clicker.title, u"主窗口"_s);
         EXPECT_EQ(clicker.icon, QMessageBox::Question);
     }
-    TBoxClicker clicker{QMessageBox::Ok};
+    TBoxClicker clicker{QMessageBox::Ok, {}};
     clicker.Arm();
     frontend.Inform(u"消息"_s);
     EXPECT_EQ(clicker.title, u"主窗口"_s);

@@ -257,20 +257,31 @@ void TRunController::OnWorkerEnded(TMyThread* worker)
         EndJob();
 }
 
+void TRunController::LogEveryLog(const QString& text)
+{
+    const QString line = TimeStamp() + text;
+    emit RunLogLine(line);
+    for (const std::unique_ptr<TMyThread>& worker : m_workers) {
+        if (worker->Role() == TWorkerRole::Item)
+            emit WorkerLogLine(worker->Number(), line);
+    }
+}
+
 void TRunController::PauseOrContinue()
 {
+    // While downloading, the item workers' own logs say it too.
     if (m_state == TRunState::Listing || m_state == TRunState::Downloading) {
-        Log(u"  正在暂停程序..."_s);
+        LogEveryLog(u"  正在暂停程序..."_s);
         m_control.Pause();
         SetRunState(m_state == TRunState::Listing ? TRunState::PausedListing
                                                   : TRunState::PausedDownloading);
-        Log(u" : 成功..."_s);
+        LogEveryLog(u" : 成功..."_s);
     } else if (m_state == TRunState::PausedListing) {
         Log(u"  正在恢复程序..."_s);
         SetRunState(TRunState::Listing);
         m_control.Continue();
     } else if (m_state == TRunState::PausedDownloading) {
-        Log(u" : 正在恢复程序..."_s);
+        LogEveryLog(u" : 正在恢复程序..."_s);
         SetRunState(TRunState::Downloading);
         m_control.Continue();
     }
@@ -280,11 +291,11 @@ void TRunController::StopJob()
 {
     if (m_state == TRunState::Idle || m_stopped)
         return;
-    Log(u"  正在终止程序..."_s);
+    LogEveryLog(u"  正在终止程序..."_s);
     m_stopped = true;
     m_control.Stop();
     m_job->Stop();
-    Log(u" : 成功..."_s);
+    LogEveryLog(u" : 成功..."_s);
     // The end of the job runs once the last worker has left; Stop aborted their transfers and
     // the writer drains what was handed over.
     if (m_runningWorkers == 0)

@@ -106,6 +106,8 @@ private:
     const TSettings& RunSettings() const override { return m_runSettings; }
 
     void SetRunState(TRunState state);
+    // A line for the run log and, during an item job, every item worker's log.
+    void LogEveryLog(const QString& text);
     void StartJob(std::unique_ptr<TJob> job, TRunState state);
     void OnWorkerEnded(TMyThread* worker);
     void EndJob();

@@ -646,6 +646,12 @@ TEST_F(AppMainWindowTest, ListAndItemJobsFromTheButtonsFollowTheControlTable)
         pause->click();
         EXPECT_EQ(controller.State(), TRunState::PausedDownloading);
         EXPECT_EQ(pause->text(), u"&H继续"_s);
+        for (const char* memo : {"WorkerMemo1", "WorkerMemo2"}) {
+            EXPECT_TRUE(Child<QPlainTextEdit>(*window, QString::fromLatin1(memo))
+                            ->toPlainText()
+                            .contains(u"正在暂停程序..."_s))
+                << memo;
+        }
         EXPECT_EQ(WorkerTabs(*window), (QStringList{u"线程 1"_s, u"线程 2"_s}));
         ExpectControls(*window, kPausedDownloading);
         pause->click();

@@ -17,6 +17,7 @@
 
 #include "app/file_chooser.h"
 #include "app/sound_player.h"
+#include "app/tips_windows.h"
 #include "config/settings.h"
 #include "config/settings_file.h"
 #include "config/settings_messages.h"
@@ -177,7 +178,7 @@ TFinishSoundFrm::TFinishSoundFrm(TSettings& settings, const TSettingsFile& setti
 
 QString TFinishSoundFrm::HelpAddress()
 {
-    return u"https://shopharvest.example.com/help/#DownloadcompleteSoundtips"_s;
+    return HelpPageAddress(u"/help/#DownloadcompleteSoundtips");
 }
 
 QString TFinishSoundFrm::PositionText(qint64 positionMs, qint64 durationMs)

@@ -18,6 +18,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// "确定" and "取消" of a tips window, closing it with accept and reject.
+QDialogButtonBox* OkCancelButtons(QDialog& window)
+{
+    auto* buttons = new QDialogButtonBox(&window);
+    buttons->addButton(u"确定"_s, QDialogButtonBox::AcceptRole);
+    buttons->addButton(u"取消"_s, QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &window, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &window, &QDialog::reject);
+    return buttons;
+}
+
 const QString kHelpSite = u"https://shopharvest.example.com"_s;
 
 QLabel* WrappedLabel(const QString& text, QWidget* parent)
@@ -105,12 +116,7 @@ TWelcome2TipsFrm::TWelcome2TipsFrm(TFrontend& frontend, int dataFormat, QWidget*
     m_notice = new QCheckBox(u"不再提醒"_s, this);
     m_notice->setObjectName(u"Chk_Notice"_s);
     layout->addWidget(m_notice);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(u"确定"_s, QDialogButtonBox::AcceptRole);
-    buttons->addButton(u"取消"_s, QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(OkCancelButtons(*this));
 }
 
 int TWelcome2TipsFrm::DataFormat() const
@@ -141,12 +147,7 @@ TCloseTipsFrm::TCloseTipsFrm(bool minimiseToTray, QWidget* parent) : QDialog(par
     layout->addWidget(group);
     m_notice = new QCheckBox(u"不再提醒"_s, this);
     layout->addWidget(m_notice);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(u"确定"_s, QDialogButtonBox::AcceptRole);
-    buttons->addButton(u"取消"_s, QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(OkCancelButtons(*this));
 }
 
 TCloseTipsAnswer TCloseTipsFrm::Answer() const

@@ -53,6 +53,25 @@ int TCliContext::UsageError(const QString& message) const
     return kExitUsage;
 }
 
+bool TakeValue(const QStringList& args, qsizetype& i, QStringView name, QString& value,
+               QString& error)
+{
+    const QString& arg = args[i];
+    if (arg == name) {
+        if (i + 1 == args.size()) {
+            error = QStringLiteral("%1 needs a value").arg(name);
+            return true;
+        }
+        value = args[++i];
+        return true;
+    }
+    if (arg.startsWith(name) && arg.size() > name.size() && arg[name.size()] == u'=') {
+        value = arg.mid(name.size() + 1);
+        return true;
+    }
+    return false;
+}
+
 int RunCli(const QStringList& arguments, QTextStream& out, QTextStream& err)
 {
     TCliContext context{out, err, {}, false, {}};

@@ -43,6 +43,11 @@ struct TCliCommand
     std::function<int(TCliContext&)> run;
 };
 
+// Reads "--name VALUE" or "--name=VALUE" at args[i] (moving i past the value); false when it
+// is another argument. A missing value sets error.
+bool TakeValue(const QStringList& args, qsizetype& i, QStringView name, QString& value,
+               QString& error);
+
 // Every command of the program, in the order the help lists them.
 std::span<const TCliCommand> CliCommands();
 

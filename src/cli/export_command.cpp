@@ -39,26 +39,6 @@ struct TExportOptions
     bool overwrite = false;
 };
 
-// Reads "--name VALUE" or "--name=VALUE" at args[i]; false when it is another argument.
-bool TakeValue(const QStringList& args, qsizetype& i, QStringView name, QString& value,
-               QString& error)
-{
-    const QString& arg = args[i];
-    if (arg == name) {
-        if (i + 1 == args.size()) {
-            error = QStringLiteral("%1 needs a value").arg(name);
-            return true;
-        }
-        value = args[++i];
-        return true;
-    }
-    if (arg.startsWith(name) && arg.size() > name.size() && arg[name.size()] == u'=') {
-        value = arg.mid(name.size() + 1);
-        return true;
-    }
-    return false;
-}
-
 // Parses the arguments; a usage error text when they are wrong.
 QString ParseExportArguments(const QStringList& args, TExportOptions& options)
 {

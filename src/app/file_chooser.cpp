@@ -14,8 +14,8 @@ QString TDialogFileChooser::SaveFileName(QWidget* parent, const QString& caption
     if (filterIndex && *filterIndex >= 0 && *filterIndex < filters.size())
         selected = filters[*filterIndex];
     const QString path =
-        QFileDialog::getSaveFileName(parent, caption, initialPath, filters.join(u";;"_s),
-                                     &selected, QFileDialog::DontConfirmOverwrite);
+        QFileDialog::getSaveFileName(parent, caption, initialPath, filters.join(u";;"_s), &selected,
+                                     QFileDialog::DontConfirmOverwrite);
     if (filterIndex && !path.isEmpty())
         *filterIndex = qMax(0, static_cast<int>(filters.indexOf(selected)));
     return path;

@@ -892,8 +892,8 @@ void TMainFrm::OnExportGrid()
 
 void TMainFrm::OnOpenInExcel()
 {
-    OpenItemGridInExcel(m_frontend, m_store.List(), SaveFileText(), Keywords(),
-                        ExcelViewFolder(), DesktopUrlOpener());
+    OpenItemGridInExcel(m_frontend, m_store.List(), SaveFileText(), Keywords(), ExcelViewFolder(),
+                        DesktopUrlOpener());
 }
 
 // ---- Tray and closing -----------------------------------------------------------------------

@@ -15,13 +15,15 @@ TEST(AppStartTest, ReadsTheCommandLine)
     };
     const TCase cases[] = {
         {{}, TAppStart::Run, {}},
-        {{QStringLiteral("--home"), QStringLiteral("/tmp/x")}, TAppStart::Run,
+        {{QStringLiteral("--home"), QStringLiteral("/tmp/x")},
+         TAppStart::Run,
          QStringLiteral("/tmp/x")},
         {{QStringLiteral("--home=/tmp/y")}, TAppStart::Run, QStringLiteral("/tmp/y")},
         {{QStringLiteral("--home")}, TAppStart::UsageError, {}},
         {{QStringLiteral("--bogus")}, TAppStart::UsageError, {}},
         {{QStringLiteral("--home"), QStringLiteral("/tmp/x"), QStringLiteral("--help")},
-         TAppStart::Help, QStringLiteral("/tmp/x")},
+         TAppStart::Help,
+         QStringLiteral("/tmp/x")},
         {{QStringLiteral("--version")}, TAppStart::Version, {}},
     };
     for (const TCase& c : cases) {

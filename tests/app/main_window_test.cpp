@@ -720,14 +720,14 @@ TEST_F(AppMainWindowTest, DownloadsASampleShopAndThenRunsTheFinishTask)
     QObject::connect(window.get(), &TMainFrm::Closed, window.get(), [&] { closed = true; });
     TRunController& controller = window->Controller();
     Child<QComboBox>(*window, u"AddressCmb"_s)->setEditText(u"http://yaya.taobao.com/"_s);
-    ASSERT_TRUE(WaitForJobEnd(controller,
-                              [&] { Child<QPushButton>(*window, u"DownListBtn"_s)->click(); }));
+    ASSERT_TRUE(
+        WaitForJobEnd(controller, [&] { Child<QPushButton>(*window, u"DownListBtn"_s)->click(); }));
     ASSERT_EQ(window->GridModel().rowCount(), 11);
     EXPECT_FALSE(closed); // a list job has no finish task
 
-    ASSERT_TRUE(WaitForJobEnd(controller,
-                              [&] { Child<QPushButton>(*window, u"DownBabyBtn"_s)->click(); }))
-        << m_frontend.messages.join(u'\n').toStdString();
+    ASSERT_TRUE(WaitForJobEnd(controller, [&] {
+        Child<QPushButton>(*window, u"DownBabyBtn"_s)->click();
+    })) << m_frontend.messages.join(u'\n').toStdString();
     const TJobSummary& summary = controller.LastSummary();
     EXPECT_EQ(summary.rowsWritten, 11) << RunLog(*window).toStdString();
     EXPECT_EQ(summary.itemsFailed, 0);

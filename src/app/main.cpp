@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QStringList>
 
 #include "app/app_start.h"
@@ -89,9 +90,14 @@ int main(int argc, char* argv[])
                      Qt::QueuedConnection);
     if (!secretWarnings.isEmpty())
         frontend.Inform(secretWarnings.join(u"\r\n"_s));
+    // The window shows at once and says what it is doing while the item list and the
+    // settings are opened (a large list left from the last run takes a moment).
+    window->show();
+    window->statusBar()->showMessage(u"正在打开宝贝列表和设置，请稍候..."_s);
+    QApplication::processEvents();
     if (!window->StartUp())
         return 1;
-    window->show();
+    window->statusBar()->clearMessage();
     const int status = app.exec();
     window.reset();
     store.Database().CloseThreadConnection();

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <algorithm>
 #include <array>
 
 #include <QAction>
@@ -717,6 +718,7 @@ void TMainFrm::ReloadGrid(bool showErrors)
     const qint64 currentId = current.isValid() ? m_gridModel->RowId(current.row()) : 0;
     m_lastRefresh.start();
     const TStatus reloaded = m_gridModel->Reload(SaveFileText(), Keywords());
+    m_lastReadMs = m_lastRefresh.elapsed();
     if (!reloaded && showErrors)
         m_frontend.Inform(reloaded.ErrorText());
     if (currentId != 0) {
@@ -734,12 +736,15 @@ void TMainFrm::ScheduleGridRefresh()
     if (m_refreshTimer->isActive())
         return;
     // The first news after a quiet spell shows at once; what follows within the interval is
-    // gathered into one read at its end.
-    const qint64 sinceLast = m_lastRefresh.isValid() ? m_lastRefresh.elapsed() : kGridRefreshMs;
-    if (sinceLast >= kGridRefreshMs)
+    // gathered into one read at its end. A long list takes longer to read, and the interval
+    // grows with it, so that reading the grid never takes more than a tenth of the main
+    // thread's time while a job runs.
+    const qint64 interval = std::max<qint64>(kGridRefreshMs, 10 * m_lastReadMs);
+    const qint64 sinceLast = m_lastRefresh.isValid() ? m_lastRefresh.elapsed() : interval;
+    if (sinceLast >= interval)
         ReloadGrid(false);
     else
-        m_refreshTimer->start(int(kGridRefreshMs - sinceLast));
+        m_refreshTimer->start(int(interval - sinceLast));
 }
 
 void TMainFrm::UpdateFooter()

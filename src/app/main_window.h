@@ -222,6 +222,7 @@ private:
 
     QTimer* m_refreshTimer = nullptr;
     QElapsedTimer m_lastRefresh; // since the grid was last read
+    qint64 m_lastReadMs = 0;     // how long that read took
 };
 
 } // namespace shopharvest

@@ -703,8 +703,9 @@ TEST(WorldItemsTest, PropertyServicesAnswerTheirFaults)
         ASSERT_TRUE(answer) << c.name;
         const QString text = QString::fromUtf8(answer->body);
         EXPECT_FALSE(IsPropertyFileText(text)) << c.name;
-        if (!c.marker.isEmpty())
+        if (!c.marker.isEmpty()) {
             EXPECT_TRUE(text.contains(c.marker)) << c.name;
+        }
     }
     const std::optional<TMarketAnswer> sale =
         world.Answer(test::WorldRequest(u"http://props.shopharvest.invalid/tbcat2.aspx?cid=1512"_s));

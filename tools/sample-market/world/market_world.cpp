@@ -353,10 +353,31 @@ const char* FaultName(TPageFault fault)
         return "notlist";
     case TPageFault::Short:
         return "short";
+    case TPageFault::EmptyAnswer:
+    case TPageFault::AccessLimited:
+    case TPageFault::FatalError:
+    case TPageFault::ErrorResponse:
     case TPageFault::None:
         break;
     }
     return "none";
+}
+
+// The name of a property service's fault; nullptr for a list page's fault.
+const char* AnswerFaultName(TPageFault fault)
+{
+    switch (fault) {
+    case TPageFault::EmptyAnswer:
+        return "empty";
+    case TPageFault::AccessLimited:
+        return "limited";
+    case TPageFault::FatalError:
+        return "fatal";
+    case TPageFault::ErrorResponse:
+        return "error_response";
+    default:
+        return nullptr;
+    }
 }
 
 using TWorldRoute = std::function<std::optional<TMarketAnswer>(const TRequestView&)>;
@@ -1431,7 +1452,11 @@ bool ParseFaultSetting(const std::string& text, TFaultSetting& setting, std::str
                     kind + "'";
             return false;
         }
-        setting.answerFault = kind;
+        setting.page = 0;
+        setting.fault = kind == "empty"     ? TPageFault::EmptyAnswer
+                        : kind == "limited" ? TPageFault::AccessLimited
+                        : kind == "fatal"   ? TPageFault::FatalError
+                                            : TPageFault::ErrorResponse;
         return true;
     }
     const std::string page = text.substr(first + 1, second - first - 1);
@@ -1460,8 +1485,8 @@ TMarketWorld::TMarketWorld(unsigned seed, const std::vector<TFaultSetting>& faul
     AddItemRoutes(*data, builder.SpecialItems());
     AddPropertyRoutes(*data);
     for (const TFaultSetting& fault : faults) {
-        if (!fault.answerFault.empty()) {
-            data->answerFaults[fault.listId] = fault.answerFault;
+        if (const char* kind = AnswerFaultName(fault.fault)) {
+            data->answerFaults[fault.listId] = kind;
             continue;
         }
         for (TList& list : data->lists) {

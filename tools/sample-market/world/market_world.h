@@ -18,6 +18,11 @@ enum class TPageFault
     ErrorStatus, // 500 with a short error page
     NotAList,    // 200 with a page that holds no item list
     Short,       // a list page with fewer items than a full page
+    // The property services' faults (for the lists props1, props2, props3, sale1, sale2).
+    EmptyAnswer,   // an answer without a property file
+    AccessLimited, // the marketplace limits the address
+    FatalError,    // a broken script
+    ErrorResponse, // the open platform's error document
 };
 
 // A fault switched on for one page of one list (the list's id of the expected output).
@@ -26,9 +31,6 @@ struct TFaultSetting
     std::string listId;
     int page = 1;
     TPageFault fault = TPageFault::None;
-    // For the property services (listId props1, props2, props3, sale1, sale2: the page is
-    // ignored): empty, limited, fatal or error_response, answered for every category.
-    std::string answerFault;
 };
 
 // Reads "listId:page:fault" (fault: error, notlist or short; for a property service

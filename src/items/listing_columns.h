@@ -24,6 +24,7 @@ struct TListingFacts
     QString userId;
     QString inputPids;   // comma-separated input property ids
     QString inputValues; // their values at the same positions
+    QString sourceOuterId; // the merchant code the open platform gave (empty without)
 };
 
 // The listing columns the seller can fix in the custom-field settings, decided for one item

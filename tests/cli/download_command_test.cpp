@@ -479,3 +479,109 @@ TEST_F(DownloadCommandTest, KilledRunLosesAndDoublesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The requests of the marketplace's request log whose address starts with one of prefixes,
+// counted per category id (the value after the last "=").
+std::map<QString, int> RequestsPerCategory(TSampleMarket& market, std::initializer_list<const char*> prefixes)
+{
+    std::map<QString, int> counts;
+    for (const auto& request : market.Requests()) {
+        const std::string url = request.value("url", "");
+        for (const char* prefix : prefixes) {
+            if (url.rfind(prefix, 0) == 0)
+                ++counts[QString::fromStdString(url.substr(url.rfind('=') + 1))];
+        }
+    }
+    return counts;
+}
+
+// A shop downloaded with its item properties from each source the run can use: the page's
+// attribute lines matched against the category's property file (one download per category
+// per run, counted in the marketplace's request log), and the open platform's answer signed
+// with the world's pair; the rows carry the properties, input values, aliases, SKUs and
+// merchant codes the world says each source gives.
+TEST_F(DownloadCommandTest, ItemPropertiesComeFromThePropertyFileOrTheOpenPlatform)
+{
+    StartMarket();
+    const std::map<QString, TJson> expected = ExpectedItems();
+    struct TSource
+    {
+        const char* name;
+        std::vector<std::array<const char*, 3>> settings;
+        const char* expectedFrom; // "file" or "api"
+    };
+    const TSource sources[] = {
+        {"property file", {}, "file"},
+        {"open platform",
+         {{"UPDATEINFO", "IsTbInterface", "1"},
+          {"TOPAPP", "App_Key", "12345678"},
+          {"TOPAPP", "App_Secret", "S3cr3t"},
+          {"TOPAPP", "ApiGateway", "http://gw.api.taobao.com/router/rest"}},
+         "api"},
+    };
+    for (const TSource& source : sources) {
+        SCOPED_TRACE(source.name);
+        for (const auto& [section, key, value] : source.settings) {
+            const TCliRun set = m_home.Run({u"settings"_s, u"set"_s, QString::fromLatin1(section),
+                                            QString::fromLatin1(key), QString::fromLatin1(value)});
+            ASSERT_EQ(set.status, kExitDone) << set.err.toStdString();
+            // The secret is never printed back.
+            EXPECT_FALSE(set.out.contains(u"S3cr3t") || set.err.contains(u"S3cr3t"));
+        }
+        ASSERT_TRUE(m_home.Market().Clear());
+        const QString saveFile = m_home.FilePath(QString::fromLatin1(source.expectedFrom) + u".csv");
+        const TCliRun run = m_home.Run({u"--json"_s, u"download"_s, kShop, u"--save"_s, saveFile,
+                                        u"--threads"_s, u"3"_s, u"--yes"_s, u"--verbose"_s});
+        ASSERT_EQ(run.status, kExitDone) << run.err.toStdString();
+        EXPECT_FALSE(run.out.contains(u"S3cr3t") || run.err.contains(u"S3cr3t"));
+        EXPECT_EQ(Summary(run)["written"], 11) << run.err.toStdString();
+
+        std::set<QString> categories;
+        int withProperties = 0;
+        for (const auto& row : SaveFileRows(saveFile)) {
+            const TJson& item = expected.at(row.at(u"num_id"_s));
+            SCOPED_TRACE(Q(item["address"]).toStdString());
+            if (!item.contains("properties"))
+                continue;
+            const TJson& want = item["properties"][source.expectedFrom];
+            if (Q(want["cate_props"]).isEmpty())
+                continue;
+            ++withProperties;
+            categories.insert(Q(item["category_id"]));
+            EXPECT_EQ(row.at(u"cateProps"_s), Q(want["cate_props"]));
+            EXPECT_EQ(row.at(u"inputPids"_s), Q(want["input_pids"]));
+            EXPECT_EQ(row.at(u"inputValues"_s), Q(want["input_values"]));
+            EXPECT_EQ(row.at(u"propAlias"_s), Q(want["prop_alias"]));
+            if (std::string(source.expectedFrom) == "api") {
+                // The SKUs keep their merchant codes with "-" and "/".
+                EXPECT_EQ(row.at(u"skuProps"_s), Q(want["sku_props"]));
+                EXPECT_EQ(row.at(u"outer_id"_s), Q(want["outer_id"]));
+            } else {
+                EXPECT_EQ(row.at(u"skuProps"_s), Q(item["sku_props"]));
+            }
+        }
+        EXPECT_GT(withProperties, 5);
+
+        const std::map<QString, int> propertyFiles = RequestsPerCategory(
+            m_home.Market(), {"http://api.taobao.com/apitools/ajax_props.do",
+                              "http://dev.open.taobao.com/", "http://props.shopharvest.invalid/cat.aspx"});
+        if (std::string(source.expectedFrom) == "file") {
+            // One download per category, however many items and workers share it.
+            EXPECT_EQ(propertyFiles.size(), categories.size());
+            for (const auto& [category, count] : propertyFiles)
+                EXPECT_EQ(count, 1) << category.toStdString();
+            // The local copies are beside the item list.
+            for (const QString& category : categories)
+                EXPECT_TRUE(QFileInfo::exists(m_home.FilePath(u"ItemCatalog/"_s + category + u".htm")));
+        } else {
+            EXPECT_TRUE(propertyFiles.empty());
+        }
+        for (const auto& [category, count] :
+             RequestsPerCategory(m_home.Market(), {"http://props.shopharvest.invalid/tbcat2.aspx"}))
+            EXPECT_LE(count, 1) << category.toStdString();
+    }
+}
+
+} // namespace

@@ -8,7 +8,8 @@ std::span<const TCliCommand> CliCommands()
 {
     static const TCliCommand kCommands[] = {
         ClassifyCommand(), FetchCommand(), PageCommand(),  ListCommand(),     ItemsCommand(),
-        DownloadCommand(), ItemCommand(),  RulesCommand(), SettingsCommand(), VersionCommand(),
+        DownloadCommand(), ItemCommand(),  RulesCommand(), SettingsCommand(), ApiKeyCommand(),
+        VersionCommand(),
     };
     return kCommands;
 }

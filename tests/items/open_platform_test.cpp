@@ -2,7 +2,6 @@
 // zone, the reading of answers and errors, and the rotation of spare keys across workers.
 #include "items/open_platform.h"
 
-#include <ctime>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -19,6 +18,7 @@
 #include "items/item_record.h"
 #include "store/item_store.h"
 #include "common/suite_market.h"
+#include "common/zone_override.h"
 #include "test_support.h"
 #include "world/market_world.h"
 #include "world/world_properties.h"
@@ -28,31 +28,7 @@ using F = TColumnField;
 
 namespace {
 
-// The machine's zone for the life of the object.
-class TZoneOverride final
-{
-public:
-    explicit TZoneOverride(const char* zone)
-        : m_old(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~TZoneOverride()
-    {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-    TZoneOverride(const TZoneOverride&) = delete;
-    TZoneOverride& operator=(const TZoneOverride&) = delete;
-
-private:
-    QByteArray m_old;
-    bool m_had;
-};
+using test::TZoneOverride;
 
 TEST(OpenPlatformTest, SignatureKnownAnswer)
 {

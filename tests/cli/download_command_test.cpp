@@ -584,4 +584,66 @@ TEST_F(DownloadCommandTest, ItemPropertiesComeFromThePropertyFileOrTheOpenPlatfo
     }
 }
 
+// A property service that fails: the download retries it or, when the marketplace limits the
+// address, leaves it at once, and gets every file from the next service; the rows still carry
+// the properties the world expects.
+TEST(DownloadPropertyFaultTest, AFailingServiceGivesWayToTheNext)
+{
+    struct TCase
+    {
+        const char* name;
+        const char* fault;
+        const char* failing;     // the failing service's address
+        int failingRequests;     // per category
+        const char* next;        // the service that answers instead
+        QStringView logged;
+    };
+    const TCase cases[] = {
+        {"property tool limited", "props1:0:limited",
+         "http://api.taobao.com/apitools/ajax_props.do", 1,
+         "http://props.shopharvest.invalid/cat.aspx", u"正在切换到“星禾服务器”下载属性文件..."},
+        {"property tool error", "props1:0:error_response",
+         "http://api.taobao.com/apitools/ajax_props.do", 2,
+         "http://props.shopharvest.invalid/cat.aspx",
+         u"“淘宝服务器”下载属性文件失败，正在重新下载，重试次数：1，原因：请参考官方返回信息，错误号：7"},
+        {"sale-property file empty", "sale1:0:empty", "http://props.shopharvest.invalid/tbcat2.aspx",
+         4, "http://upload.taobao.com/auction/publish/publish.htm",
+         u"“星禾服务器”下载销售属性文件失败，正在重新下载，重试次数：3，原因：文件内容为空！"},
+    };
+    const std::map<QString, TJson> expected = ExpectedItems();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCliHome home;
+        QString error;
+        ASSERT_TRUE(home.StartMarket(QDir::tempPath(), error,
+                                     {u"--seed"_s, QString::number(kSeed), u"--fault"_s,
+                                      QString::fromLatin1(c.fault)}))
+            << error.toStdString();
+        const QString saveFile = home.FilePath(u"yaya.csv"_s);
+        const TCliRun run = home.Run({u"--json"_s, u"download"_s, kShop, u"--save"_s, saveFile,
+                                      u"--threads"_s, u"3"_s, u"--yes"_s, u"--verbose"_s});
+        ASSERT_EQ(run.status, kExitDone) << run.err.toStdString();
+        EXPECT_TRUE(QString(run.out + run.err).contains(c.logged));
+
+        std::set<QString> categories;
+        for (const auto& row : SaveFileRows(saveFile)) {
+            const TJson& item = expected.at(row.at(u"num_id"_s));
+            if (!item.contains("properties") ||
+                Q(item["properties"]["file"]["cate_props"]).isEmpty())
+                continue;
+            categories.insert(Q(item["category_id"]));
+            EXPECT_EQ(row.at(u"cateProps"_s), Q(item["properties"]["file"]["cate_props"]));
+        }
+        ASSERT_FALSE(categories.empty());
+        const std::map<QString, int> failing = RequestsPerCategory(home.Market(), {c.failing});
+        const std::map<QString, int> next = RequestsPerCategory(home.Market(), {c.next});
+        EXPECT_EQ(failing.size(), categories.size());
+        EXPECT_EQ(next.size(), categories.size());
+        for (const auto& [category, count] : failing)
+            EXPECT_EQ(count, c.failingRequests) << category.toStdString();
+        for (const auto& [category, count] : next)
+            EXPECT_EQ(count, 1) << category.toStdString();
+    }
+}
+
 } // namespace

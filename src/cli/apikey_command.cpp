@@ -87,10 +87,9 @@ int RunTest(TCliContext& context, const QString& appKey)
         PrintMessage(context, "test", MissingAppKeyText(), false);
         return kExitFailed;
     }
-    const TApiError error = TestAppKey(FetchSettingsFrom(settings),
-                                       settings.Text(TOption::ApiGateway),
-                                       {0, appKey.trimmed(), secret, TAppKey::InUse},
-                                       QDateTime::currentDateTime());
+    const TApiError error =
+        TestAppKey(FetchSettingsFrom(settings), settings.Text(TOption::ApiGateway),
+                   {0, appKey.trimmed(), secret, TAppKey::InUse}, QDateTime::currentDateTime());
     PrintMessage(context, "test", AppKeyTestText(appKey.trimmed(), secret, error), !error.failed);
     return error.failed ? kExitFailed : kExitDone;
 }

@@ -129,7 +129,7 @@ struct TDetailVar
     bool DescImageFlag = false;
     bool SkuFlag = false;
     bool DescHasFirstImageToken = false;
-    bool DatesRead = false; // the date-times below are the item's own, not the reset's "now"
+    bool DatesRead = false;   // the date-times below are the item's own, not the reset's "now"
     bool ApiAnswered = false; // the open platform answered this item without an error
     TPropertyOrigin PropertyOrigin = TPropertyOrigin::None;
 

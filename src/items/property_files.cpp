@@ -116,7 +116,8 @@ TSourceAnswer JudgeSaleFile(const TPageResult& page, QString& message)
         return TSourceAnswer::Retry;
     }
     if (page.text.contains(u"checkcode") || page.text.contains(u"您的访问受到限制")) {
-        message = u"访问的页面不存在，可能淘宝限制了IP访问量，请更换IP继续下载或者隔一段时间再试！"_s;
+        message =
+            u"访问的页面不存在，可能淘宝限制了IP访问量，请更换IP继续下载或者隔一段时间再试！"_s;
         return TSourceAnswer::Limited;
     }
     if (!page.text.contains(u"data-pid=")) {
@@ -207,8 +208,8 @@ TResult<QString> TPropertyFiles::Download(THttpClient& client, const QString& ca
                 break;
         }
         if (s + 1 < m_options.sources.size())
-            Say(log, TWorkerLog::SourceSwitching(source.name, message,
-                                                 m_options.sources[s + 1].name));
+            Say(log,
+                TWorkerLog::SourceSwitching(source.name, message, m_options.sources[s + 1].name));
     }
     return Fail(u"通过“"_s + sourceName + u"”下载属性文件失败，原因: " + message);
 }
@@ -262,9 +263,8 @@ TResult<TPropertyFileAnswer> TPropertyFiles::Get(THttpClient& client, const QStr
     return answer;
 }
 
-TResult<TSalePropertyFiles::TAnswer> TSalePropertyFiles::Get(THttpClient& client,
-                                                             const QString& categoryId,
-                                                             const TPropertyLog& log)
+TResult<TSalePropertyFiles::TAnswer>
+TSalePropertyFiles::Get(THttpClient& client, const QString& categoryId, const TPropertyLog& log)
 {
     const QString key = DigitsOnly(categoryId);
     if (key.isEmpty())
@@ -306,8 +306,8 @@ TResult<TSalePropertyFiles::TAnswer> TSalePropertyFiles::Get(THttpClient& client
                 break;
         }
         if (s + 1 < m_options.sources.size())
-            Say(log, TWorkerLog::SourceSwitching(source.name, message,
-                                                 m_options.sources[s + 1].name));
+            Say(log,
+                TWorkerLog::SourceSwitching(source.name, message, m_options.sources[s + 1].name));
     }
     if (local) {
         // A forced refresh that failed: the copy on disk was good before and stays.

@@ -85,9 +85,8 @@ bool PropertiesFromApi(TItemContext& item, TItemPropertyService& service, TApiWo
     // Every pair failed: the interface serves this worker no more in this run.
     state.available = false;
     const QString shortError = called ? FormatApiErrorShort(error) : QString();
-    log(TWorkerLog::WithText(settings.Bool(TOption::IsPropsFile)
-                                 ? TWorkerEvent::ApiFallsBackToFiles
-                                 : TWorkerEvent::ApiGivenUp,
+    log(TWorkerLog::WithText(settings.Bool(TOption::IsPropsFile) ? TWorkerEvent::ApiFallsBackToFiles
+                                                                 : TWorkerEvent::ApiGivenUp,
                              shortError));
     return true;
 }
@@ -98,8 +97,7 @@ TItemPropertyService::TItemPropertyService(TPropertyFileOptions propertyFiles,
                                            TPropertyFileOptions saleFiles, TOpenPlatformUse api,
                                            TKeyPool* pool)
     : m_propertyFiles(std::move(propertyFiles)), m_saleFiles(std::move(saleFiles)),
-      m_api(std::move(api)),
-      m_rotation(pool ? std::make_unique<TApiKeyRotation>(*pool) : nullptr)
+      m_api(std::move(api)), m_rotation(pool ? std::make_unique<TApiKeyRotation>(*pool) : nullptr)
 {}
 
 bool UpdateItemProperties(TItemContext& item)

@@ -76,7 +76,8 @@ TWorkerLog TWorkerLog::SourceRetry(TWorkerEvent event, QString source, int retry
 TWorkerLog TWorkerLog::SourceSwitching(QString source, QString reason, QString nextSource)
 {
     TWorkerLog line = Line(TWorkerEvent::PropertySourceSwitching, 0, 0, 0, std::move(source));
-    line.detail = std::move(reason) + u"\r\n" + u" 正在切换到“"_s + nextSource + u"”下载属性文件...";
+    line.detail =
+        std::move(reason) + u"\r\n" + u" 正在切换到“"_s + nextSource + u"”下载属性文件...";
     return line;
 }
 

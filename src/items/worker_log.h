@@ -39,26 +39,26 @@ enum class TWorkerEvent
     AuctionFetched,
     SoldFetching, // the sold count
     SoldFetched,
-    DateFilterSkipped, // text: the date's label; the item did not give that date
-                       // Item workers, their own log only: the property steps.
-    PropertyFileDownloading,      // code 12
-    PropertyFileRetry,            // code 13; text: source, retry, detail: the reason
-    PropertiesUpdating,           // code 14 (the run's copy of the property file is used)
-    PropertyFileDownloaded,       // code 15
-    PropertyFileReading,          // code 16 (also before an open-platform call)
-    PropertiesUpdated,            // code 17
-    ApiFallsBackToFiles,          // code 19; text: the short error
-    ApiKeyFailed,                 // code 30; text: the error (App Key, never its secret)
-    ApiGivenUp,                   // code 31; text: the short error
-    NoSpareApiKeys,               // code 32
-    PropertySourceSwitching,      // code 99; text: source, detail: the reason, of: next source
-    SalePropertiesUpdating,       // code 120 (the run's copy is used)
-    SalePropertiesUpdated,        // code 121
-    SalePropertyFileReading,      // code 122
-    SalePropertyFileDownloading,  // code 123
-    SalePropertyFileRetried,      // code 124
-    SalePropertyFileRetry,        // code 125; text: source, retry, detail: the reason
-    SalePropertyFileDownloaded,   // code 126
+    DateFilterSkipped,           // text: the date's label; the item did not give that date
+                                 // Item workers, their own log only: the property steps.
+    PropertyFileDownloading,     // code 12
+    PropertyFileRetry,           // code 13; text: source, retry, detail: the reason
+    PropertiesUpdating,          // code 14 (the run's copy of the property file is used)
+    PropertyFileDownloaded,      // code 15
+    PropertyFileReading,         // code 16 (also before an open-platform call)
+    PropertiesUpdated,           // code 17
+    ApiFallsBackToFiles,         // code 19; text: the short error
+    ApiKeyFailed,                // code 30; text: the error (App Key, never its secret)
+    ApiGivenUp,                  // code 31; text: the short error
+    NoSpareApiKeys,              // code 32
+    PropertySourceSwitching,     // code 99; text: source, detail: the reason and the next source
+    SalePropertiesUpdating,      // code 120 (the run's copy is used)
+    SalePropertiesUpdated,       // code 121
+    SalePropertyFileReading,     // code 122
+    SalePropertyFileDownloading, // code 123
+    SalePropertyFileRetried,     // code 124
+    SalePropertyFileRetry,       // code 125; text: source, retry, detail: the reason
+    SalePropertyFileDownloaded,  // code 126
 };
 
 // One progress line of a worker: the event with its values.

@@ -56,7 +56,8 @@ void RememberAppKeyTest(const QString& appKey, const QString& appSecret, bool pa
 
 QString MissingAppKeyText()
 {
-    return u"注意：请先输入App_Key和App_Secret参数再点击“测试”(调用淘宝官方接口获取宝贝属性时所需)！"
+    return u"注意：请先输入App_Key和App_Secret参数再点击“测试”(调用淘宝官方接口获取宝贝属性时所需)"
+           u"！"
            u"\r\n如果不清楚该参数设置，请参考“软件信息—>使用说明”文档！"_s;
 }
 
@@ -76,8 +77,9 @@ bool ShowAppKeyTest(TFrontend& frontend, const TFetchSettings& fetch, const QStr
         frontend.Inform(MissingAppKeyText());
         return false;
     }
-    const TApiError error = TestAppKey(fetch, gateway, {0, appKey.trimmed(), appSecret, TAppKey::InUse},
-                                       QDateTime::currentDateTime());
+    const TApiError error =
+        TestAppKey(fetch, gateway, {0, appKey.trimmed(), appSecret, TAppKey::InUse},
+                   QDateTime::currentDateTime());
     RememberAppKeyTest(appKey, appSecret, !error.failed);
     frontend.Inform(AppKeyTestText(appKey, appSecret, error));
     return !error.failed;
@@ -88,8 +90,7 @@ bool TOpenPlatformCheck::Run(const TSettings& settings, const TFetchSettings& fe
 {
     m_use = {};
     m_use.gateway = settings.Text(TOption::ApiGateway);
-    const bool wanted =
-        settings.Bool(TOption::Isproperty) || settings.Bool(TOption::IsSalePros);
+    const bool wanted = settings.Bool(TOption::Isproperty) || settings.Bool(TOption::IsSalePros);
     if (!wanted || !settings.Bool(TOption::IsTbInterface))
         return true;
     const bool propertyFiles = settings.Bool(TOption::IsPropsFile);
@@ -106,16 +107,15 @@ bool TOpenPlatformCheck::Run(const TSettings& settings, const TFetchSettings& fe
                 m_frontend.OpenPage(AppKeyHelpAddress());
             return answer == TAnswer::Yes;
         }
-        return m_frontend.Ask(kAskWithoutPair +
-                                  u"\r\n\r\n选择“是”：继续下载，宝贝将没有属性。"
-                                  u"\r\n选择“否”：暂时退出不下载。"_s,
+        return m_frontend.Ask(kAskWithoutPair + u"\r\n\r\n选择“是”：继续下载，宝贝将没有属性。"
+                                                u"\r\n选择“否”：暂时退出不下载。"_s,
                               TQuestion::YesNo) == TAnswer::Yes;
     }
 
     // The spare pairs: every one free again, their secrets read once for the workers.
     if (const TStatus prepared = m_pool.PrepareForJob(); !prepared) {
-        m_frontend.Inform(u"初始化备用参数失败，错误信息："_s + prepared.ErrorText() +
-                          u"\r\n\r\n" + RetryAdviceWithContact());
+        m_frontend.Inform(u"初始化备用参数失败，错误信息："_s + prepared.ErrorText() + u"\r\n\r\n" +
+                          RetryAdviceWithContact());
         return false;
     }
     const TAppKey mainKey{0, appKey, appSecret, TAppKey::InUse};
@@ -124,8 +124,7 @@ bool TOpenPlatformCheck::Run(const TSettings& settings, const TFetchSettings& fe
         return true;
     }
     log(u" : 正在测试App参数，请稍候..."_s);
-    const TApiError error =
-        TestAppKey(fetch, m_use.gateway, mainKey, QDateTime::currentDateTime());
+    const TApiError error = TestAppKey(fetch, m_use.gateway, mainKey, QDateTime::currentDateTime());
     RememberAppKeyTest(appKey, appSecret, !error.failed);
     if (!error.failed) {
         log(u" : 测试通过，将通过“使用淘宝官方接口方式”获取宝贝属性！"_s);

@@ -41,8 +41,7 @@ class TOpenPlatformCheck final
 public:
     using TLog = std::function<void(const QString& text)>;
 
-    TOpenPlatformCheck(TFrontend& frontend, TKeyPool& pool) : m_frontend(frontend), m_pool(pool)
-    {}
+    TOpenPlatformCheck(TFrontend& frontend, TKeyPool& pool) : m_frontend(frontend), m_pool(pool) {}
 
     // False ends the start (the user was told why). log writes a run-log line after the
     // time, logRaw one without it.

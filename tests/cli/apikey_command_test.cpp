@@ -109,7 +109,8 @@ TEST_F(ApiKeyCommandTest, PoolKeepsSecretsOutOfSight)
     std::vector<TJson> rows = PoolList();
     ASSERT_EQ(rows.size(), 3u);
     for (const TJson& row : rows) {
-        EXPECT_EQ(QString::fromStdString(row["appKey"]), added[QString::number(row["id"].get<int>())]);
+        EXPECT_EQ(QString::fromStdString(row["appKey"]),
+                  added[QString::number(row["id"].get<int>())]);
         EXPECT_EQ(row["secret"], "(set)");
         EXPECT_EQ(row["state"], "free");
     }
@@ -129,13 +130,22 @@ TEST_F(ApiKeyCommandTest, PoolKeepsSecretsOutOfSight)
         int status;
     };
     const TCase refused[] = {
-        {"add without a secret", {u"apikey"_s, u"pool"_s, u"add"_s, u"44444444"_s}, "", kExitFailed},
+        {"add without a secret",
+         {u"apikey"_s, u"pool"_s, u"add"_s, u"44444444"_s},
+         "",
+         kExitFailed},
         {"add without a key", {u"apikey"_s, u"pool"_s, u"add"_s}, "x\n", kExitUsage},
-        {"delete an unknown pair", {u"apikey"_s, u"pool"_s, u"delete"_s, u"999"_s}, "", kExitFailed},
+        {"delete an unknown pair",
+         {u"apikey"_s, u"pool"_s, u"delete"_s, u"999"_s},
+         "",
+         kExitFailed},
         {"delete without an ID", {u"apikey"_s, u"pool"_s, u"delete"_s, u"first"_s}, "", kExitUsage},
         {"an unknown action", {u"apikey"_s, u"pool"_s, u"clear"_s}, "", kExitUsage},
         {"test without a key", {u"apikey"_s, u"test"_s}, "x\n", kExitUsage},
-        {"a secret on the command line", {u"apikey"_s, u"test"_s, Key(0), Secret(0)}, "", kExitUsage},
+        {"a secret on the command line",
+         {u"apikey"_s, u"test"_s, Key(0), Secret(0)},
+         "",
+         kExitUsage},
     };
     for (const TCase& c : refused) {
         const TProgramRun run = RunWithInput(c.arguments, c.input);
@@ -192,18 +202,21 @@ TEST_F(ApiKeyCommandTest, DownloadRotatesThroughTheSparePairs)
     ASSERT_TRUE(m_home.StartMarket(QDir::tempPath(), error, {u"--seed"_s, u"1"_s}))
         << error.toStdString();
     for (size_t i : {3u, 1u}) {
-        ASSERT_EQ(RunWithInput({u"apikey"_s, u"pool"_s, u"add"_s, Key(i)}, Secret(i).toUtf8() + "\n")
-                      .status,
-                  kExitDone);
+        ASSERT_EQ(
+            RunWithInput({u"apikey"_s, u"pool"_s, u"add"_s, Key(i)}, Secret(i).toUtf8() + "\n")
+                .status,
+            kExitDone);
     }
-    const std::pair<const char*, QString> settings[] = {
-        {"IsTbInterface", u"1"_s}, {"App_Key", Key(3)}, {"App_Secret", Secret(3)}, {"ApiGateway", kGateway}};
+    const std::pair<const char*, QString> settings[] = {{"IsTbInterface", u"1"_s},
+                                                        {"App_Key", Key(3)},
+                                                        {"App_Secret", Secret(3)},
+                                                        {"ApiGateway", kGateway}};
     for (const auto& [key, value] : settings) {
-        const QString section = QString::fromLatin1(key) == u"IsTbInterface" ? u"UPDATEINFO"_s
-                                                                               : u"TOPAPP"_s;
-        ASSERT_EQ(m_home.Run({u"settings"_s, u"set"_s, section, QString::fromLatin1(key), value})
-                      .status,
-                  kExitDone);
+        const QString section =
+            QString::fromLatin1(key) == u"IsTbInterface" ? u"UPDATEINFO"_s : u"TOPAPP"_s;
+        ASSERT_EQ(
+            m_home.Run({u"settings"_s, u"set"_s, section, QString::fromLatin1(key), value}).status,
+            kExitDone);
     }
     test::TZoneOverride california("America/Los_Angeles");
     const QString saveFile = m_home.FilePath(u"yaya.csv"_s);

@@ -484,7 +484,8 @@ namespace {
 
 // The requests of the marketplace's request log whose address starts with one of prefixes,
 // counted per category id (the value after the last "=").
-std::map<QString, int> RequestsPerCategory(TSampleMarket& market, std::initializer_list<const char*> prefixes)
+std::map<QString, int> RequestsPerCategory(TSampleMarket& market,
+                                           std::initializer_list<const char*> prefixes)
 {
     std::map<QString, int> counts;
     for (const auto& request : market.Requests()) {
@@ -531,7 +532,8 @@ TEST_F(DownloadCommandTest, ItemPropertiesComeFromThePropertyFileOrTheOpenPlatfo
             EXPECT_FALSE(set.out.contains(u"S3cr3t") || set.err.contains(u"S3cr3t"));
         }
         ASSERT_TRUE(m_home.Market().Clear());
-        const QString saveFile = m_home.FilePath(QString::fromLatin1(source.expectedFrom) + u".csv");
+        const QString saveFile =
+            m_home.FilePath(QString::fromLatin1(source.expectedFrom) + u".csv");
         const TCliRun run = m_home.Run({u"--json"_s, u"download"_s, kShop, u"--save"_s, saveFile,
                                         u"--threads"_s, u"3"_s, u"--yes"_s, u"--verbose"_s});
         ASSERT_EQ(run.status, kExitDone) << run.err.toStdString();
@@ -564,9 +566,10 @@ TEST_F(DownloadCommandTest, ItemPropertiesComeFromThePropertyFileOrTheOpenPlatfo
         }
         EXPECT_GT(withProperties, 5);
 
-        const std::map<QString, int> propertyFiles = RequestsPerCategory(
-            m_home.Market(), {"http://api.taobao.com/apitools/ajax_props.do",
-                              "http://dev.open.taobao.com/", "http://props.shopharvest.invalid/cat.aspx"});
+        const std::map<QString, int> propertyFiles =
+            RequestsPerCategory(m_home.Market(), {"http://api.taobao.com/apitools/ajax_props.do",
+                                                  "http://dev.open.taobao.com/",
+                                                  "http://props.shopharvest.invalid/cat.aspx"});
         if (std::string(source.expectedFrom) == "file") {
             // One download per category, however many items and workers share it.
             EXPECT_EQ(propertyFiles.size(), categories.size());
@@ -574,7 +577,8 @@ TEST_F(DownloadCommandTest, ItemPropertiesComeFromThePropertyFileOrTheOpenPlatfo
                 EXPECT_EQ(count, 1) << category.toStdString();
             // The local copies are beside the item list.
             for (const QString& category : categories)
-                EXPECT_TRUE(QFileInfo::exists(m_home.FilePath(u"ItemCatalog/"_s + category + u".htm")));
+                EXPECT_TRUE(
+                    QFileInfo::exists(m_home.FilePath(u"ItemCatalog/"_s + category + u".htm")));
         } else {
             EXPECT_TRUE(propertyFiles.empty());
         }
@@ -593,9 +597,9 @@ TEST(DownloadPropertyFaultTest, AFailingServiceGivesWayToTheNext)
     {
         const char* name;
         const char* fault;
-        const char* failing;     // the failing service's address
-        int failingRequests;     // per category
-        const char* next;        // the service that answers instead
+        const char* failing; // the failing service's address
+        int failingRequests; // per category
+        const char* next;    // the service that answers instead
         QStringView logged;
     };
     const TCase cases[] = {
@@ -605,9 +609,11 @@ TEST(DownloadPropertyFaultTest, AFailingServiceGivesWayToTheNext)
         {"property tool error", "props1:0:error_response",
          "http://api.taobao.com/apitools/ajax_props.do", 2,
          "http://props.shopharvest.invalid/cat.aspx",
-         u"“淘宝服务器”下载属性文件失败，正在重新下载，重试次数：1，原因：请参考官方返回信息，错误号：7"},
-        {"sale-property file empty", "sale1:0:empty", "http://props.shopharvest.invalid/tbcat2.aspx",
-         4, "http://upload.taobao.com/auction/publish/publish.htm",
+         u"“淘宝服务器”下载属性文件失败，正在重新下载，重试次数：1，原因：请参考官方返回信息，错误"
+         u"号：7"},
+        {"sale-property file empty", "sale1:0:empty",
+         "http://props.shopharvest.invalid/tbcat2.aspx", 4,
+         "http://upload.taobao.com/auction/publish/publish.htm",
          u"“星禾服务器”下载销售属性文件失败，正在重新下载，重试次数：3，原因：文件内容为空！"},
     };
     const std::map<QString, TJson> expected = ExpectedItems();
@@ -615,9 +621,9 @@ TEST(DownloadPropertyFaultTest, AFailingServiceGivesWayToTheNext)
         SCOPED_TRACE(c.name);
         TCliHome home;
         QString error;
-        ASSERT_TRUE(home.StartMarket(QDir::tempPath(), error,
-                                     {u"--seed"_s, QString::number(kSeed), u"--fault"_s,
-                                      QString::fromLatin1(c.fault)}))
+        ASSERT_TRUE(home.StartMarket(
+            QDir::tempPath(), error,
+            {u"--seed"_s, QString::number(kSeed), u"--fault"_s, QString::fromLatin1(c.fault)}))
             << error.toStdString();
         const QString saveFile = home.FilePath(u"yaya.csv"_s);
         const TCliRun run = home.Run({u"--json"_s, u"download"_s, kShop, u"--save"_s, saveFile,

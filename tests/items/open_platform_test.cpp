@@ -242,8 +242,7 @@ TEST_F(OpenPlatformGatewayTest, GatewayAcceptsTheCallInEveryZone)
 
     // A stamp an hour off China time is refused.
     TDetailVar late;
-    const auto stale = GetItemByApi(client, kGateway, WorldKey(0), itemId, late,
-                                    TApiReadOptions{},
+    const auto stale = GetItemByApi(client, kGateway, WorldKey(0), itemId, late, TApiReadOptions{},
                                     QDateTime::currentDateTime().addSecs(3600));
     ASSERT_TRUE(stale.Ok());
     EXPECT_EQ(stale.Value().number, 43);

@@ -644,17 +644,17 @@ TEST(WorldItemsTest, ItemPropertiesFromThePropertyFileAreTheWorldsExpected)
             Q(item["properties"]["file"]["cate_props"]).isEmpty())
             continue;
         const QString id = Q(item["id"]);
-        const std::optional<TWorldAnswer> page = Fetch(
-            world, ExpandHosts(Q(item["variant"]) == u"tmall"
-                                   ? u"http://detail.⟨mall⟩.com/item.htm?id="
-                                   : u"http://item.⟨market⟩.com/item.htm?id=") +
-                       id);
+        const std::optional<TWorldAnswer> page =
+            Fetch(world, ExpandHosts(Q(item["variant"]) == u"tmall"
+                                         ? u"http://detail.⟨mall⟩.com/item.htm?id="
+                                         : u"http://item.⟨market⟩.com/item.htm?id=") +
+                             id);
         ASSERT_TRUE(page) << id.toStdString();
-        const std::optional<TWorldAnswer> fileText = AnswerFromWorld(
-            world,
-            u"http://api.taobao.com/apitools/ajax_props.do?act=props&cid="_s +
-                Q(item["category_id"]),
-            true);
+        const std::optional<TWorldAnswer> fileText =
+            AnswerFromWorld(world,
+                            u"http://api.taobao.com/apitools/ajax_props.do?act=props&cid="_s +
+                                Q(item["category_id"]),
+                            true);
         ASSERT_TRUE(fileText) << id.toStdString();
         const TResult<TPropertyFile> file = ParsePropertyFile(fileText->text);
         ASSERT_TRUE(file.Ok()) << file.ErrorText().toStdString();
@@ -687,7 +687,8 @@ TEST(WorldItemsTest, PropertyServicesAnswerTheirFaults)
         QStringView marker; // empty: the answer holds no property file
     };
     const TCase cases[] = {
-        {"limited", u"http://api.taobao.com/apitools/ajax_props.do?act=props&cid=1512&fault=limited"_s,
+        {"limited",
+         u"http://api.taobao.com/apitools/ajax_props.do?act=props&cid=1512&fault=limited"_s,
          u"error_code_invalid_request"},
         {"fatal",
          u"http://dev.open.taobao.com/api_tool/props/ajaxProps.php?action=props&cid=1512&fault=fatal"_s,
@@ -707,8 +708,8 @@ TEST(WorldItemsTest, PropertyServicesAnswerTheirFaults)
             EXPECT_TRUE(text.contains(c.marker)) << c.name;
         }
     }
-    const std::optional<TMarketAnswer> sale =
-        world.Answer(test::WorldRequest(u"http://props.shopharvest.invalid/tbcat2.aspx?cid=1512"_s));
+    const std::optional<TMarketAnswer> sale = world.Answer(
+        test::WorldRequest(u"http://props.shopharvest.invalid/tbcat2.aspx?cid=1512"_s));
     ASSERT_TRUE(sale);
     EXPECT_EQ(SalePropertiesOfFile(QString::fromUtf8(sale->body)).size(), 2);
 }

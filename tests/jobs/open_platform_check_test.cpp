@@ -42,8 +42,8 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_store = std::make_unique<TItemStore>(TItemDatabase::DatabasePathIn(m_dir.path()));
         ASSERT_TRUE(m_store->Open().Ok());
-        ASSERT_TRUE(m_store->Keys().SetSecretStore(
-            MakeFileSecretStore(m_dir.filePath(u"secrets.json"_s))));
+        ASSERT_TRUE(
+            m_store->Keys().SetSecretStore(MakeFileSecretStore(m_dir.filePath(u"secrets.json"_s))));
         m_settings.SetText(TOption::ApiGateway, u"http://gw.api.taobao.com/router/rest"_s);
         m_settings.SetBool(TOption::IsTbInterface, true);
     }
@@ -57,7 +57,8 @@ protected:
     bool Check(TOpenPlatformCheck& check, QStringList& log)
     {
         return check.Run(
-            m_settings, s_market.ClientSettings(), [&log](const QString& text) { log.append(text); },
+            m_settings, s_market.ClientSettings(),
+            [&log](const QString& text) { log.append(text); },
             [&log](const QString& line) { log.append(line); });
     }
 
@@ -94,8 +95,8 @@ TEST_F(OpenPlatformCheckTest, WithoutAPairTheUserDecides)
         QStringList log;
         EXPECT_EQ(Check(check, log), c.goesOn) << c.name;
         ASSERT_EQ(frontend.questions.size(), 1) << c.name;
-        EXPECT_TRUE(frontend.questions[0].startsWith(
-            u"新版增加了使用“淘宝官方接口”的方式下载宝贝属性，下载的准确率更高、速度更快，推荐使用。"))
+        EXPECT_TRUE(frontend.questions[0].startsWith(u"新版增加了使用“淘宝官方接口”的方式下载宝贝属"
+                                                     u"性，下载的准确率更高、速度更快，推荐使用。"))
             << c.name;
         EXPECT_EQ(!frontend.openedPages.isEmpty(), c.helpOpened) << c.name;
         EXPECT_FALSE(check.Use().use) << c.name;
@@ -125,9 +126,10 @@ TEST_F(OpenPlatformCheckTest, ThePairsTestDecidesTheRun)
         bool errorLine;
     };
     const TCase cases[] = {
-        {"passes", 2, Secret(2), false, true, u"测试通过，将通过“使用淘宝官方接口方式”获取宝贝属性！",
-         true, false},
-        {"fails, spare pairs", 3, Secret(3), true, true, u"测试失败，将使用“备用参数”", true, false},
+        {"passes", 2, Secret(2), false, true,
+         u"测试通过，将通过“使用淘宝官方接口方式”获取宝贝属性！", true, false},
+        {"fails, spare pairs", 3, Secret(3), true, true, u"测试失败，将使用“备用参数”", true,
+         false},
         {"fails, property files", 0, u"wrong"_s, false, true,
          u"测试失败，仍通过“下载属性文件方式”获取宝贝属性！", false, true},
         {"fails, no properties", 0, u"wrong"_s, false, false, u"测试失败，继续下载的宝贝将没有属性",

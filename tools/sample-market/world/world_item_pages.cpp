@@ -804,8 +804,7 @@ std::string TmallPage(const TItemPage& page)
            "class=\"tm-price\">" +
            PriceShown(page) + "</span></dd></dl></li>\n";
     out += LocationLine(page, "span") + "</ul>\n" + AttributeList(page) + SalePropertyLists(page) +
-           CategoryLink(page) +
-           WangWang(page) + "</div>\n";
+           CategoryLink(page) + WangWang(page) + "</div>\n";
     out += "<script>\nTShop.Setup({\n\"itemDO\":{\"itemId\":" + N(page.item.id) + "},\n";
     if (page.titleSource == TTitleSource::ScriptJson)
         out += "\"title\":\"" + page.PageTitle() + "\",\n";

@@ -113,10 +113,10 @@ std::array<uint32_t, 4> Md5(const std::string& input)
         0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
         0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb,
         0xeb86d391};
-    static const int kShift[64] = {7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22,
-                                   5,  9,  14, 20, 5,  9,  14, 20, 5,  9,  14, 20, 5,  9,  14, 20,
-                                   4,  11, 16, 23, 4,  11, 16, 23, 4,  11, 16, 23, 4,  11, 16, 23,
-                                   6,  10, 15, 21, 6,  10, 15, 21, 6,  10, 15, 21, 6,  10, 15, 21};
+    static const int kShift[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
+                                   5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
+                                   4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
+                                   6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
     std::string message = input;
     const uint64_t bits = uint64_t(input.size()) * 8;
     message += char(0x80);
@@ -129,8 +129,8 @@ std::array<uint32_t, 4> Md5(const std::string& input)
         uint32_t w[16];
         for (int i = 0; i < 16; ++i) {
             const auto* p = reinterpret_cast<const unsigned char*>(message.data() + chunk + 4 * i);
-            w[i] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                   uint32_t(p[3]) << 24;
+            w[i] =
+                uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
         }
         uint32_t a = h[0], b = h[1], c = h[2], d = h[3];
         for (int i = 0; i < 64; ++i) {
@@ -252,7 +252,8 @@ std::string PropertyFileText(long long categoryId)
                       prop(kArticlePid, "货号", false, false, false) + "," +
                       prop(kFabricPid, "面料", false, true, true) + "," +
                       prop(1627207, "颜色分类", true, true, false) + "," +
-                      prop(20509, "尺码", true, true, false) + "]};\nvar propvalues={\"prop_value\":[";
+                      prop(20509, "尺码", true, true, false) +
+                      "]};\nvar propvalues={\"prop_value\":[";
     std::vector<std::string> values;
     for (int i = 0; i < int(std::size(kBrands)); ++i)
         values.push_back(value(kBrandPid, N(BrandVid(categoryId, i)), kBrands[i]));
@@ -271,8 +272,9 @@ std::string PropertyFileText(long long categoryId)
 
 std::string SalePropertyFileText(long long categoryId)
 {
-    std::string out = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>发布宝贝 " +
-                      N(categoryId) + "</title>\n</head>\n<body>\n<script>\n";
+    std::string out =
+        "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>发布宝贝 " +
+        N(categoryId) + "</title>\n</head>\n<body>\n<script>\n";
     std::string group = "{\"group\":[{\"name\":\"常用\",\"items\":[";
     for (size_t i = 0; i < std::size(kColourValues); ++i) {
         group += std::string(i == 0 ? "" : ",") + "{\"pid\":\"1627207\",\"vid\":\"" +
@@ -282,8 +284,8 @@ std::string SalePropertyFileText(long long categoryId)
     out += "KISSY.use(\"colorData\", " + group + ");\n</script>\n";
     out += "<div class=\"sku-group\" data-pid=\"1627207\"><ul>";
     for (const TSaleValue& colour : kColourValues)
-        out += std::string("<li class=\"sku-item J_Alias_1627207\" value=\"1627207:") +
-               colour.vid + "\" title=\"" + colour.name + "\">" + colour.name + "</li>";
+        out += std::string("<li class=\"sku-item J_Alias_1627207\" value=\"1627207:") + colour.vid +
+               "\" title=\"" + colour.name + "\">" + colour.name + "</li>";
     out += "</ul></div>\n<div class=\"sku-group\" data-pid=\"20509\"><ul>";
     for (const TSaleValue& size : kSizeValues)
         out += std::string("<li class=\"sku-item\" value=\"20509:") + size.vid + "\" title=\"" +
@@ -306,7 +308,8 @@ std::string AttributeList(const TItemPage& page)
     if (!HasAttributes(page))
         return {};
     const int brand = BrandOf(page);
-    std::string out = page.item.mall ? "<ul id=\"J_AttrUL\">\n" : "<ul class=\"attributes-list\">\n";
+    std::string out =
+        page.item.mall ? "<ul id=\"J_AttrUL\">\n" : "<ul class=\"attributes-list\">\n";
     out += std::string("<li title=\"品牌\">品牌:&nbsp;") +
            (brand < int(std::size(kBrands)) ? kBrands[brand] : kUnlistedBrand) + "</li>\n";
     out += "<li>货号: " + ArticleOf(page) + "</li>\n<li>面料: ";
@@ -350,8 +353,7 @@ TExpectedProperties ExpectedProperties(const TItemPage& page)
     expected.fileCateProps =
         brandPair + N(kArticlePid) + ":" + kNoValue + ";" + fabricPairs + salePairs;
     expected.fileInputPids = listedBrand ? N(kArticlePid) : N(kBrandPid) + "," + N(kArticlePid);
-    expected.fileInputValues =
-        listedBrand ? article : std::string(kUnlistedBrand) + "," + article;
+    expected.fileInputValues = listedBrand ? article : std::string(kUnlistedBrand) + "," + article;
 
     expected.apiCateProps = (listedBrand ? brandPair : std::string()) + fabricPairs + salePairs;
     expected.apiInputPids = expected.fileInputPids;

@@ -519,7 +519,10 @@ TEST_F(DownloadCommandTest, ItemPropertiesComeFromThePropertyFileOrTheOpenPlatfo
          {{"UPDATEINFO", "IsTbInterface", "1"},
           {"TOPAPP", "App_Key", "12345678"},
           {"TOPAPP", "App_Secret", "S3cr3t"},
-          {"TOPAPP", "ApiGateway", "http://gw.api.taobao.com/router/rest"}},
+          {"TOPAPP", "ApiGateway", "http://gw.api.taobao.com/router/rest"},
+          // Placeholder barcodes for the item and each of its SKUs.
+          {"USERDEFINE", "UDBarcode", "1"},
+          {"SaleOption", "SaleBarcode", "1"}},
          "api"},
     };
     for (const TSource& source : sources) {
@@ -560,8 +563,15 @@ TEST_F(DownloadCommandTest, ItemPropertiesComeFromThePropertyFileOrTheOpenPlatfo
                 // The SKUs keep their merchant codes with "-" and "/".
                 EXPECT_EQ(row.at(u"skuProps"_s), Q(want["sku_props"]));
                 EXPECT_EQ(row.at(u"outer_id"_s), Q(want["outer_id"]));
+                const QString zeros = u"0000000000000"_s;
+                EXPECT_EQ(row.at(u"barcode"_s), zeros);
+                const qsizetype skus = Q(want["sku_props"]).count(Q(want["outer_id"]) + u'-');
+                EXPECT_EQ(row.at(u"sku_barcode"_s),
+                          skus == 0 ? QString() : QStringList(skus, zeros).join(u';'));
             } else {
                 EXPECT_EQ(row.at(u"skuProps"_s), Q(item["sku_props"]));
+                EXPECT_TRUE(row.at(u"barcode"_s).isEmpty());
+                EXPECT_TRUE(row.at(u"sku_barcode"_s).isEmpty());
             }
         }
         EXPECT_GT(withProperties, 5);

@@ -9,7 +9,7 @@ std::span<const TCliCommand> CliCommands()
     static const TCliCommand kCommands[] = {
         ClassifyCommand(), FetchCommand(),    PageCommand(),    ListCommand(),
         ItemsCommand(),    DownloadCommand(), ExportCommand(),  ItemCommand(),
-        RulesCommand(),    SettingsCommand(), VersionCommand(),
+        RulesCommand(),    SettingsCommand(), ApiKeyCommand(),  VersionCommand(),
     };
     return kCommands;
 }

@@ -5,6 +5,7 @@
 namespace shopharvest {
 
 // One factory per command; the command table lists them.
+TCliCommand ApiKeyCommand();
 TCliCommand ClassifyCommand();
 TCliCommand DownloadCommand();
 TCliCommand ExportCommand();

@@ -125,7 +125,8 @@ int RunDownload(TCliContext& context)
         return context.UsageError(error);
 
     TSettings settings;
-    const TSettingsFile file(context.home, OpenCliSecrets(context));
+    const std::shared_ptr<TSecretStore> secrets = OpenCliSecrets(context);
+    const TSettingsFile file(context.home, secrets);
     if (!LoadCliSettings(context, file, settings))
         return kExitFailed;
     if (const std::optional<int> refused =
@@ -135,6 +136,9 @@ int RunDownload(TCliContext& context)
     TItemStore store(TItemDatabase::DatabasePathIn(context.home));
     if (!OpenCliStore(context, store, arguments.keepLeftovers, u"download"_s))
         return kExitFailed;
+    // The spare pairs' secrets, for an item start that uses the open platform.
+    if (const TStatus keys = store.Keys().SetSecretStore(secrets); !keys)
+        PrintCliWarnings(context, {keys.ErrorText()});
 
     TCliFrontend frontend(context);
     frontend.SetSaveFileAnswer(arguments.saveFileAnswer);

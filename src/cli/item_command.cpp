@@ -7,6 +7,7 @@
 #include "engine/fetch_settings.h"
 #include "engine/run_control.h"
 #include "items/download_item.h"
+#include "items/property_service.h"
 #include "output/seller_tool_layout.h"
 #include "rules/range_filter.h"
 #include "rules/rule_random.h"
@@ -112,6 +113,22 @@ std::vector<TShownSku> ShownSkus(const TItemRecord& record)
     return skus;
 }
 
+// Where the item's properties came from, in the words of the output.
+QString PropertySource(TPropertyOrigin origin)
+{
+    switch (origin) {
+    case TPropertyOrigin::Page:
+        return u"page"_s;
+    case TPropertyOrigin::PropertyFile:
+        return u"property file"_s;
+    case TPropertyOrigin::Api:
+        return u"open platform"_s;
+    case TPropertyOrigin::None:
+        break;
+    }
+    return {};
+}
+
 QString SkuSource(const TItemRecord& record)
 {
     return record.ApiSkuText.isEmpty() ? u"page"_s : u"open platform"_s;
@@ -122,7 +139,9 @@ const QString kUsage = QStringLiteral(
     "\n"
     "Reads one item as the item job does, with the settings of the data folder, and prints\n"
     "the fields of its record and the CSV row it would write; writes nothing. Each of the\n"
-    "seller's rules that acted is shown with the value before and after it. The item's log\n"
+    "seller's rules that acted is shown with the value before and after it; the item's\n"
+    "properties are read as a download reads them and shown with where they came from\n"
+    "(page, property file or open platform). The item's log\n"
     "goes to stderr. --json prints the log lines and the result as objects.\n"
     "\n"
     "  --format N   the seller-tool layout: 0 seller assistant, 1 its older layout, 2 Paipai,\n"
@@ -200,6 +219,21 @@ int RunItem(TCliContext& context)
     };
     TItemContext item(client, control, log, store.Images(), settings, attempt, record,
                       scratch.filePath(u"images"_s));
+    // The properties as a run reads them: property files into the scratch folder, the open
+    // platform with the options' pair when the settings use it (no spare pairs, no test).
+    const QString server = settings.Text(TOption::PropFileServer);
+    TOpenPlatformUse api;
+    api.gateway = settings.Text(TOption::ApiGateway);
+    api.mainKey = {0, settings.Text(TOption::App_Key).trimmed(), settings.Text(TOption::App_Secret),
+                   TAppKey::InUse};
+    api.use = settings.Bool(TOption::IsTbInterface) && !api.mainKey.appKey.isEmpty() &&
+              !api.mainKey.appSecret.isEmpty();
+    TItemPropertyService properties(
+        PropertyFileOptionsFrom(settings, scratch.filePath(u"ItemCatalog"_s), server),
+        SalePropertyFileOptionsFrom(settings, scratch.filePath(u"ItemCatalog2"_s), server), api,
+        nullptr);
+    TApiWorkerState apiState{api.mainKey, api.use};
+    item.SetPropertyService(&properties, &apiState);
     TShownRuleSteps steps(
         std::make_shared<TSeededRandom>(seed.value_or(QRandomGenerator::global()->generate64())));
     for (const QString& warning : RuleWarnings(settings)) {
@@ -253,6 +287,7 @@ int RunItem(TCliContext& context)
              {"fields", fields},
              {"skus", skus},
              {"sku_source", skus.empty() ? std::string() : SkuSource(record).toStdString()},
+             {"property_source", PropertySource(record.PropertyOrigin).toStdString()},
              {"row", row.toStdString()}});
         return kExitDone;
     }
@@ -267,6 +302,14 @@ int RunItem(TCliContext& context)
         shown.replace(u'\n', u' ').remove(u'\r');
         context.out << QString::fromUtf16(def.key.data(), qsizetype(def.key.size())) << ": "
                     << shown << '\n';
+    }
+    if (record.PropertyOrigin != TPropertyOrigin::None) {
+        context.out << "properties (from the " << PropertySource(record.PropertyOrigin)
+                    << "): " << record[TColumnField::cateProps] << '\n';
+        if (!record[TColumnField::inputPids].isEmpty())
+            context.out << "input properties (from the " << PropertySource(record.PropertyOrigin)
+                        << "): " << record[TColumnField::inputPids] << " = "
+                        << record[TColumnField::inputValues] << '\n';
     }
     const std::vector<TShownSku> skus = ShownSkus(record);
     if (!skus.empty())

@@ -298,6 +298,7 @@ TListingColumns ListingColumns(const TItemContext& item)
     facts.userId = record.userId;
     facts.inputPids = record[F::inputPids];
     facts.inputValues = record[F::inputValues];
+    facts.sourceOuterId = record[F::outer_id];
     return DecideListingColumns(item.Settings(), FormatNumber(item), facts);
 }
 

@@ -11,6 +11,8 @@ namespace shopharvest {
 
 class THttpClient;
 class TImageLedger;
+class TItemPropertyService;
+struct TApiWorkerState;
 class TRunControl;
 class TSettings;
 
@@ -60,6 +62,15 @@ public:
     bool Skip(QString message);
     // The run's main-image folder.
     const QString& ImageFolder() const { return m_imageFolder; }
+    // The run's property service and the worker's open-platform state; both null when the
+    // run has none (the property steps then leave the item as the page gives it).
+    void SetPropertyService(TItemPropertyService* service, TApiWorkerState* state)
+    {
+        m_propertyService = service;
+        m_apiState = state;
+    }
+    TItemPropertyService* PropertyService() const { return m_propertyService; }
+    TApiWorkerState* ApiState() const { return m_apiState; }
 
 private:
     THttpClient& m_client;
@@ -70,6 +81,8 @@ private:
     TItemAttempt& m_attempt;
     TItemRecord& m_record;
     QString m_imageFolder;
+    TItemPropertyService* m_propertyService = nullptr;
+    TApiWorkerState* m_apiState = nullptr;
 };
 
 // The per-item routine: downloads the item into the context's record. False with the reason in

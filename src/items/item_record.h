@@ -63,6 +63,15 @@ TRecordDefaults RecordDefaultsFrom(const TSettings& settings, const QDateTime& n
 // values the seller-tool layouts write. Every value is held raw, as the item has it: no step
 // quotes, doubles quotes or removes line breaks for the save file; the layout's row builder
 // is the one place that makes a value safe for its cell.
+// Where the item's properties (cateProps, inputPids, inputValues) came from.
+enum class TPropertyOrigin
+{
+    None,
+    Page,         // only the sale values the page shows
+    PropertyFile, // the page's attribute lines matched against the category's property file
+    Api,          // the open platform's answer
+};
+
 struct TDetailVar
 {
     // The item's address as the attempt goes on: normalisation and jump steps replace it.
@@ -120,7 +129,9 @@ struct TDetailVar
     bool DescImageFlag = false;
     bool SkuFlag = false;
     bool DescHasFirstImageToken = false;
-    bool DatesRead = false; // the date-times below are the item's own, not the reset's "now"
+    bool DatesRead = false;   // the date-times below are the item's own, not the reset's "now"
+    bool ApiAnswered = false; // the open platform answered this item without an error
+    TPropertyOrigin PropertyOrigin = TPropertyOrigin::None;
 
     QDateTime CreatedTime;
     QDateTime ListTime;

@@ -3,6 +3,7 @@
 #include "config/settings.h"
 #include "items/data_format.h"
 #include "items/item_context.h"
+#include "items/property_service.h"
 #include "items/sale_properties.h"
 #include "support/host_tokens.h"
 #include "support/pattern.h"
@@ -19,6 +20,16 @@ bool IsTmallItem(const TDetailVar& record)
 }
 
 } // namespace
+
+bool TItemSteps::ApiProperties(TItemContext& item)
+{
+    return UpdateItemProperties(item);
+}
+
+bool TItemSteps::ReadSalePropertyFile(TItemContext& item)
+{
+    return shopharvest::ReadSalePropertyFile(item);
+}
 
 void TItemSteps::ReadDetailSkus(TItemContext& item, QStringView detailDocument)
 {

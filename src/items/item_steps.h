@@ -31,8 +31,10 @@ using TFilterValue = std::variant<qint64, TMoney, QDateTime>;
 // The steps of an item's download that other parts of the program provide: the seller's
 // rules, the sale properties and SKUs, the item properties and the open-platform answer, the
 // images, the description clean-up and the access-block handling. The base reads the SKUs
-// from the page and its documents; its other methods do nothing and let the item go on, so
-// that an item downloads with its page fields before those parts exist. Methods run on the item
+// from the page and its documents and the item properties and sale-property file through the
+// run's property service (nothing without one); its other methods do nothing and let the item
+// go on, so that an item downloads with its page fields before those parts exist. Steps that
+// derive (the seller's rules) keep these unless they override them. Methods run on the item
 // worker's thread; false ends the attempt with the attempt's message set (and retryAllowed cleared
 // when a retry cannot help).
 class TItemSteps
@@ -44,8 +46,9 @@ public:
     // The attempt has already failed with its message.
     virtual void AccessBlocked(TItemContext&) {}
 
-    // Item properties, dates and flags from the open-platform interface.
-    virtual bool ApiProperties(TItemContext&) { return true; }
+    // The property step: item properties, dates and flags from the open-platform interface,
+    // else from the category's property file (UpdateItemProperties).
+    virtual bool ApiProperties(TItemContext& item);
 
     // Title rules: the not-download-title line the title contains (empty when none), and the
     // cleaning, shuffle and cut-down of the title. The base cleans it as list titles are
@@ -75,7 +78,7 @@ public:
     // detail document, the SKU prices the page and the detail document name, the lowest of
     // those prices (0 for none), and the SKU columns, aliases and custom values of the
     // record. The base reads them from the record's page and documents.
-    virtual bool ReadSalePropertyFile(TItemContext&) { return true; }
+    virtual bool ReadSalePropertyFile(TItemContext& item);
     virtual void ReadDetailSkus(TItemContext& item, QStringView detailDocument);
     virtual void ReadPageSkuPrices(TItemContext& item, QStringView detailDocument);
     virtual TMoney LowestSkuPrice(const TItemContext& item) const;

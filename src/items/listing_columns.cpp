@@ -85,6 +85,8 @@ QString OuterIdFromInputs(const QString& pids, const QString& values)
 QString OuterId(int choice, const TListingFacts& facts)
 {
     switch (choice) {
+    case 0: // the source's own merchant code
+        return facts.sourceOuterId;
     case 1:
         return facts.itemId;
     case 2:

@@ -102,7 +102,58 @@ TSourceAnswer Judge(const TPropertySource& source, const TPageResult& page, QStr
     return TSourceAnswer::Good;
 }
 
+void Say(const TPropertyLog& log, const TWorkerLog& line)
+{
+    if (log)
+        log(line);
+}
+
+// A sale-property file is the category's publish page with its sale-property blocks.
+TSourceAnswer JudgeSaleFile(const TPageResult& page, QString& message)
+{
+    if (!page.Ok()) {
+        message = page.error.text;
+        return TSourceAnswer::Retry;
+    }
+    if (page.text.contains(u"checkcode") || page.text.contains(u"您的访问受到限制")) {
+        message =
+            u"访问的页面不存在，可能淘宝限制了IP访问量，请更换IP继续下载或者隔一段时间再试！"_s;
+        return TSourceAnswer::Limited;
+    }
+    if (!page.text.contains(u"data-pid=")) {
+        message = u"文件内容为空！"_s;
+        return TSourceAnswer::Retry;
+    }
+    return TSourceAnswer::Good;
+}
+
 } // namespace
+
+TPropertyFileOptions SalePropertyFileOptionsFrom(const TSettings& settings,
+                                                 const QString& cacheFolder,
+                                                 const QString& serverAddress)
+{
+    TPropertyFileOptions options;
+    options.cacheFolder = cacheFolder;
+    options.force = settings.Int(TOption::ForceIndex2) == 1;
+    if (settings.Bool(TOption::IsDownItemCat21) && !serverAddress.isEmpty()) {
+        QString address = serverAddress;
+        while (address.endsWith(u'/'))
+            address.chop(1);
+        address += u"/tbcat2.aspx?"_s;
+        if (settings.Bool(TOption::IsUpdateBeforeDown2))
+            address += u"isup=1&"_s;
+        options.sources.append({u"星禾服务器"_s, address + u"cid="_s,
+                                settings.Int(TOption::CatFileRetryCount21), false});
+    }
+    if (settings.Bool(TOption::IsDownItemCat22))
+        options.sources.append(
+            {u"淘宝服务器"_s,
+             ExpandHosts(u"http://upload.⟨market⟩.com/auction/publish/publish.htm?action=upload%"
+                         u"2FuploadAction&event_submit_do_input_auction_info=1&_fma.pu._0.ca="),
+             settings.Int(TOption::CatFileRetryCount22), true});
+    return options;
+}
 
 TPropertyFileOptions PropertyFileOptionsFrom(const TSettings& settings, const QString& cacheFolder,
                                              const QString& serverAddress)
@@ -134,13 +185,19 @@ TPropertyFileOptions PropertyFileOptionsFrom(const TSettings& settings, const QS
     return options;
 }
 
-TResult<QString> TPropertyFiles::Download(THttpClient& client, const QString& categoryId)
+TResult<QString> TPropertyFiles::Download(THttpClient& client, const QString& categoryId,
+                                          const TPropertyLog& log)
 {
     QString message = u"没有可用的属性文件下载方式"_s;
     QString sourceName;
-    for (const TPropertySource& source : m_options.sources) {
+    Say(log, TWorkerLog::Of(TWorkerEvent::PropertyFileDownloading));
+    for (qsizetype s = 0; s < m_options.sources.size(); ++s) {
+        const TPropertySource& source = m_options.sources[s];
         sourceName = source.name;
         for (int attempt = 0; attempt <= source.retries; ++attempt) {
+            if (attempt > 0)
+                Say(log, TWorkerLog::SourceRetry(TWorkerEvent::PropertyFileRetry, source.name,
+                                                 attempt, message));
             const TPageResult page =
                 GetPage(client, source.address + categoryId,
                         source.marketplace ? TPageEncoding::Utf8 : TPageEncoding::Declared);
@@ -150,18 +207,24 @@ TResult<QString> TPropertyFiles::Download(THttpClient& client, const QString& ca
             if (answer == TSourceAnswer::Limited)
                 break;
         }
+        if (s + 1 < m_options.sources.size())
+            Say(log,
+                TWorkerLog::SourceSwitching(source.name, message, m_options.sources[s + 1].name));
     }
     return Fail(u"通过“"_s + sourceName + u"”下载属性文件失败，原因: " + message);
 }
 
-TResult<TPropertyFileAnswer> TPropertyFiles::Get(THttpClient& client, const QString& categoryId)
+TResult<TPropertyFileAnswer> TPropertyFiles::Get(THttpClient& client, const QString& categoryId,
+                                                 const TPropertyLog& log)
 {
     if (DigitsOnly(categoryId).isEmpty())
         return Fail(u"很抱歉，无法查询宝贝所属类目，没法下载对应属性文件！"_s);
     QMutexLocker gate(&m_gate);
     const QString key = DigitsOnly(categoryId);
-    if (const auto cached = m_cache.constFind(key); cached != m_cache.constEnd())
+    if (const auto cached = m_cache.constFind(key); cached != m_cache.constEnd()) {
+        Say(log, TWorkerLog::Of(TWorkerEvent::PropertiesUpdating));
         return TPropertyFileAnswer{*cached, false, {}};
+    }
 
     const QString path = LocalPath(m_options.cacheFolder, key);
     const std::optional<QString> local = ReadLocal(path);
@@ -170,13 +233,15 @@ TResult<TPropertyFileAnswer> TPropertyFiles::Get(THttpClient& client, const QStr
     QString text;
     if (useLocal) {
         text = *local;
+        Say(log, TWorkerLog::Of(TWorkerEvent::PropertyFileReading));
     } else {
-        TResult<QString> downloaded = Download(client, key);
+        TResult<QString> downloaded = Download(client, key, log);
         if (downloaded) {
             text = std::move(downloaded).Value();
             if (!WriteLocal(path, text))
                 return Fail(u"保存属性文件失败: "_s + path);
             m_downloaded.insert(key);
+            Say(log, TWorkerLog::Of(TWorkerEvent::PropertyFileDownloaded));
         } else if (local) {
             // A forced refresh that failed: the copy on disk was good before and stays.
             text = *local;
@@ -196,6 +261,61 @@ TResult<TPropertyFileAnswer> TPropertyFiles::Get(THttpClient& client, const QStr
     answer.file = std::move(parsed).Value();
     m_cache.insert(key, answer.file);
     return answer;
+}
+
+TResult<TSalePropertyFiles::TAnswer>
+TSalePropertyFiles::Get(THttpClient& client, const QString& categoryId, const TPropertyLog& log)
+{
+    const QString key = DigitsOnly(categoryId);
+    if (key.isEmpty())
+        return Fail(u"很抱歉，无法查询宝贝所属类目，没法下载对应销售属性文件！"_s);
+    QMutexLocker gate(&m_gate);
+    if (const auto cached = m_cache.constFind(key); cached != m_cache.constEnd())
+        return TAnswer{*cached, true};
+
+    const QString path = LocalPath(m_options.cacheFolder, key);
+    const std::optional<QString> local = ReadLocal(path);
+    if (local && (!m_options.force || m_downloaded.contains(key))) {
+        Say(log, TWorkerLog::Of(TWorkerEvent::SalePropertyFileReading));
+        m_cache.insert(key, *local);
+        return TAnswer{*local, false};
+    }
+    Say(log, TWorkerLog::Of(TWorkerEvent::SalePropertyFileDownloading));
+    QString message = u"没有可用的销售属性文件下载方式"_s;
+    QString sourceName;
+    for (qsizetype s = 0; s < m_options.sources.size(); ++s) {
+        const TPropertySource& source = m_options.sources[s];
+        sourceName = source.name;
+        for (int attempt = 0; attempt <= source.retries; ++attempt) {
+            if (attempt > 0)
+                Say(log, TWorkerLog::SourceRetry(TWorkerEvent::SalePropertyFileRetry, source.name,
+                                                 attempt, message));
+            const TPageResult page = GetPage(client, source.address + key);
+            const TSourceAnswer answer = JudgeSaleFile(page, message);
+            if (answer == TSourceAnswer::Good) {
+                if (attempt > 0)
+                    Say(log, TWorkerLog::Of(TWorkerEvent::SalePropertyFileRetried));
+                if (!WriteLocal(path, page.text))
+                    return Fail(u"保存销售属性文件失败: "_s + path);
+                m_downloaded.insert(key);
+                m_cache.insert(key, page.text);
+                Say(log, TWorkerLog::Of(TWorkerEvent::SalePropertyFileDownloaded));
+                return TAnswer{page.text, false};
+            }
+            if (answer == TSourceAnswer::Limited)
+                break;
+        }
+        if (s + 1 < m_options.sources.size())
+            Say(log,
+                TWorkerLog::SourceSwitching(source.name, message, m_options.sources[s + 1].name));
+    }
+    if (local) {
+        // A forced refresh that failed: the copy on disk was good before and stays.
+        m_downloaded.insert(key);
+        m_cache.insert(key, *local);
+        return TAnswer{*local, false};
+    }
+    return Fail(u"通过“"_s + sourceName + u"”下载宝贝文件失败，原因: " + message);
 }
 
 } // namespace shopharvest

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QHash>
 #include <QList>
 #include <QMutex>
@@ -7,6 +9,7 @@
 #include <QString>
 
 #include "items/property_file.h"
+#include "items/worker_log.h"
 #include "support/result.h"
 
 namespace shopharvest {
@@ -34,6 +37,14 @@ struct TPropertyFileOptions
 // serverAddress (empty: that source is left out).
 TPropertyFileOptions PropertyFileOptionsFrom(const TSettings& settings, const QString& cacheFolder,
                                              const QString& serverAddress);
+// The same for the sale-property files: the maker's server (/tbcat2.aspx), then the
+// marketplace's publish page when the settings allow it.
+TPropertyFileOptions SalePropertyFileOptionsFrom(const TSettings& settings,
+                                                 const QString& cacheFolder,
+                                                 const QString& serverAddress);
+
+// A worker's progress lines of a fetch.
+using TPropertyLog = std::function<void(const TWorkerLog&)>;
 
 struct TPropertyFileAnswer
 {
@@ -53,14 +64,42 @@ public:
     TPropertyFiles(const TPropertyFiles&) = delete;
     TPropertyFiles& operator=(const TPropertyFiles&) = delete;
 
-    TResult<TPropertyFileAnswer> Get(THttpClient& client, const QString& categoryId);
+    TResult<TPropertyFileAnswer> Get(THttpClient& client, const QString& categoryId,
+                                     const TPropertyLog& log = {});
 
 private:
-    TResult<QString> Download(THttpClient& client, const QString& categoryId);
+    TResult<QString> Download(THttpClient& client, const QString& categoryId,
+                              const TPropertyLog& log);
 
     TPropertyFileOptions m_options;
     QMutex m_gate; // one download at a time; held while a category is fetched
     QHash<QString, TPropertyFile> m_cache;
+    QSet<QString> m_downloaded;
+};
+
+// The sale-property files of one run (the category's publish page): each category's file is
+// downloaded at most once per run by one worker at a time and kept as a local copy; the text
+// is cached for the run. Safe to use from every item worker of the run.
+class TSalePropertyFiles final
+{
+public:
+    explicit TSalePropertyFiles(TPropertyFileOptions options) : m_options(std::move(options)) {}
+    TSalePropertyFiles(const TSalePropertyFiles&) = delete;
+    TSalePropertyFiles& operator=(const TSalePropertyFiles&) = delete;
+
+    // The file's text; cached says the run's copy was used.
+    struct TAnswer
+    {
+        QString text;
+        bool cached = false;
+    };
+    TResult<TAnswer> Get(THttpClient& client, const QString& categoryId,
+                         const TPropertyLog& log = {});
+
+private:
+    TPropertyFileOptions m_options;
+    QMutex m_gate;
+    QHash<QString, QString> m_cache;
     QSet<QString> m_downloaded;
 };
 

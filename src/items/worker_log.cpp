@@ -66,6 +66,26 @@ TWorkerLog TWorkerLog::ItemWorkerEnded(int tried, int succeeded, int failed)
     return Line(TWorkerEvent::ItemWorkerEnded, tried, succeeded, failed);
 }
 
+TWorkerLog TWorkerLog::SourceRetry(TWorkerEvent event, QString source, int retry, QString reason)
+{
+    TWorkerLog line = Line(event, 0, 0, retry, std::move(source));
+    line.detail = std::move(reason);
+    return line;
+}
+
+TWorkerLog TWorkerLog::SourceSwitching(QString source, QString reason, QString nextSource)
+{
+    TWorkerLog line = Line(TWorkerEvent::PropertySourceSwitching, 0, 0, 0, std::move(source));
+    line.detail =
+        std::move(reason) + u"\r\n" + u" 正在切换到“"_s + nextSource + u"”下载属性文件...";
+    return line;
+}
+
+TWorkerLog TWorkerLog::WithText(TWorkerEvent event, QString text)
+{
+    return Line(event, 0, 0, 0, std::move(text));
+}
+
 TWorkerLog TWorkerLog::CustomAreaFetching()
 {
     return Line(TWorkerEvent::CustomAreaFetching);
@@ -186,6 +206,48 @@ QString WorkerLogText(const TWorkerLog& log, TLogTarget where)
         return u" 下载已售出数量完成！"_s;
     case TWorkerEvent::DateFilterSkipped:
         return u" 未能读取宝贝的"_s + log.text + u"不按它过滤。";
+    case TWorkerEvent::PropertyFileDownloading:
+        return u" 正在下载属性文件..."_s;
+    case TWorkerEvent::PropertyFileRetry:
+        return u" “"_s + log.text + u"”下载属性文件失败，正在重新下载，重试次数：" +
+               QString::number(log.retry) + u"，原因：" + log.detail;
+    case TWorkerEvent::PropertiesUpdating:
+        return u" 正在更新宝贝属性..."_s;
+    case TWorkerEvent::PropertyFileDownloaded:
+        return u" 下载属性文件完成，正在读取属性文件，更新宝贝属性..."_s;
+    case TWorkerEvent::PropertyFileReading:
+        return u" 正在读取属性文件，更新宝贝属性..."_s;
+    case TWorkerEvent::PropertiesUpdated:
+        return u" 更新宝贝属性完成！"_s;
+    case TWorkerEvent::ApiFallsBackToFiles:
+        return u" 通过“使用淘宝开放平台接口的方式”失败，官方返回信息为\r\n"_s + log.text +
+               u" 当前宝贝属性仍通过“下载类目下所有属性自动匹配方式”更新！";
+    case TWorkerEvent::ApiKeyFailed:
+        return u" 通过当前App参数调用“淘宝官方接口”失败！\r\n"_s + log.text +
+               u"\r\n 切换到下一组备用App参数，正在更新宝贝属性...";
+    case TWorkerEvent::ApiGivenUp:
+        return u" 通过“使用淘宝开放平台接口的方式”失败，官方返回信息为\r\n"_s + log.text +
+               u" 继续下载的宝贝将没有属性，请选择另外一种下载商品属性的方式：“下载类目下所有"
+               u"属性自动匹配方式”，确保商品仍然有属性！";
+    case TWorkerEvent::NoSpareApiKeys:
+        return u" 没有可用的备用App参数，请通过“选项->备用”中设置！"_s;
+    case TWorkerEvent::PropertySourceSwitching:
+        return u" 通过“"_s + log.text + u"”下载属性文件失败，原因：" + log.detail;
+    case TWorkerEvent::SalePropertiesUpdating:
+        return u" 正在更新宝贝销售属性..."_s;
+    case TWorkerEvent::SalePropertiesUpdated:
+        return u" 更新宝贝销售属性完成！"_s;
+    case TWorkerEvent::SalePropertyFileReading:
+        return u" 正在读取销售属性文件，更新宝贝销售属性..."_s;
+    case TWorkerEvent::SalePropertyFileDownloading:
+        return u" 正在下载销售属性文件......"_s;
+    case TWorkerEvent::SalePropertyFileRetried:
+        return u" 重新下载销售属性文件成功！"_s;
+    case TWorkerEvent::SalePropertyFileRetry:
+        return u" “"_s + log.text + u"”下载销售属性文件失败，正在重新下载，重试次数：" +
+               QString::number(log.retry) + u"，原因：" + log.detail;
+    case TWorkerEvent::SalePropertyFileDownloaded:
+        return u" 下载销售属性文件完成，正在读取销售属性文件，更新宝贝销售属性..."_s;
     }
     return {};
 }
@@ -227,6 +289,24 @@ TLogTarget LogTarget(TWorkerEvent event)
     case TWorkerEvent::CustomAreaFetched:
     case TWorkerEvent::WirelessFetching:
     case TWorkerEvent::WirelessFetched:
+    case TWorkerEvent::PropertyFileDownloading:
+    case TWorkerEvent::PropertyFileRetry:
+    case TWorkerEvent::PropertiesUpdating:
+    case TWorkerEvent::PropertyFileDownloaded:
+    case TWorkerEvent::PropertyFileReading:
+    case TWorkerEvent::PropertiesUpdated:
+    case TWorkerEvent::ApiFallsBackToFiles:
+    case TWorkerEvent::ApiKeyFailed:
+    case TWorkerEvent::ApiGivenUp:
+    case TWorkerEvent::NoSpareApiKeys:
+    case TWorkerEvent::PropertySourceSwitching:
+    case TWorkerEvent::SalePropertiesUpdating:
+    case TWorkerEvent::SalePropertiesUpdated:
+    case TWorkerEvent::SalePropertyFileReading:
+    case TWorkerEvent::SalePropertyFileDownloading:
+    case TWorkerEvent::SalePropertyFileRetried:
+    case TWorkerEvent::SalePropertyFileRetry:
+    case TWorkerEvent::SalePropertyFileDownloaded:
         return TLogTarget::WorkerLog;
     }
     return TLogTarget::WorkerLog;

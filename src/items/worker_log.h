@@ -39,7 +39,26 @@ enum class TWorkerEvent
     AuctionFetched,
     SoldFetching, // the sold count
     SoldFetched,
-    DateFilterSkipped, // text: the date's label; the item did not give that date
+    DateFilterSkipped,           // text: the date's label; the item did not give that date
+                                 // Item workers, their own log only: the property steps.
+    PropertyFileDownloading,     // code 12
+    PropertyFileRetry,           // code 13; text: source, retry, detail: the reason
+    PropertiesUpdating,          // code 14 (the run's copy of the property file is used)
+    PropertyFileDownloaded,      // code 15
+    PropertyFileReading,         // code 16 (also before an open-platform call)
+    PropertiesUpdated,           // code 17
+    ApiFallsBackToFiles,         // code 19; text: the short error
+    ApiKeyFailed,                // code 30; text: the error (App Key, never its secret)
+    ApiGivenUp,                  // code 31; text: the short error
+    NoSpareApiKeys,              // code 32
+    PropertySourceSwitching,     // code 99; text: source, detail: the reason and the next source
+    SalePropertiesUpdating,      // code 120 (the run's copy is used)
+    SalePropertiesUpdated,       // code 121
+    SalePropertyFileReading,     // code 122
+    SalePropertyFileDownloading, // code 123
+    SalePropertyFileRetried,     // code 124
+    SalePropertyFileRetry,       // code 125; text: source, retry, detail: the reason
+    SalePropertyFileDownloaded,  // code 126
 };
 
 // One progress line of a worker: the event with its values.
@@ -50,6 +69,7 @@ struct TWorkerLog
     int of = 0;
     int retry = 0;
     QString text;
+    QString detail; // a second text: a reason, or the next source's name
     TRedirectStep step{};
 
     static TWorkerLog FirstPageAttempt(int retry);
@@ -68,6 +88,12 @@ struct TWorkerLog
     static TWorkerLog ItemStarting(int ordinal, int total, int retry, QString title);
     static TWorkerLog ItemOpening(int retry);
     static TWorkerLog DateFilterSkipped(QString label);
+    // A property source failed and is tried again (property or sale-property file).
+    static TWorkerLog SourceRetry(TWorkerEvent event, QString source, int retry, QString reason);
+    // A property source failed for good; the next source is tried.
+    static TWorkerLog SourceSwitching(QString source, QString reason, QString nextSource);
+    // An event with one text (an error for codes 19, 30 and 31).
+    static TWorkerLog WithText(TWorkerEvent event, QString text);
     // An event without values.
     static TWorkerLog Of(TWorkerEvent event);
 };

@@ -4,6 +4,7 @@
 
 #include "engine/run_control.h"
 #include "engine/worker.h"
+#include "items/property_service.h"
 #include "output/save_file.h"
 #include "store/image_ledger.h"
 #include "store/item_database.h"
@@ -40,6 +41,12 @@ void TItemJob::RunItemWorker(TMyThread& worker)
     int failed = 0;
     int claimFailures = 0;
     bool stopped = false;
+    // The worker's pair and whether the open platform still serves it, for its whole run.
+    TApiWorkerState apiState;
+    if (m_properties) {
+        apiState.key = m_properties->Api().mainKey;
+        apiState.available = m_properties->Api().use;
+    }
     while (!stopped && worker.Control().SafePoint()) {
         TTakenRow row;
         {
@@ -72,7 +79,7 @@ void TItemJob::RunItemWorker(TMyThread& worker)
                 stopped = true;
                 break;
             }
-            done = Attempt(worker, attempt);
+            done = Attempt(worker, attempt, apiState);
             ReleaseDownloadGate();
             if (done)
                 break;
@@ -103,7 +110,7 @@ void TItemJob::RunItemWorker(TMyThread& worker)
     m_bufferChanged.wakeAll();
 }
 
-bool TItemJob::Attempt(TMyThread& worker, TItemAttempt& attempt)
+bool TItemJob::Attempt(TMyThread& worker, TItemAttempt& attempt, TApiWorkerState& apiState)
 {
     attempt.message.clear();
     TItemRecord record;
@@ -111,6 +118,7 @@ bool TItemJob::Attempt(TMyThread& worker, TItemAttempt& attempt)
         worker.Client(), worker.Control(),
         [this, &worker](const TWorkerLog& line) { Log(worker, line); }, m_images, m_settings,
         attempt, record, m_options.imageFolder);
+    item.SetPropertyService(m_properties.get(), &apiState);
     // Errors raised inside the item's steps fail the attempt; they never end the worker. The
     // user is told of them as of a fault, not only in the log.
     try {

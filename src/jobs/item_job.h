@@ -17,6 +17,8 @@ namespace shopharvest {
 
 class TImageLedger;
 class TItemList;
+class TItemPropertyService;
+struct TApiWorkerState;
 class TMyThread;
 class TSaveFileWriter;
 class TSettings;
@@ -44,6 +46,13 @@ public:
              std::shared_ptr<const TCsvLayout> layout, const TSettings& settings,
              TWorkerReports& reports, TClock& clock = SystemClock());
 
+    // The run's property service, before the workers start (none: the property steps do
+    // nothing).
+    void SetPropertyService(std::shared_ptr<TItemPropertyService> service)
+    {
+        m_properties = std::move(service);
+    }
+
     // An item worker's whole run.
     void RunItemWorker(TMyThread& worker);
     // The save-file writer's whole run: appends what the workers hand over until every item
@@ -64,7 +73,7 @@ public:
 
 private:
     // One attempt at the item: the routine, then the layout's row handed to the writer.
-    bool Attempt(TMyThread& worker, TItemAttempt& attempt);
+    bool Attempt(TMyThread& worker, TItemAttempt& attempt, TApiWorkerState& apiState);
     bool TakeDownloadGate(TMyThread& worker);
     void ReleaseDownloadGate();
     bool HandOver(qint64 rowId, const QString& row, QString& error);
@@ -74,6 +83,7 @@ private:
     TImageLedger& m_images;
     const TItemJobOptions m_options;
     const TItemRoutine m_routine;
+    std::shared_ptr<TItemPropertyService> m_properties;
     const std::shared_ptr<const TCsvLayout> m_layout;
     const TSettings& m_settings;
     TWorkerReports& m_reports;

@@ -1,8 +1,10 @@
 #include "jobs/item_run.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include "config/settings.h"
+#include "store/item_database.h"
 #include "store/item_store.h"
 
 namespace shopharvest {
@@ -28,11 +30,19 @@ TItemJobOptions OptionsOf(const TItemJobPlan& plan, const TSettings& runSettings
 } // namespace
 
 TItemRun::TItemRun(TItemStore& store, TItemJobPlan plan, TItemRoutine routine,
-                   const TSettings& runSettings, TClock& clock)
+                   const TSettings& runSettings, TClock& clock, TOpenPlatformUse api)
     : m_store(store), m_plan(std::move(plan)), m_options(OptionsOf(m_plan, runSettings)),
       m_job(store.List(), store.Images(), m_options, std::move(routine), m_plan.layout, runSettings,
             m_reports, clock)
-{}
+{
+    // The local copies of the property files live in the data folder, beside the item list.
+    const QDir dataFolder = QFileInfo(store.Database().Path()).absoluteDir();
+    const QString server = runSettings.Text(TOption::PropFileServer);
+    m_job.SetPropertyService(std::make_shared<TItemPropertyService>(
+        PropertyFileOptionsFrom(runSettings, dataFolder.filePath(u"ItemCatalog"_s), server),
+        SalePropertyFileOptionsFrom(runSettings, dataFolder.filePath(u"ItemCatalog2"_s), server),
+        std::move(api), &store.Keys()));
+}
 
 TItemRun::~TItemRun() = default;
 

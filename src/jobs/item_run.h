@@ -5,6 +5,7 @@
 #include "jobs/item_job.h"
 #include "jobs/item_preflight.h"
 #include "jobs/job.h"
+#include "items/property_service.h"
 #include "jobs/worker_reports.h"
 
 namespace shopharvest {
@@ -16,8 +17,12 @@ class TItemStore;
 class TItemRun final : public TJob
 {
 public:
+    // The run's property service (property and sale-property files in the data folder, the
+    // maker's server of the settings, the open platform as api says) is made here, on the
+    // main thread, before any worker starts.
     TItemRun(TItemStore& store, TItemJobPlan plan, TItemRoutine routine,
-             const TSettings& runSettings, TClock& clock = SystemClock());
+             const TSettings& runSettings, TClock& clock = SystemClock(),
+             TOpenPlatformUse api = {});
     ~TItemRun() override;
 
     void Start(TJobHost& host) override;

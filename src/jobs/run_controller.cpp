@@ -50,7 +50,7 @@ int RunningValue(TRunState state)
 TRunController::TRunController(TFrontend& frontend, TItemStore& store, TSettings& settings,
                                const TSettingsFile* settingsFile, QObject* parent)
     : QObject(parent), m_frontend(frontend), m_store(store), m_settings(settings),
-      m_settingsFile(settingsFile)
+      m_settingsFile(settingsFile), m_apiCheck(frontend, store.Keys())
 {}
 
 TRunController::~TRunController()
@@ -202,7 +202,18 @@ bool TRunController::StartItemJob(const QString& saveFileText, const QString& ke
         return false;
     }
     TItemJobPreflight preflight(m_frontend, m_store, m_settings, m_settingsFile);
-    preflight.SetOpenPlatformCheck(m_openPlatformCheck);
+    bool ownApiCheck = false;
+    if (m_openPlatformCheck) {
+        preflight.SetOpenPlatformCheck(m_openPlatformCheck);
+    } else {
+        preflight.SetOpenPlatformCheck([this, &ownApiCheck] {
+            ownApiCheck = true;
+            return m_apiCheck.Run(
+                m_settings, FetchSettingsFrom(m_settings, [] { return false; }),
+                [this](const QString& text) { Log(text); },
+                [this](const QString& line) { LogRaw(line); });
+        });
+    }
     preflight.SetLayoutFactory(m_layouts);
     preflight.SetSaveFileMaker(m_saveFileMaker);
     preflight.SetSaveFileCorrected([this](const QString& path) { emit SaveFileShown(path); });
@@ -212,8 +223,10 @@ bool TRunController::StartItemJob(const QString& saveFileText, const QString& ke
     // Rules that will not act as the seller may expect are said before the first item.
     for (const QString& warning : RuleWarnings(m_runSettings))
         Log(u" : "_s + warning);
+    TOpenPlatformUse api = ownApiCheck ? m_apiCheck.Use() : TOpenPlatformUse{};
+    api.gateway = m_runSettings.Text(TOption::ApiGateway);
     StartJob(std::make_unique<TItemRun>(m_store, std::move(*plan), m_itemRoutine, m_runSettings,
-                                        *m_clock),
+                                        *m_clock, std::move(api)),
              TRunState::Downloading);
     return true;
 }

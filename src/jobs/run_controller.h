@@ -14,6 +14,7 @@
 #include "items/item_context.h"
 #include "jobs/frontend.h"
 #include "jobs/job.h"
+#include "jobs/open_platform_check.h"
 #include "output/csv_layout.h"
 #include "output/save_file.h"
 #include "sources/address_kind.h"
@@ -48,7 +49,10 @@ public:
     // What an item job does per item and the seller-tool layout its rows are written in; the
     // item pipeline and the seller-tool formats provide them.
     void SetItemPipeline(TItemRoutine routine, TCsvLayoutFactory layouts);
-    // Asked by the item start after the rows are counted; false ends the start.
+    // Asked by the item start after the rows are counted; false ends the start. Without one
+    // the item start's own open-platform check runs (questions, the pair's test once per
+    // program run, the spare pairs prepared); a check given here replaces it and the run then
+    // does not use the open platform.
     void SetOpenPlatformCheck(std::function<bool()> check)
     {
         m_openPlatformCheck = std::move(check);
@@ -133,6 +137,7 @@ private:
     TItemRoutine m_itemRoutine;
     TCsvLayoutFactory m_layouts;
     std::function<bool()> m_openPlatformCheck;
+    TOpenPlatformCheck m_apiCheck;
     TSaveFileMaker m_saveFileMaker;
     TClock* m_clock = &SystemClock();
 };

@@ -77,6 +77,12 @@ TStatus TKeyPool::ResetKeyPool()
     return {};
 }
 
+int TKeyPool::PreparedKeyCount()
+{
+    QMutexLocker locker(&m_jobSecretsMutex);
+    return int(m_jobSecrets.size());
+}
+
 TStatus TKeyPool::PrepareForJob()
 {
     if (TStatus reset = ResetKeyPool(); !reset)

@@ -65,6 +65,8 @@ public:
     // secret once into memory for TakeKey. A key whose secret cannot be read (or is empty) is
     // left free but is never handed out during the job.
     TStatus PrepareForJob();
+    // The pairs PrepareForJob could read a secret for: the spare pairs a job may use.
+    int PreparedKeyCount();
     // The key in use, else the next free key whose secret was read, now in use. NoneLeft when
     // every key is used up; Failed, with the reason, when the keys left have no readable secret.
     TKeyClaim TakeKey();

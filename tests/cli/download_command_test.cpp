@@ -479,3 +479,187 @@ TEST_F(DownloadCommandTest, KilledRunLosesAndDoublesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The requests of the marketplace's request log whose address starts with one of prefixes,
+// counted per category id (the value after the last "=").
+std::map<QString, int> RequestsPerCategory(TSampleMarket& market,
+                                           std::initializer_list<const char*> prefixes)
+{
+    std::map<QString, int> counts;
+    for (const auto& request : market.Requests()) {
+        const std::string url = request.value("url", "");
+        for (const char* prefix : prefixes) {
+            if (url.rfind(prefix, 0) == 0)
+                ++counts[QString::fromStdString(url.substr(url.rfind('=') + 1))];
+        }
+    }
+    return counts;
+}
+
+// A shop downloaded with its item properties from each source the run can use: the page's
+// attribute lines matched against the category's property file (one download per category
+// per run, counted in the marketplace's request log), and the open platform's answer signed
+// with the world's pair; the rows carry the properties, input values, aliases, SKUs and
+// merchant codes the world says each source gives.
+TEST_F(DownloadCommandTest, ItemPropertiesComeFromThePropertyFileOrTheOpenPlatform)
+{
+    StartMarket();
+    const std::map<QString, TJson> expected = ExpectedItems();
+    struct TSource
+    {
+        const char* name;
+        std::vector<std::array<const char*, 3>> settings;
+        const char* expectedFrom; // "file" or "api"
+    };
+    const TSource sources[] = {
+        {"property file", {}, "file"},
+        {"open platform",
+         {{"UPDATEINFO", "IsTbInterface", "1"},
+          {"TOPAPP", "App_Key", "12345678"},
+          {"TOPAPP", "App_Secret", "S3cr3t"},
+          {"TOPAPP", "ApiGateway", "http://gw.api.taobao.com/router/rest"},
+          // Placeholder barcodes for the item and each of its SKUs.
+          {"USERDEFINE", "UDBarcode", "1"},
+          {"SaleOption", "SaleBarcode", "1"}},
+         "api"},
+    };
+    for (const TSource& source : sources) {
+        SCOPED_TRACE(source.name);
+        for (const auto& [section, key, value] : source.settings) {
+            const TCliRun set = m_home.Run({u"settings"_s, u"set"_s, QString::fromLatin1(section),
+                                            QString::fromLatin1(key), QString::fromLatin1(value)});
+            ASSERT_EQ(set.status, kExitDone) << set.err.toStdString();
+            // The secret is never printed back.
+            EXPECT_FALSE(set.out.contains(u"S3cr3t") || set.err.contains(u"S3cr3t"));
+        }
+        ASSERT_TRUE(m_home.Market().Clear());
+        const QString saveFile =
+            m_home.FilePath(QString::fromLatin1(source.expectedFrom) + u".csv");
+        const TCliRun run = m_home.Run({u"--json"_s, u"download"_s, kShop, u"--save"_s, saveFile,
+                                        u"--threads"_s, u"3"_s, u"--yes"_s, u"--verbose"_s});
+        ASSERT_EQ(run.status, kExitDone) << run.err.toStdString();
+        EXPECT_FALSE(run.out.contains(u"S3cr3t") || run.err.contains(u"S3cr3t"));
+        EXPECT_EQ(Summary(run)["written"], 11) << run.err.toStdString();
+
+        std::set<QString> categories;
+        int withProperties = 0;
+        for (const auto& row : SaveFileRows(saveFile)) {
+            const TJson& item = expected.at(row.at(u"num_id"_s));
+            SCOPED_TRACE(Q(item["address"]).toStdString());
+            if (!item.contains("properties"))
+                continue;
+            const TJson& want = item["properties"][source.expectedFrom];
+            if (Q(want["cate_props"]).isEmpty())
+                continue;
+            ++withProperties;
+            categories.insert(Q(item["category_id"]));
+            EXPECT_EQ(row.at(u"cateProps"_s), Q(want["cate_props"]));
+            EXPECT_EQ(row.at(u"inputPids"_s), Q(want["input_pids"]));
+            EXPECT_EQ(row.at(u"inputValues"_s), Q(want["input_values"]));
+            EXPECT_EQ(row.at(u"propAlias"_s), Q(want["prop_alias"]));
+            if (std::string(source.expectedFrom) == "api") {
+                // The SKUs keep their merchant codes with "-" and "/".
+                EXPECT_EQ(row.at(u"skuProps"_s), Q(want["sku_props"]));
+                EXPECT_EQ(row.at(u"outer_id"_s), Q(want["outer_id"]));
+                const QString zeros = u"0000000000000"_s;
+                EXPECT_EQ(row.at(u"barcode"_s), zeros);
+                const qsizetype skus = Q(want["sku_props"]).count(Q(want["outer_id"]) + u'-');
+                EXPECT_EQ(row.at(u"sku_barcode"_s),
+                          skus == 0 ? QString() : QStringList(skus, zeros).join(u';'));
+            } else {
+                EXPECT_EQ(row.at(u"skuProps"_s), Q(item["sku_props"]));
+                EXPECT_TRUE(row.at(u"barcode"_s).isEmpty());
+                EXPECT_TRUE(row.at(u"sku_barcode"_s).isEmpty());
+            }
+        }
+        EXPECT_GT(withProperties, 5);
+
+        const std::map<QString, int> propertyFiles =
+            RequestsPerCategory(m_home.Market(), {"http://api.taobao.com/apitools/ajax_props.do",
+                                                  "http://dev.open.taobao.com/",
+                                                  "http://props.shopharvest.invalid/cat.aspx"});
+        if (std::string(source.expectedFrom) == "file") {
+            // One download per category, however many items and workers share it.
+            EXPECT_EQ(propertyFiles.size(), categories.size());
+            for (const auto& [category, count] : propertyFiles)
+                EXPECT_EQ(count, 1) << category.toStdString();
+            // The local copies are beside the item list.
+            for (const QString& category : categories)
+                EXPECT_TRUE(
+                    QFileInfo::exists(m_home.FilePath(u"ItemCatalog/"_s + category + u".htm")));
+        } else {
+            EXPECT_TRUE(propertyFiles.empty());
+        }
+        for (const auto& [category, count] :
+             RequestsPerCategory(m_home.Market(), {"http://props.shopharvest.invalid/tbcat2.aspx"}))
+            EXPECT_LE(count, 1) << category.toStdString();
+    }
+}
+
+// A property service that fails: the download retries it or, when the marketplace limits the
+// address, leaves it at once, and gets every file from the next service; the rows still carry
+// the properties the world expects.
+TEST(DownloadPropertyFaultTest, AFailingServiceGivesWayToTheNext)
+{
+    struct TCase
+    {
+        const char* name;
+        const char* fault;
+        const char* failing; // the failing service's address
+        int failingRequests; // per category
+        const char* next;    // the service that answers instead
+        QStringView logged;
+    };
+    const TCase cases[] = {
+        {"property tool limited", "props1:0:limited",
+         "http://api.taobao.com/apitools/ajax_props.do", 1,
+         "http://props.shopharvest.invalid/cat.aspx", u"正在切换到“星禾服务器”下载属性文件..."},
+        {"property tool error", "props1:0:error_response",
+         "http://api.taobao.com/apitools/ajax_props.do", 2,
+         "http://props.shopharvest.invalid/cat.aspx",
+         u"“淘宝服务器”下载属性文件失败，正在重新下载，重试次数：1，原因：请参考官方返回信息，错误"
+         u"号：7"},
+        {"sale-property file empty", "sale1:0:empty",
+         "http://props.shopharvest.invalid/tbcat2.aspx", 4,
+         "http://upload.taobao.com/auction/publish/publish.htm",
+         u"“星禾服务器”下载销售属性文件失败，正在重新下载，重试次数：3，原因：文件内容为空！"},
+    };
+    const std::map<QString, TJson> expected = ExpectedItems();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCliHome home;
+        QString error;
+        ASSERT_TRUE(home.StartMarket(
+            QDir::tempPath(), error,
+            {u"--seed"_s, QString::number(kSeed), u"--fault"_s, QString::fromLatin1(c.fault)}))
+            << error.toStdString();
+        const QString saveFile = home.FilePath(u"yaya.csv"_s);
+        const TCliRun run = home.Run({u"--json"_s, u"download"_s, kShop, u"--save"_s, saveFile,
+                                      u"--threads"_s, u"3"_s, u"--yes"_s, u"--verbose"_s});
+        ASSERT_EQ(run.status, kExitDone) << run.err.toStdString();
+        EXPECT_TRUE(QString(run.out + run.err).contains(c.logged));
+
+        std::set<QString> categories;
+        for (const auto& row : SaveFileRows(saveFile)) {
+            const TJson& item = expected.at(row.at(u"num_id"_s));
+            if (!item.contains("properties") ||
+                Q(item["properties"]["file"]["cate_props"]).isEmpty())
+                continue;
+            categories.insert(Q(item["category_id"]));
+            EXPECT_EQ(row.at(u"cateProps"_s), Q(item["properties"]["file"]["cate_props"]));
+        }
+        ASSERT_FALSE(categories.empty());
+        const std::map<QString, int> failing = RequestsPerCategory(home.Market(), {c.failing});
+        const std::map<QString, int> next = RequestsPerCategory(home.Market(), {c.next});
+        EXPECT_EQ(failing.size(), categories.size());
+        EXPECT_EQ(next.size(), categories.size());
+        for (const auto& [category, count] : failing)
+            EXPECT_EQ(count, c.failingRequests) << category.toStdString();
+        for (const auto& [category, count] : next)
+            EXPECT_EQ(count, 1) << category.toStdString();
+    }
+}
+
+} // namespace

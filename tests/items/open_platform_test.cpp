@@ -2,7 +2,6 @@
 // zone, the reading of answers and errors, and the rotation of spare keys across workers.
 #include "items/open_platform.h"
 
-#include <ctime>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -18,38 +17,18 @@
 #include "engine/page_fetcher.h"
 #include "items/item_record.h"
 #include "store/item_store.h"
+#include "common/suite_market.h"
+#include "common/zone_override.h"
 #include "test_support.h"
+#include "world/market_world.h"
+#include "world/world_properties.h"
 
 using namespace shopharvest;
 using F = TColumnField;
 
 namespace {
 
-// The machine's zone for the life of the object.
-class TZoneOverride final
-{
-public:
-    explicit TZoneOverride(const char* zone)
-        : m_old(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~TZoneOverride()
-    {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-    TZoneOverride(const TZoneOverride&) = delete;
-    TZoneOverride& operator=(const TZoneOverride&) = delete;
-
-private:
-    QByteArray m_old;
-    bool m_had;
-};
+using test::TZoneOverride;
 
 TEST(OpenPlatformTest, SignatureKnownAnswer)
 {
@@ -185,103 +164,91 @@ TEST(OpenPlatformTest, ItemAnswer)
     EXPECT_TRUE(second[F::outer_id].isEmpty());
 }
 
-// A gateway on loopback that checks the signature of the one key it knows and a time stamp
-// window in China time, as the marketplace's does.
-class TGateway final
+// The sample marketplace's gateway checks the signature of the world's pairs and a time stamp
+// window in China time, as the marketplace's does; the client reaches it through the
+// marketplace as its proxy, at the gateway's real address.
+class OpenPlatformGatewayTest : public ::testing::Test
 {
-public:
-    TGateway()
-    {
-        m_server.Post(
-            "/router/rest", [this](const httplib::Request& request, httplib::Response& response) {
-                response.set_content(Answer(QString::fromUtf8(request.body)).toStdString(),
-                                     "text/xml;charset=UTF-8");
-            });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        // Answered only once the server accepts.
-        httplib::Client probe("127.0.0.1", m_port);
-        m_ready = bool(probe.Get("/"));
-    }
-    ~TGateway()
-    {
-        m_server.stop();
-        m_thread.join();
-    }
-    TGateway(const TGateway&) = delete;
-    TGateway& operator=(const TGateway&) = delete;
+protected:
+    static void SetUpTestSuite() { s_market.Start(); }
+    static void TearDownTestSuite() { s_market.Stop(); }
 
-    bool Ready() const { return m_ready; }
-    QString Address() const { return u"http://127.0.0.1:%1/router/rest"_s.arg(m_port); }
-    static constexpr QStringView kKey = u"12345678";
-    static constexpr QStringView kSecret = u"S3cr3t";
-
-private:
-    static QString Error(int code, QStringView message)
+    // An item of the world that the gateway answers, with its expected properties.
+    static nlohmann::ordered_json WorldItem()
     {
-        return u"<error_response><code>%1</code><msg>%2</msg></error_response>"_s.arg(code).arg(
-            message);
-    }
-
-    static QString Answer(const QString& body)
-    {
-        TApiParameters parameters;
-        QString sign;
-        for (const QString& pair : body.split(u'&')) {
-            const QString name = pair.section(u'=', 0, 0);
-            const QString value = pair.section(u'=', 1);
-            if (name == u"sign")
-                sign = value;
-            else
-                parameters.append({name, value});
+        const nlohmann::ordered_json expected = market::TMarketWorld(1).Expected();
+        for (const auto& item : expected["items"]) {
+            if (item.contains("properties") &&
+                !item["properties"]["api"]["sku_props"].get<std::string>().empty())
+                return item;
         }
-        std::map<QString, QString> named(parameters.begin(), parameters.end());
-        if (named[u"app_key"_s] != kKey)
-            return Error(29, u"Invalid app Key");
-        if (sign != ApiSignature(parameters, kSecret))
-            return Error(25, u"Invalid signature");
-        QDateTime stamp = QDateTime::fromString(named[u"timestamp"_s], u"yyyy-MM-dd HH:mm:ss"_s);
-        stamp.setOffsetFromUtc(8 * 3600);
-        if (!stamp.isValid() || std::abs(stamp.secsTo(QDateTime::currentDateTimeUtc())) > 600)
-            return Error(43, u"Invalid timestamp");
-        return kItemAnswer;
+        return {};
     }
 
-    httplib::Server m_server;
-    std::thread m_thread;
-    int m_port = 0;
-    bool m_ready = false;
+    static TAppKey WorldKey(size_t index)
+    {
+        const auto& pair = market::world::kWorldAppKeys[index];
+        return {qint64(index + 1), QString::fromLatin1(pair.key), QString::fromLatin1(pair.secret),
+                TAppKey::InUse};
+    }
+
+    static inline test::TSuiteMarket s_market;
+    static inline const QString kGateway = u"http://gw.api.taobao.com/router/rest"_s;
 };
 
-TEST(OpenPlatformTest, GatewayAcceptsTheCallInEveryZone)
+TEST_F(OpenPlatformGatewayTest, GatewayAcceptsTheCallInEveryZone)
 {
-    TGateway gateway;
-    ASSERT_TRUE(gateway.Ready());
-    THttpClient client(TFetchSettings{});
+    ASSERT_TRUE(s_market.Started()) << s_market.StartError();
+    const nlohmann::ordered_json item = WorldItem();
+    ASSERT_FALSE(item.is_null());
+    const QString itemId = QString::fromStdString(item["id"].get<std::string>());
+    const QString cateProps =
+        QString::fromStdString(item["properties"]["api"]["cate_props"].get<std::string>());
+    THttpClient client(s_market.ClientSettings());
     for (const char* zone : {"America/Los_Angeles", "Asia/Shanghai", "Europe/Berlin"}) {
         TZoneOverride override(zone);
         TDetailVar record;
-        const TAppKey key{1, TGateway::kKey.toString(), TGateway::kSecret.toString(),
-                          TAppKey::InUse};
-        const auto result = GetItemByApi(client, gateway.Address(), key, u"42"_s, record,
+        const auto result = GetItemByApi(client, kGateway, WorldKey(0), itemId, record,
                                          TApiReadOptions{}, QDateTime::currentDateTime());
         ASSERT_TRUE(result.Ok()) << zone << result.ErrorText().toStdString();
         EXPECT_FALSE(result.Value().failed) << zone << result.Value().message.toStdString();
-        EXPECT_EQ(record[F::cateProps], u"20000:3;1627207:28320;1627207:-1001;"_s) << zone;
+        EXPECT_EQ(record[F::cateProps], cateProps) << zone;
     }
-    TDetailVar record;
-    const TAppKey wrong{2, TGateway::kKey.toString(), u"other"_s, TAppKey::InUse};
-    const auto refused = GetItemByApi(client, gateway.Address(), wrong, u"42"_s, record,
-                                      TApiReadOptions{}, QDateTime::currentDateTime());
-    ASSERT_TRUE(refused.Ok());
-    EXPECT_TRUE(refused.Value().failed);
-    EXPECT_EQ(refused.Value().number, 25);
-    EXPECT_TRUE(record[F::cateProps].isEmpty());
+
+    // The gateway's refusals, each an error the client reads as a failure.
+    struct TCase
+    {
+        const char* name;
+        TAppKey key;
+        int number;
+    };
+    const TCase refusals[] = {
+        {"wrong secret", {1, WorldKey(0).appKey, u"other"_s, TAppKey::InUse}, 25},
+        {"unknown key", {1, u"99999999"_s, u"x"_s, TAppKey::InUse}, 29},
+        {"missing key", {1, QString(), u"x"_s, TAppKey::InUse}, 28},
+        {"calls limited", WorldKey(3), 7},
+        {"stops the item", WorldKey(4), 530},
+    };
+    for (const TCase& c : refusals) {
+        TDetailVar record;
+        const auto refused = GetItemByApi(client, kGateway, c.key, itemId, record,
+                                          TApiReadOptions{}, QDateTime::currentDateTime());
+        ASSERT_TRUE(refused.Ok()) << c.name;
+        EXPECT_TRUE(refused.Value().failed) << c.name;
+        EXPECT_EQ(refused.Value().number, c.number) << c.name;
+        EXPECT_EQ(refused.Value().StopsItem(), c.number == 530) << c.name;
+        EXPECT_TRUE(record[F::cateProps].isEmpty()) << c.name;
+    }
+
+    // A stamp an hour off China time is refused.
+    TDetailVar late;
+    const auto stale = GetItemByApi(client, kGateway, WorldKey(0), itemId, late, TApiReadOptions{},
+                                    QDateTime::currentDateTime().addSecs(3600));
+    ASSERT_TRUE(stale.Ok());
+    EXPECT_EQ(stale.Value().number, 43);
 
     const TApiError tested =
-        TestAppKey(TFetchSettings{}, gateway.Address(),
-                   {1, TGateway::kKey.toString(), TGateway::kSecret.toString(), TAppKey::InUse},
-                   QDateTime::currentDateTime());
+        TestAppKey(s_market.ClientSettings(), kGateway, WorldKey(0), QDateTime::currentDateTime());
     EXPECT_FALSE(tested.failed) << tested.message.toStdString();
 }
 

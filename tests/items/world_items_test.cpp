@@ -20,6 +20,7 @@
 #include "items/description.h"
 #include "items/item_page_fields.h"
 #include "items/item_record.h"
+#include "items/property_file.h"
 #include "items/sale_properties.h"
 #include "support/host_tokens.h"
 #include "support/money.h"
@@ -623,6 +624,94 @@ TEST(WorldItemsTest, AddressesWithoutAPageAnswerNotFound)
         ASSERT_TRUE(fetch) << c.name;
         EXPECT_EQ(fetch->status, c.status) << c.name;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Every item with attribute lines gets, from its page and its category's property file as
+// the marketplace's property tool serves it, the properties the world says a reader finds.
+TEST(WorldItemsTest, ItemPropertiesFromThePropertyFileAreTheWorldsExpected)
+{
+    TMarketWorld world(kSeed);
+    const TJson expected = world.Expected();
+    int checked = 0;
+    int withInput = 0;
+    for (const TJson& item : expected["items"]) {
+        // Items behind a jump are read at the page the jump leads to, as the item job does.
+        if (!item.contains("properties") || item.contains("jump") ||
+            Q(item["properties"]["file"]["cate_props"]).isEmpty())
+            continue;
+        const QString id = Q(item["id"]);
+        const std::optional<TWorldAnswer> page =
+            Fetch(world, ExpandHosts(Q(item["variant"]) == u"tmall"
+                                         ? u"http://detail.⟨mall⟩.com/item.htm?id="
+                                         : u"http://item.⟨market⟩.com/item.htm?id=") +
+                             id);
+        ASSERT_TRUE(page) << id.toStdString();
+        const std::optional<TWorldAnswer> fileText =
+            AnswerFromWorld(world,
+                            u"http://api.taobao.com/apitools/ajax_props.do?act=props&cid="_s +
+                                Q(item["category_id"]),
+                            true);
+        ASSERT_TRUE(fileText) << id.toStdString();
+        const TResult<TPropertyFile> file = ParsePropertyFile(fileText->text);
+        ASSERT_TRUE(file.Ok()) << file.ErrorText().toStdString();
+        TDetailVar record;
+        record.PageHtml = page->text;
+        const QString cateProps = PropertiesFromFile(file.Value(), record, 0);
+        const TJson& want = item["properties"]["file"];
+        // The page's sale values follow the attribute lines' pairs, as the property step
+        // appends them.
+        EXPECT_EQ(cateProps + ExtractByPattern(page->text, u"data-value=\"(\\d+:\\d+)\"", u"$1;"),
+                  Q(want["cate_props"]))
+            << id.toStdString();
+        EXPECT_EQ(record[TColumnField::inputPids], Q(want["input_pids"])) << id.toStdString();
+        EXPECT_EQ(record[TColumnField::inputValues], Q(want["input_values"])) << id.toStdString();
+        ++checked;
+        withInput += Q(want["input_pids"]).contains(u',') ? 1 : 0;
+    }
+    EXPECT_GT(checked, 20);
+    EXPECT_GT(withInput, 0); // some brands are not in the file
+}
+
+// The property services answer their faults on request, each in the form a reader knows.
+TEST(WorldItemsTest, PropertyServicesAnswerTheirFaults)
+{
+    TMarketWorld world(kSeed);
+    struct TCase
+    {
+        const char* name;
+        QString address;
+        QStringView marker; // empty: the answer holds no property file
+    };
+    const TCase cases[] = {
+        {"limited",
+         u"http://api.taobao.com/apitools/ajax_props.do?act=props&cid=1512&fault=limited"_s,
+         u"error_code_invalid_request"},
+        {"fatal",
+         u"http://dev.open.taobao.com/api_tool/props/ajaxProps.php?action=props&cid=1512&fault=fatal"_s,
+         u"Fatal error"},
+        {"error_response",
+         u"http://api.taobao.com/apitools/ajax_props.do?act=props&cid=1512&fault=error_response"_s,
+         u"\"code\":7"},
+        {"empty", u"http://props.shopharvest.invalid/cat.aspx?cid=1512&fault=empty"_s, u""},
+        {"no category", u"http://props.shopharvest.invalid/cat.aspx?cid="_s, u""},
+    };
+    for (const TCase& c : cases) {
+        const std::optional<TMarketAnswer> answer = world.Answer(test::WorldRequest(c.address));
+        ASSERT_TRUE(answer) << c.name;
+        const QString text = QString::fromUtf8(answer->body);
+        EXPECT_FALSE(IsPropertyFileText(text)) << c.name;
+        if (!c.marker.isEmpty()) {
+            EXPECT_TRUE(text.contains(c.marker)) << c.name;
+        }
+    }
+    const std::optional<TMarketAnswer> sale = world.Answer(
+        test::WorldRequest(u"http://props.shopharvest.invalid/tbcat2.aspx?cid=1512"_s));
+    ASSERT_TRUE(sale);
+    EXPECT_EQ(SalePropertiesOfFile(QString::fromUtf8(sale->body)).size(), 2);
 }
 
 } // namespace

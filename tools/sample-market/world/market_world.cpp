@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "world_model.h"
+#include "world_properties.h"
 #include "world_text.h"
 
 namespace shopharvest::market {
@@ -225,8 +226,10 @@ const std::vector<TLinkStyle> kJsonStyles = {TLinkStyle::Plain, TLinkStyle::Trac
 
 struct TRequestView
 {
+    std::string method;
     std::string host;
     std::string path;
+    std::string body;
     std::vector<std::pair<std::string, std::string>> params; // raw values
 
     std::optional<std::string> Raw(const std::string& name) const
@@ -276,6 +279,8 @@ TRequestView ViewOf(const TMarketRequest& request)
     std::transform(host.begin(), host.end(), host.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
     view.host = host;
+    view.method = request.method;
+    view.body = request.body;
     const size_t question = pathAndQuery.find('?');
     view.path = pathAndQuery.substr(0, question);
     if (question != std::string::npos) {
@@ -348,10 +353,31 @@ const char* FaultName(TPageFault fault)
         return "notlist";
     case TPageFault::Short:
         return "short";
+    case TPageFault::EmptyAnswer:
+    case TPageFault::AccessLimited:
+    case TPageFault::FatalError:
+    case TPageFault::ErrorResponse:
     case TPageFault::None:
         break;
     }
     return "none";
+}
+
+// The name of a property service's fault; nullptr for a list page's fault.
+const char* AnswerFaultName(TPageFault fault)
+{
+    switch (fault) {
+    case TPageFault::EmptyAnswer:
+        return "empty";
+    case TPageFault::AccessLimited:
+        return "limited";
+    case TPageFault::FatalError:
+        return "fatal";
+    case TPageFault::ErrorResponse:
+        return "error_response";
+    default:
+        return nullptr;
+    }
 }
 
 using TWorldRoute = std::function<std::optional<TMarketAnswer>(const TRequestView&)>;
@@ -374,6 +400,10 @@ struct TMarketWorld::TData
     std::map<long long, size_t> itemById;
     std::map<long long, size_t> itemByJumpCode; // the featured token or group-buy id
     std::vector<TWorldRoute> routes;
+    // The property services' answer faults switched on for every category: source
+    // (props1, props2, props3, sale1, sale2) to the fault (empty, limited, fatal,
+    // error_response).
+    std::map<std::string, std::string> answerFaults;
 
     const TItemPage* ItemOf(const std::optional<std::string>& id) const
     {
@@ -1246,6 +1276,85 @@ const char* JumpName(TItemJump jump)
 }
 
 // What a correct reader finds on the item's page and in the documents it names.
+// The answer of a property service with a fault: nothing usable, an access limit, a broken
+// script or the open platform's error document.
+TMarketAnswer PropertyFault(const std::string& kind)
+{
+    if (kind == "limited")
+        return Encoded("{\"error\":\"error_code_invalid_request\"}", true, "application/json");
+    if (kind == "fatal")
+        return Encoded("<br />\n<b>Fatal error</b>:  Allowed memory size exhausted in "
+                       "ajaxProps.php on line 12<br />\n",
+                       true, "text/html");
+    if (kind == "error_response")
+        return Encoded("{\"error_response\":{\"code\":7,\"msg\":\"App Call Limited\","
+                       "\"sub_code\":\"accesscontrol.limited-by-app-access-count\","
+                       "\"sub_msg\":\"This ban will last for 1 more seconds\"}}",
+                       true, "application/json");
+    return Encoded("", true, "text/html");
+}
+
+// The property files of every category from the marketplace's two property tools and the
+// maker's property-file server, the sale-property files from that server and the
+// marketplace's publish page, and the open platform's gateway. A fault comes from the world's
+// settings or from "fault=" in the request's query.
+void AddPropertyRoutes(TData& data)
+{
+    const TData* world = &data;
+    data.routes.push_back([world](const TRequestView& request) -> std::optional<TMarketAnswer> {
+        std::string source;
+        std::string cid;
+        if (request.host == "api.taobao.com" && request.path == "/apitools/ajax_props.do" &&
+            request.Value("act") == "props") {
+            source = "props1";
+            cid = request.Value("cid").value_or("");
+        } else if (request.host == "dev.open.taobao.com" &&
+                   request.path == "/api_tool/props/ajaxProps.php" &&
+                   request.Value("action") == "props") {
+            source = "props2";
+            cid = request.Value("cid").value_or("");
+        } else if (request.host == "props.shopharvest.invalid" && request.path == "/cat.aspx") {
+            source = "props3";
+            cid = request.Value("cid").value_or("");
+        } else if (request.host == "props.shopharvest.invalid" && request.path == "/tbcat2.aspx") {
+            source = "sale1";
+            cid = request.Value("cid").value_or("");
+        } else if (request.host == "upload.taobao.com" &&
+                   request.path == "/auction/publish/publish.htm") {
+            source = "sale2";
+            cid = request.Value("_fma.pu._0.ca").value_or("");
+        } else {
+            return std::nullopt;
+        }
+        std::string fault = request.Value("fault").value_or("");
+        if (const auto set = world->answerFaults.find(source);
+            fault.empty() && set != world->answerFaults.end())
+            fault = set->second;
+        if (!fault.empty())
+            return PropertyFault(fault);
+        if (cid.empty() || cid.size() > 12 ||
+            !std::all_of(cid.begin(), cid.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return PropertyFault("empty");
+        if (source.rfind("sale", 0) == 0)
+            return Encoded(SalePropertyFileText(std::stoll(cid)), source == "sale1", "text/html");
+        return Encoded(PropertyFileText(std::stoll(cid)), source != "props3", "text/plain");
+    });
+    data.routes.push_back([world](const TRequestView& request) -> std::optional<TMarketAnswer> {
+        if (request.host != "gw.api.taobao.com" || request.path != "/router/rest")
+            return std::nullopt;
+        if (request.method != "POST")
+            return Encoded(
+                "<?xml version=\"1.0\" encoding=\"utf-8\" ?><error_response><code>28</code>"
+                "<msg>Missing app key</msg></error_response>",
+                true, "text/xml");
+        const auto item = [world](const std::string& id) -> const TItemPage* {
+            const TItemPage* page = world->ItemOf(id);
+            return page && HasPage(*page) ? page : nullptr;
+        };
+        return Encoded(GatewayAnswer(request.body, item, std::time(nullptr)), true, "text/xml");
+    });
+}
+
 nlohmann::ordered_json ExpectedItem(const TItemPage& page)
 {
     nlohmann::ordered_json entry;
@@ -1304,6 +1413,23 @@ nlohmann::ordered_json ExpectedItem(const TItemPage& page)
                                              [](const auto& sku) { return !sku.stockListed; });
     // Before the reader doubles its quotes for the save file.
     entry["wireless"] = page.Wireless();
+    // The item's properties: from the page's attribute lines with the category's property
+    // file, and from the open platform's answer (with its SKUs' merchant codes).
+    const TExpectedProperties properties = ExpectedProperties(page);
+    nlohmann::ordered_json fromFile;
+    fromFile["cate_props"] = properties.fileCateProps;
+    fromFile["input_pids"] = properties.fileInputPids;
+    fromFile["input_values"] = properties.fileInputValues;
+    fromFile["prop_alias"] = properties.propAlias;
+    nlohmann::ordered_json fromApi;
+    fromApi["cate_props"] = properties.apiCateProps;
+    fromApi["input_pids"] = properties.apiInputPids;
+    fromApi["input_values"] = properties.apiInputValues;
+    fromApi["prop_alias"] = properties.apiPropAlias;
+    fromApi["sku_props"] = properties.apiSkuProps;
+    fromApi["outer_id"] = properties.outerId;
+    entry["properties"]["file"] = std::move(fromFile);
+    entry["properties"]["api"] = std::move(fromApi);
     return entry;
 }
 
@@ -1318,6 +1444,21 @@ bool ParseFaultSetting(const std::string& text, TFaultSetting& setting, std::str
         return false;
     }
     setting.listId = text.substr(0, first);
+    if (setting.listId.rfind("props", 0) == 0 || setting.listId.rfind("sale", 0) == 0) {
+        // The property services: every category answers with the fault.
+        const std::string kind = text.substr(second + 1);
+        if (kind != "empty" && kind != "limited" && kind != "fatal" && kind != "error_response") {
+            error = "a property service's fault is empty, limited, fatal or error_response, not '" +
+                    kind + "'";
+            return false;
+        }
+        setting.page = 0;
+        setting.fault = kind == "empty"     ? TPageFault::EmptyAnswer
+                        : kind == "limited" ? TPageFault::AccessLimited
+                        : kind == "fatal"   ? TPageFault::FatalError
+                                            : TPageFault::ErrorResponse;
+        return true;
+    }
     const std::string page = text.substr(first + 1, second - first - 1);
     if (page.empty() || page.size() > 6 ||
         !std::all_of(page.begin(), page.end(), [](char c) { return c >= '0' && c <= '9'; })) {
@@ -1342,7 +1483,12 @@ TMarketWorld::TMarketWorld(unsigned seed, const std::vector<TFaultSetting>& faul
     builder.Shops();
     builder.Marketplace();
     AddItemRoutes(*data, builder.SpecialItems());
+    AddPropertyRoutes(*data);
     for (const TFaultSetting& fault : faults) {
+        if (const char* kind = AnswerFaultName(fault.fault)) {
+            data->answerFaults[fault.listId] = kind;
+            continue;
+        }
         for (TList& list : data->lists) {
             if (list.id == fault.listId)
                 list.faults[fault.page] = fault.fault;

@@ -18,6 +18,11 @@ enum class TPageFault
     ErrorStatus, // 500 with a short error page
     NotAList,    // 200 with a page that holds no item list
     Short,       // a list page with fewer items than a full page
+    // The property services' faults (for the lists props1, props2, props3, sale1, sale2).
+    EmptyAnswer,   // an answer without a property file
+    AccessLimited, // the marketplace limits the address
+    FatalError,    // a broken script
+    ErrorResponse, // the open platform's error document
 };
 
 // A fault switched on for one page of one list (the list's id of the expected output).
@@ -28,7 +33,8 @@ struct TFaultSetting
     TPageFault fault = TPageFault::None;
 };
 
-// Reads "listId:page:fault" (fault: error, notlist or short); false with a reason otherwise.
+// Reads "listId:page:fault" (fault: error, notlist or short; for a property service
+// "props1:0:limited" and the like); false with a reason otherwise.
 bool ParseFaultSetting(const std::string& text, TFaultSetting& setting, std::string& error);
 
 // The generated marketplace: Taobao and Tmall shops and the marketplace's lists of every list
@@ -41,6 +47,12 @@ bool ParseFaultSetting(const std::string& text, TFaultSetting& setting, std::str
 // page also has its wireless description at the data service (UTF-8). The same seed gives the
 // same world. Built whole in the constructor and never changed afterwards, so Answer may run
 // on any number of threads at once.
+//
+// Every item with a page lists its properties (brand, article number, fabric) whose ids the
+// category's property file gives; the property tools, the maker's property-file server
+// (props.shopharvest.invalid) and the open platform's gateway (gw.api.taobao.com/router/rest,
+// checking the MD5 signature of the pairs of world_properties.h and a China-time stamp
+// window) answer for them.
 //
 // Besides the faults given here, any request whose query holds "fault=error", "fault=notlist"
 // or "fault=short" is answered with that fault.

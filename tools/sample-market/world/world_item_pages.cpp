@@ -6,6 +6,7 @@
 #include <set>
 
 #include "world_model.h"
+#include "world_properties.h"
 #include "world_text.h"
 
 namespace shopharvest::market::world {
@@ -594,7 +595,9 @@ std::string SalePropertyLists(const TItemPage& page)
 {
     std::string out;
     std::string open;
-    for (const auto& [value, name] : page.saleValues) {
+    for (size_t i = 0; i < page.saleValues.size(); ++i) {
+        const std::string& value = page.saleValues[i].first;
+        const std::string name = ShownSaleName(page, i);
         const std::string pid = value.substr(0, value.find(':'));
         if (pid != open) {
             if (!open.empty())
@@ -746,7 +749,8 @@ std::string TaobaoPage(const TItemPage& page)
         out += "<li class=\"tb-postage\">运费：<span>快递：</span>" +
                PriceWithCents(page.expressCents) + "元</li>\n";
     }
-    out += "</ul>\n" + SalePropertyLists(page) + CategoryLink(page) + WangWang(page);
+    out += "</ul>\n" + AttributeList(page) + SalePropertyLists(page) + CategoryLink(page) +
+           WangWang(page);
     out += "<form id=\"J_FrmBid\" action=\"//buy.taobao.com/auction/buy_now.jhtml\" "
            "method=\"post\">\n";
     if (page.titleSource == TTitleSource::BidForm)
@@ -799,8 +803,8 @@ std::string TmallPage(const TItemPage& page)
     out += "<ul class=\"tm-meta\">\n<li><dl class=\"tm-price-panel\"><dt>价格</dt><dd><span "
            "class=\"tm-price\">" +
            PriceShown(page) + "</span></dd></dl></li>\n";
-    out += LocationLine(page, "span") + "</ul>\n" + SalePropertyLists(page) + CategoryLink(page) +
-           WangWang(page) + "</div>\n";
+    out += LocationLine(page, "span") + "</ul>\n" + AttributeList(page) + SalePropertyLists(page) +
+           CategoryLink(page) + WangWang(page) + "</div>\n";
     out += "<script>\nTShop.Setup({\n\"itemDO\":{\"itemId\":" + N(page.item.id) + "},\n";
     if (page.titleSource == TTitleSource::ScriptJson)
         out += "\"title\":\"" + page.PageTitle() + "\",\n";

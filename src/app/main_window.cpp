@@ -43,7 +43,9 @@
 #include "config/settings.h"
 #include "config/settings_file.h"
 #include "config/settings_messages.h"
+#include "engine/fetch_settings.h"
 #include "items/download_item.h"
+#include "jobs/open_platform_check.h"
 #include "jobs/run_controller.h"
 #include "jobs/settings_save.h"
 #include "output/seller_tool_layout.h"
@@ -358,7 +360,14 @@ TOptionsPage* TMainFrm::CreateOptionsPage()
     };
     page->SetWindowOpener(u"TbInterfaceHelpLbl"_s, help(u"/help/#TbInterface"));
     page->SetWindowOpener(u"PropsFileHelpLbl"_s, help(u"/help/#ShopHarvestpropertiesfile"));
-    page->SetWindowOpener(u"lbl_ApplyApp"_s, help(u"/help/#ApplyAppKey"));
+    page->SetWindowOpener(u"lbl_ApplyApp"_s, [this] { m_frontend.OpenPage(AppKeyHelpAddress()); });
+    // The pair's test waits for the gateway's answer, bounded by the page time-out.
+    connect(page, &TOptionsPage::AppKeyTestRequested, this,
+            [this, page](const QString& key, const QString& secret) {
+                ShowAppKeyTest(m_frontend, FetchSettingsFrom(m_settings),
+                               m_settings.Text(TOption::ApiGateway), key, secret);
+                page->AppKeyTestFinished();
+            });
     return page;
 }
 

@@ -41,6 +41,7 @@
 #include "store/item_store.h"
 #include "store/store_messages.h"
 #include "test_support.h"
+#include "world/world_properties.h"
 
 using namespace shopharvest;
 using namespace shopharvest::test;
@@ -734,6 +735,32 @@ TEST_F(AppMainWindowTest, DownloadsASampleShopAndThenRunsTheFinishTask)
     EXPECT_EQ(window->GridModel().rowCount(), 0);
     EXPECT_GT(QFileInfo(SaveFile(*window)).size(), 0);
     EXPECT_TRUE(closed);
+}
+
+// The options page tests the App key pair at the gateway of the settings and says the result.
+TEST_F(AppMainWindowTest, OptionsPageTestsTheAppKeyPair)
+{
+    QString error;
+    ASSERT_TRUE(m_market.Start(m_root, error, {u"--seed"_s, u"1"_s})) << error.toStdString();
+    const QString key = QString::fromLatin1(market::world::kWorldAppKeys[1].key);
+    const QString secret = QString::fromLatin1(market::world::kWorldAppKeys[1].secret);
+    WriteSettings([&](TSettings& settings) {
+        settings.SetText(TOption::ApiGateway, u"http://gw.api.taobao.com/router/rest"_s);
+    });
+    const std::unique_ptr<TMainFrm> window = OpenWindow();
+    auto* testButton = Child<QPushButton>(*window, u"TestBtn"_s);
+    Child<QCheckBox>(*window, u"Chk_Props"_s)->setChecked(true);
+    Child<QCheckBox>(*window, u"chk_TbInterface"_s)->setChecked(true);
+    ASSERT_TRUE(testButton->isEnabled());
+    Child<QLineEdit>(*window, u"Edt_Key"_s)->setText(key);
+    Child<QLineEdit>(*window, u"Edt_Secret"_s)->setText(u"wrong"_s);
+    testButton->click();
+    Child<QLineEdit>(*window, u"Edt_Secret"_s)->setText(secret);
+    testButton->click();
+    ASSERT_EQ(m_frontend.messages.size(), 2) << m_frontend.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(m_frontend.messages[0].startsWith(u"测试失败！"_s));
+    EXPECT_TRUE(m_frontend.messages[1].startsWith(u"测试通过，可以正常使用！"_s));
+    EXPECT_TRUE(testButton->isEnabled());
 }
 
 TEST_F(AppMainWindowTest, ClosingDuringAJobAsksAndNoKeepsItRunning)

@@ -842,6 +842,15 @@ TEST_F(AppMainWindowTest, ScreenshotAfterListingAShop)
         QDir(QCoreApplication::applicationDirPath()).filePath(u"main_window.png"_s);
     ASSERT_TRUE(window->grab().save(path));
     std::printf("main window screenshot: %s\n", qPrintable(QDir::toNativeSeparators(path)));
+    // And the options page, shown without changes (leaving it asks nothing).
+    auto* pages = Child<QTabWidget>(*window, u"DownloadPGC"_s);
+    pages->setCurrentIndex(1);
+    const QString optionsPath =
+        QDir(QCoreApplication::applicationDirPath()).filePath(u"options_page.png"_s);
+    ASSERT_TRUE(window->grab().save(optionsPath));
+    std::printf("options page screenshot: %s\n", qPrintable(optionsPath));
+    pages->setCurrentIndex(0);
+    EXPECT_TRUE(m_frontend.questions.isEmpty());
 }
 
 // ---- Tips windows ---------------------------------------------------------------------------

@@ -60,8 +60,8 @@ QString FinishTaskText(int task)
 
 TFinishTasks::TFinishTasks(const TSettings& settings, TFrontend& frontend, TSystemActions& actions,
                            TSoundPlayer& player, std::function<void()> quit, QWidget* parent)
-    : m_settings(settings), m_frontend(frontend), m_actions(actions), m_player(player),
-      m_quit(std::move(quit)), m_parent(parent)
+    : QObject(parent), m_settings(settings), m_frontend(frontend), m_actions(actions),
+      m_player(player), m_quit(std::move(quit)), m_parent(parent)
 {}
 
 TFinishTasks::~TFinishTasks()

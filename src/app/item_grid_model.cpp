@@ -3,6 +3,7 @@
 #include <QBrush>
 #include <QColor>
 
+#include "output/list_export.h"
 #include "support/money.h"
 
 namespace shopharvest {
@@ -13,15 +14,6 @@ namespace {
 
 // The sky blue of claimed rows.
 const QColor kClaimedRowColour(166, 202, 240);
-
-// The grid's price format "0.00".
-QString PriceText(TMoney price)
-{
-    const qint64 cents = RoundToCent(price).units / (TMoney::kScale / 100);
-    const qint64 magnitude = cents < 0 ? -cents : cents;
-    return (cents < 0 ? u"-"_s : QString()) + QString::number(magnitude / 100) + u'.' +
-           QString::number(magnitude % 100).rightJustified(2, u'0');
-}
 
 } // namespace
 
@@ -82,7 +74,7 @@ QVariant TItemGridModel::data(const QModelIndex& index, int role) const
         case NameColumn:
             return row.name;
         case PriceColumn:
-            return row.price ? PriceText(*row.price) : QString();
+            return FormatGridPrice(row.price);
         case LinkColumn:
             return row.link;
         }

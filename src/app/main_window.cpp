@@ -27,6 +27,7 @@
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -163,8 +164,10 @@ TMainFrm::TMainFrm(TFrontend& frontend, TFileChooser& files, TItemStore& store, 
 
 TMainFrm::~TMainFrm()
 {
-    // The controller's workers are joined before the grid and the logs they report to go.
+    // The controller's workers are joined before the grid and the logs they report to go; the
+    // finish tasks go before the sound player and the system actions they use.
     m_controller.reset();
+    delete m_finishTasks;
 }
 
 // ---- Controls -------------------------------------------------------------------------------
@@ -181,12 +184,7 @@ void TMainFrm::CreateControls()
     m_systemActions =
         std::make_unique<TLogindSystemActions>(TLogindSystemActions::ForThisProcess());
     m_finishTasks = new TFinishTasks(
-        m_settings, m_frontend, *m_systemActions, *m_soundPlayer,
-        [this] {
-            m_forcedClose = true;
-            close();
-        },
-        this);
+        m_settings, m_frontend, *m_systemActions, *m_soundPlayer, [this] { ForceClose(); }, this);
     m_optionsPage = CreateOptionsPage();
     m_optionsPageIndex = m_downloadPgc->addTab(m_optionsPage, u"选项"_s);
     connect(m_downloadPgc, &QTabWidget::currentChanged, this, &TMainFrm::PageChanged);
@@ -495,10 +493,7 @@ void TMainFrm::CreateTray()
     QAction* quit = m_iconMenu->addAction(u"退出(&X)"_s);
     quit->setObjectName(u"X1"_s);
     connect(show, &QAction::triggered, this, &TMainFrm::ShowFromTray);
-    connect(quit, &QAction::triggered, this, [this] {
-        m_forcedClose = true;
-        close();
-    });
+    connect(quit, &QAction::triggered, this, &TMainFrm::ForceClose);
     m_tray->setContextMenu(m_iconMenu);
     connect(m_tray, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
@@ -543,6 +538,9 @@ bool TMainFrm::StartUp()
     }
     if (!m_store.RecoveryNotes().isEmpty())
         m_frontend.Inform(m_store.RecoveryNotes().join(u"\r\n"_s));
+    // The spare App key pairs keep their secrets in the settings' secret store.
+    if (const TStatus keys = m_store.Keys().SetSecretStore(m_settingsFile.Secrets()); !keys)
+        m_frontend.Inform(keys.ErrorText());
 
     const TConfigResult<> loaded = m_settingsFile.Load(m_settings);
     if (!loaded.Warnings().isEmpty())
@@ -906,11 +904,23 @@ void TMainFrm::OnExportGrid()
 
 void TMainFrm::OnOpenInExcel()
 {
-    OpenItemGridInExcel(m_frontend, m_store.List(), SaveFileText(), Keywords(), ExcelViewFolder(),
+    // The workbooks live in a folder of this program run, removed when the program ends (a
+    // spreadsheet program that still shows one keeps its open copy).
+    if (!m_excelViews)
+        m_excelViews = std::make_unique<QTemporaryDir>(
+            QDir(ExcelViewFolder()).filePath(u"shopharvest-XXXXXX"_s));
+    const QString folder = m_excelViews->isValid() ? m_excelViews->path() : ExcelViewFolder();
+    OpenItemGridInExcel(m_frontend, m_store.List(), SaveFileText(), Keywords(), folder,
                         DesktopUrlOpener());
 }
 
 // ---- Tray and closing -----------------------------------------------------------------------
+
+void TMainFrm::ForceClose()
+{
+    m_forcedClose = true;
+    close();
+}
 
 bool TMainFrm::IsInTray() const
 {

@@ -24,6 +24,7 @@ class QPushButton;
 class QSystemTrayIcon;
 class QTabWidget;
 class QTableView;
+class QTemporaryDir;
 class QTimer;
 
 namespace shopharvest {
@@ -144,6 +145,8 @@ private:
 
     // Tray and closing.
     void MinimiseToTray();
+    // Ends the program without the close rules (the tray's exit, the finish task).
+    void ForceClose();
     void ShowFromTray();
     void SaveBoxesOnClose();
 
@@ -219,6 +222,8 @@ private:
     std::unique_ptr<TSystemActions> m_systemActions;
     std::unique_ptr<TSoundPlayer> m_soundPlayer;
     TFinishTasks* m_finishTasks = nullptr;
+    // Where "使用Excel打开宝贝列表" writes its workbooks; made on first use.
+    std::unique_ptr<QTemporaryDir> m_excelViews;
 
     QTimer* m_refreshTimer = nullptr;
     QElapsedTimer m_lastRefresh; // since the grid was last read

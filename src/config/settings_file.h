@@ -27,6 +27,8 @@ public:
     QString FilePath() const;   // settings_tb.ini
     QString BackupPath() const; // settings_bak_tb.ini
     QString WordListPath(TWordList list) const;
+    // Where the secrets are kept; the key pool keeps the spare pairs' secrets there too.
+    const std::shared_ptr<TSecretStore>& Secrets() const { return m_secrets; }
 
     // Reads the given sections of the main file (every section when none are given) and
     // the word lists kept with them (with every section: also the lists kept on their own).

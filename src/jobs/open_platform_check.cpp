@@ -95,7 +95,7 @@ bool TOpenPlatformCheck::Run(const TSettings& settings, const TFetchSettings& fe
         return true;
     const bool propertyFiles = settings.Bool(TOption::IsPropsFile);
     const QString appKey = settings.Text(TOption::App_Key).trimmed();
-    const QString appSecret = settings.Text(TOption::App_Secret);
+    const QString appSecret = settings.Text(TOption::App_Secret).trimmed();
     if (appKey.isEmpty() || appSecret.isEmpty()) {
         if (propertyFiles) {
             const TAnswer answer = m_frontend.Ask(

@@ -763,6 +763,36 @@ TEST_F(AppMainWindowTest, OptionsPageTestsTheAppKeyPair)
     EXPECT_TRUE(testButton->isEnabled());
 }
 
+// A pair that fails its test at the item start hands over to the spare pairs, whose secrets
+// the window's key pool reads from the settings' secret store.
+TEST_F(AppMainWindowTest, ItemStartUsesTheSparePairsWhenTheMainPairFails)
+{
+    QString error;
+    ASSERT_TRUE(m_market.Start(m_root, error, {u"--seed"_s, u"1"_s})) << error.toStdString();
+    WriteSettings([&](TSettings& settings) {
+        settings.SetText(TOption::ApiGateway, u"http://gw.api.taobao.com/router/rest"_s);
+        settings.SetBool(TOption::Isproperty, true);
+        settings.SetBool(TOption::IsTbInterface, true);
+        settings.SetText(TOption::App_Key,
+                         QString::fromLatin1(market::world::kWorldAppKeys[1].key));
+        settings.SetText(TOption::App_Secret, u"wrong"_s);
+    });
+    const std::unique_ptr<TMainFrm> window = OpenWindow();
+    ASSERT_TRUE(m_store.Keys()
+                    .AddKey(QString::fromLatin1(market::world::kWorldAppKeys[2].key),
+                            QString::fromLatin1(market::world::kWorldAppKeys[2].secret))
+                    .Ok());
+    TRunController& controller = window->Controller();
+    Child<QComboBox>(*window, u"AddressCmb"_s)->setEditText(u"http://yaya.taobao.com/"_s);
+    ASSERT_TRUE(
+        WaitForJobEnd(controller, [&] { Child<QPushButton>(*window, u"DownListBtn"_s)->click(); }));
+    ASSERT_TRUE(
+        WaitForJobEnd(controller, [&] { Child<QPushButton>(*window, u"DownBabyBtn"_s)->click(); }));
+    EXPECT_TRUE(RunLog(*window).contains(u"测试失败，将使用“备用参数”"_s))
+        << RunLog(*window).toStdString();
+    EXPECT_EQ(controller.LastSummary().rowsWritten, 11);
+}
+
 TEST_F(AppMainWindowTest, ClosingDuringAJobAsksAndNoKeepsItRunning)
 {
     ASSERT_TRUE(WriteShopPages(m_root, kHost, 2, 3));

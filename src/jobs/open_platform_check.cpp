@@ -1,9 +1,13 @@
 #include "jobs/open_platform_check.h"
 
+#include <memory>
+
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QThread>
 
 #include "config/settings.h"
 #include "engine/fetch_settings.h"
@@ -16,6 +20,22 @@ namespace shopharvest {
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Tests a pair on a thread of its own while this thread goes on handling its events: the
+// window repaints and shows the run log's line before the answer comes, user input held back
+// until then. The test ends within the fetch settings' time-out.
+TApiError TestAppKeyAway(const TFetchSettings& fetch, const QString& gateway, const TAppKey& key)
+{
+    TApiError error;
+    const std::unique_ptr<QThread> thread(QThread::create(
+        [&] { error = TestAppKey(fetch, gateway, key, QDateTime::currentDateTime()); }));
+    QEventLoop loop;
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    thread->wait();
+    return error;
+}
 
 // The pairs that passed in this program run, by key and a digest of the secret (the secret
 // itself is not kept here).
@@ -78,8 +98,7 @@ bool ShowAppKeyTest(TFrontend& frontend, const TFetchSettings& fetch, const QStr
         return false;
     }
     const TApiError error =
-        TestAppKey(fetch, gateway, {0, appKey.trimmed(), appSecret, TAppKey::InUse},
-                   QDateTime::currentDateTime());
+        TestAppKeyAway(fetch, gateway, {0, appKey.trimmed(), appSecret, TAppKey::InUse});
     RememberAppKeyTest(appKey, appSecret, !error.failed);
     frontend.Inform(AppKeyTestText(appKey, appSecret, error));
     return !error.failed;
@@ -124,7 +143,7 @@ bool TOpenPlatformCheck::Run(const TSettings& settings, const TFetchSettings& fe
         return true;
     }
     log(u" : 正在测试App参数，请稍候..."_s);
-    const TApiError error = TestAppKey(fetch, m_use.gateway, mainKey, QDateTime::currentDateTime());
+    const TApiError error = TestAppKeyAway(fetch, m_use.gateway, mainKey);
     RememberAppKeyTest(appKey, appSecret, !error.failed);
     if (!error.failed) {
         log(u" : 测试通过，将通过“使用淘宝官方接口方式”获取宝贝属性！"_s);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "common/fake_frontend.h"
 #include "common/suite_market.h"
@@ -205,3 +206,15 @@ TEST_F(OpenPlatformCheckTest, ShowAppKeyTestTellsTheUser)
 }
 
 } // namespace
+
+// The test of a pair waits for the gateway without stopping the caller's events: a window
+// keeps painting and its run log shows the line before the answer.
+TEST_F(OpenPlatformCheckTest, TheTestOfAPairLetsTheCallersEventsRun)
+{
+    bool eventRan = false;
+    QTimer::singleShot(0, [&] { eventRan = true; });
+    test::TFakeFrontend frontend;
+    EXPECT_TRUE(ShowAppKeyTest(frontend, s_market.ClientSettings(),
+                               u"http://gw.api.taobao.com/router/rest"_s, Key(1), Secret(1)));
+    EXPECT_TRUE(eventRan);
+}

@@ -83,15 +83,10 @@ int RunTest(TCliContext& context, const QString& appKey)
     if (!LoadCliSettings(context, file, settings))
         return kExitFailed;
     const QString secret = ReadSecret(context);
-    if (appKey.trimmed().isEmpty() || secret.isEmpty()) {
-        PrintMessage(context, "test", MissingAppKeyText(), false);
-        return kExitFailed;
-    }
-    const TApiError error =
-        TestAppKey(FetchSettingsFrom(settings), settings.Text(TOption::ApiGateway),
-                   {0, appKey.trimmed(), secret, TAppKey::InUse}, QDateTime::currentDateTime());
-    PrintMessage(context, "test", AppKeyTestText(appKey.trimmed(), secret, error), !error.failed);
-    return error.failed ? kExitFailed : kExitDone;
+    const TAppKeyTestResult result = TestAppKeyPair(
+        FetchSettingsFrom(settings), settings.Text(TOption::ApiGateway), appKey, secret);
+    PrintMessage(context, "test", result.text, result.passed);
+    return result.passed ? kExitDone : kExitFailed;
 }
 
 QString StateName(TAppKey::TState state)

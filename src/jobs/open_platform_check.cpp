@@ -89,19 +89,25 @@ QString AppKeyTestText(const QString& appKey, const QString&, const TApiError& e
            u"\r\n如果点击“下载宝贝”，“宝贝属性”和“销售属性”将通过“下载属性文件方式”获取！";
 }
 
-bool ShowAppKeyTest(TFrontend& frontend, const TFetchSettings& fetch, const QString& gateway,
-                    const QString& appKey, const QString& appSecret)
+TAppKeyTestResult TestAppKeyPair(const TFetchSettings& fetch, const QString& gateway,
+                                 const QString& appKey, const QString& appSecret)
 {
     if (appKey.trimmed().isEmpty() || appSecret.isEmpty()) {
         RememberAppKeyTest(appKey, appSecret, false);
-        frontend.Inform(MissingAppKeyText());
-        return false;
+        return {false, MissingAppKeyText()};
     }
     const TApiError error =
         TestAppKeyAway(fetch, gateway, {0, appKey.trimmed(), appSecret, TAppKey::InUse});
     RememberAppKeyTest(appKey, appSecret, !error.failed);
-    frontend.Inform(AppKeyTestText(appKey, appSecret, error));
-    return !error.failed;
+    return {!error.failed, AppKeyTestText(appKey.trimmed(), appSecret, error)};
+}
+
+bool ShowAppKeyTest(TFrontend& frontend, const TFetchSettings& fetch, const QString& gateway,
+                    const QString& appKey, const QString& appSecret)
+{
+    const TAppKeyTestResult result = TestAppKeyPair(fetch, gateway, appKey, appSecret);
+    frontend.Inform(result.text);
+    return result.passed;
 }
 
 bool TOpenPlatformCheck::Run(const TSettings& settings, const TFetchSettings& fetch,

@@ -27,6 +27,17 @@ void RememberAppKeyTest(const QString& appKey, const QString& appSecret, bool pa
 QString AppKeyTestText(const QString& appKey, const QString& appSecret, const TApiError& error);
 QString MissingAppKeyText();
 
+// Tests a pair at the gateway (a missing key or secret fails at once) and gives the words that
+// tell the user; the result is remembered for the item start. The caller's events go on while
+// it waits for the gateway.
+struct TAppKeyTestResult
+{
+    bool passed = false;
+    QString text;
+};
+TAppKeyTestResult TestAppKeyPair(const TFetchSettings& fetch, const QString& gateway,
+                                 const QString& appKey, const QString& appSecret);
+
 // The interactive test of a pair (the options page, the key pool window, the command line):
 // tests it at the gateway and tells the user through the frontend; true when it works. Main
 // thread; the call waits for the gateway's answer (bounded by the fetch settings' time-out).

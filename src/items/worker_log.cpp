@@ -76,8 +76,8 @@ TWorkerLog TWorkerLog::SourceRetry(TWorkerEvent event, QString source, int retry
 TWorkerLog TWorkerLog::SourceSwitching(QString source, QString reason, QString nextSource)
 {
     TWorkerLog line = Line(TWorkerEvent::PropertySourceSwitching, 0, 0, 0, std::move(source));
-    line.detail =
-        std::move(reason) + u"\r\n" + u" 正在切换到“"_s + nextSource + u"”下载属性文件...";
+    line.detail = std::move(reason);
+    line.next = std::move(nextSource);
     return line;
 }
 
@@ -126,7 +126,7 @@ TWorkerLog TWorkerLog::Of(TWorkerEvent event)
     return Line(event);
 }
 
-QString WorkerLogText(const TWorkerLog& log, TLogTarget where)
+QString WorkerLogText(const TWorkerLog& log, TLogTarget where, const QString& time)
 {
     const bool ownLog = where == TLogTarget::WorkerLog;
     switch (log.event) {
@@ -220,19 +220,20 @@ QString WorkerLogText(const TWorkerLog& log, TLogTarget where)
     case TWorkerEvent::PropertiesUpdated:
         return u" 更新宝贝属性完成！"_s;
     case TWorkerEvent::ApiFallsBackToFiles:
-        return u" 通过“使用淘宝开放平台接口的方式”失败，官方返回信息为\r\n"_s + log.text +
+        return u" 通过“使用淘宝开放平台接口的方式”失败，官方返回信息为\r\n"_s + log.text + time +
                u" 当前宝贝属性仍通过“下载类目下所有属性自动匹配方式”更新！";
     case TWorkerEvent::ApiKeyFailed:
-        return u" 通过当前App参数调用“淘宝官方接口”失败！\r\n"_s + log.text +
-               u"\r\n 切换到下一组备用App参数，正在更新宝贝属性...";
+        return u" 通过当前App参数调用“淘宝官方接口”失败！\r\n"_s + log.text + u"\r\n" + time +
+               u" 切换到下一组备用App参数，正在更新宝贝属性...";
     case TWorkerEvent::ApiGivenUp:
-        return u" 通过“使用淘宝开放平台接口的方式”失败，官方返回信息为\r\n"_s + log.text +
+        return u" 通过“使用淘宝开放平台接口的方式”失败，官方返回信息为\r\n"_s + log.text + time +
                u" 继续下载的宝贝将没有属性，请选择另外一种下载商品属性的方式：“下载类目下所有"
                u"属性自动匹配方式”，确保商品仍然有属性！";
     case TWorkerEvent::NoSpareApiKeys:
         return u" 没有可用的备用App参数，请通过“选项->备用”中设置！"_s;
     case TWorkerEvent::PropertySourceSwitching:
-        return u" 通过“"_s + log.text + u"”下载属性文件失败，原因：" + log.detail;
+        return u" 通过“"_s + log.text + u"”下载属性文件失败，原因：" + log.detail + u"\r\n" + time +
+               u" 正在切换到“" + log.next + u"”下载属性文件...";
     case TWorkerEvent::SalePropertiesUpdating:
         return u" 正在更新宝贝销售属性..."_s;
     case TWorkerEvent::SalePropertiesUpdated:

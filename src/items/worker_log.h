@@ -69,7 +69,8 @@ struct TWorkerLog
     int of = 0;
     int retry = 0;
     QString text;
-    QString detail; // a second text: a reason, or the next source's name
+    QString detail; // a second text: a reason
+    QString next;   // the next source's name (a property source switching)
     TRedirectStep step{};
 
     static TWorkerLog FirstPageAttempt(int retry);
@@ -110,7 +111,9 @@ TLogTarget LogTarget(TWorkerEvent event);
 
 // The words of the line: in the run log those after the time and the worker's name, in the
 // worker's own log those after the time. Some lines read differently in the two logs.
-QString WorkerLogText(const TWorkerLog& log, TLogTarget where = TLogTarget::RunLog);
+// time is the line's time stamp, repeated where a line goes on after a line break.
+QString WorkerLogText(const TWorkerLog& log, TLogTarget where = TLogTarget::RunLog,
+                      const QString& time = {});
 // Page progress lines (a page stored, the range read) and an item's success are marked with
 // two dots in the run log.
 bool MarkedWithDots(TWorkerEvent event);

@@ -120,9 +120,10 @@ void TRunController::WorkerLog(int worker, const TWorkerLog& line)
     const QString prefix = MarkedWithDots(line.event) ? u" : ..线程 "_s : u" : 线程 "_s;
     const TLogTarget target = LogTarget(line.event);
     if (target != TLogTarget::RunLog)
-        emit WorkerLogLine(worker, time + WorkerLogText(line, TLogTarget::WorkerLog));
+        emit WorkerLogLine(worker, time + WorkerLogText(line, TLogTarget::WorkerLog, time));
     if (target != TLogTarget::WorkerLog)
-        emit RunLogLine(time + prefix + QString::number(worker) + WorkerLogText(line));
+        emit RunLogLine(time + prefix + QString::number(worker) +
+                        WorkerLogText(line, TLogTarget::RunLog, time));
 }
 
 void TRunController::LogRunEnd(const QString& failuresHeading, const QStringList& failures)

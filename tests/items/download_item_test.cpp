@@ -629,3 +629,28 @@ TEST_F(DownloadItemTest, RealPagesReadAsTheyShow)
 }
 
 } // namespace
+
+// Lines that go on after a line break repeat the line's time there.
+TEST(WorkerLogTest, ContinuedLinesRepeatTheTime)
+{
+    const QString time = u"2026-12-13 10:00:00"_s;
+    struct TCase
+    {
+        TWorkerLog log;
+        QString ending;
+    };
+    const TCase cases[] = {
+        {TWorkerLog::WithText(TWorkerEvent::ApiFallsBackToFiles, u"错误"_s),
+         u"错误"_s + time + u" 当前宝贝属性仍通过"},
+        {TWorkerLog::WithText(TWorkerEvent::ApiKeyFailed, u"错误"_s),
+         u"错误\r\n"_s + time + u" 切换到下一组备用App参数"},
+        {TWorkerLog::WithText(TWorkerEvent::ApiGivenUp, u"错误"_s),
+         u"错误"_s + time + u" 继续下载的宝贝将没有属性"},
+        {TWorkerLog::SourceSwitching(u"淘宝服务器"_s, u"超时"_s, u"星禾服务器"_s),
+         u"原因：超时\r\n"_s + time + u" 正在切换到“星禾服务器”下载属性文件..."},
+    };
+    for (const TCase& c : cases) {
+        const QString text = WorkerLogText(c.log, TLogTarget::WorkerLog, time);
+        EXPECT_TRUE(text.contains(c.ending)) << text.toStdString();
+    }
+}

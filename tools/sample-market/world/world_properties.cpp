@@ -383,21 +383,19 @@ TExpectedProperties ExpectedProperties(const TItemPage& page)
     expected.apiCateProps = (listedBrand ? brandPair : std::string()) + fabricPairs + salePairs;
     expected.apiInputPids = expected.fileInputPids;
     expected.apiInputValues = expected.fileInputValues;
-    // The aliases the page shows, the seller's typed values with their names among them.
-    std::vector<std::pair<std::string, std::string>> aliases; // (pid:vid, name)
-    for (size_t i = 0; i < page.saleValues.size(); ++i) {
-        const std::string shown = ShownSaleName(page, i);
-        const bool typed = std::find(page.customValues.begin(), page.customValues.end(),
-                                     page.saleValues[i].first) != page.customValues.end();
-        if (typed || shown != page.saleValues[i].second)
-            aliases.push_back({page.saleValues[i].first, shown});
-    }
     const auto isTyped = [&page](const std::string& pair) {
         return std::find(page.customValues.begin(), page.customValues.end(), pair) !=
                page.customValues.end();
     };
+    // The aliases the page shows, the seller's typed values with their names among them.
+    std::vector<std::pair<std::string, std::string>> aliases; // (pid:vid, name)
+    for (size_t i = 0; i < page.saleValues.size(); ++i) {
+        const std::string shown = ShownSaleName(page, i);
+        if (isTyped(page.saleValues[i].first) || shown != page.saleValues[i].second)
+            aliases.push_back({page.saleValues[i].first, shown});
+    }
     const bool openColours = !ColourListsValues(cid);
-    const auto join = [](std::vector<std::string> entries) {
+    const auto join = [](const std::vector<std::string>& entries) {
         std::string out;
         for (const std::string& entry : entries)
             out += (out.empty() ? "" : ";") + entry;
@@ -417,7 +415,8 @@ TExpectedProperties ExpectedProperties(const TItemPage& page)
         const std::string entry = pair + ":" + name;
         apiAlias.push_back(entry);
         const bool colour = pair.rfind("1627207:", 0) == 0;
-        // Open colours take no aliases: the alias is kept as a note of at most 16 bytes.
+        // A category whose file lists no colour values takes no colour aliases: the alias is
+        // kept as a note of at most 16 bytes.
         if (colour && openColours)
             apiMemo.push_back(pair + ":" + CutToGbkBytes(name, 16));
         else

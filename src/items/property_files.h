@@ -73,6 +73,9 @@ private:
 
     TPropertyFileOptions m_options;
     QMutex m_gate; // one download at a time; held while a category is fetched
+    // A category's state in the run: fetched and parsed (in the cache), and downloaded in
+    // this run (so that a forced refresh happens once per run). A failed fetch records
+    // nothing: the next item of the category tries again.
     QHash<QString, TPropertyFile> m_cache;
     QSet<QString> m_downloaded;
 };
@@ -98,7 +101,9 @@ public:
 
 private:
     TPropertyFileOptions m_options;
-    QMutex m_gate;
+    QMutex m_gate; // one fetch at a time; held while a category is fetched
+    // As for the property files: the run's texts by category, and the categories downloaded
+    // in this run.
     QHash<QString, QString> m_cache;
     QSet<QString> m_downloaded;
 };

@@ -30,6 +30,9 @@ namespace {
 
 constexpr unsigned kSeed = 1;
 const QString kShop = u"http://yaya.taobao.com/"_s;
+// A shop search of eleven items, some with colours their seller typed and colour aliases of
+// a category that takes none.
+const QString kTypedValuesShop = u"http://hanfu.tmall.com/search.htm?q=hanfu"_s;
 
 QString Q(const TJson& text)
 {
@@ -281,7 +284,7 @@ TEST_F(DownloadCommandTest, RulesShapeEveryRowOfADownload)
         // Every SKU price doubled too, so the price its SKUs give the item is the doubled one.
         QString skus;
         for (const QString& sku :
-             ExtractPieces(Q(item["sku_props"]), u"([^:]+:\\d+::(\\d+:\\d+;)+)", u"$1")) {
+             ExtractPieces(Q(item["sku_props"]), u"([^:]+:\\d+::(-?\\d+:-?\\d+;)+)", u"$1")) {
             const TMoney skuPrice = ParseMoney(sku.section(u':', 0, 0)).value();
             skus +=
                 FormatMoney(TMoney::FromUnits(skuPrice.units * 2)) + u':' + sku.section(u':', 1);
@@ -501,8 +504,8 @@ std::map<QString, int> RequestsPerCategory(TSampleMarket& market,
 // A shop downloaded with its item properties from each source the run can use: the page's
 // attribute lines matched against the category's property file (one download per category
 // per run, counted in the marketplace's request log), and the open platform's answer signed
-// with the world's pair; the rows carry the properties, input values, aliases, SKUs and
-// merchant codes the world says each source gives.
+// with the world's pair; the rows carry the properties, input values, aliases, user-defined
+// sale values, value notes, SKUs and merchant codes the world says each source gives.
 TEST_F(DownloadCommandTest, ItemPropertiesComeFromThePropertyFileOrTheOpenPlatform)
 {
     StartMarket();
@@ -537,14 +540,18 @@ TEST_F(DownloadCommandTest, ItemPropertiesComeFromThePropertyFileOrTheOpenPlatfo
         ASSERT_TRUE(m_home.Market().Clear());
         const QString saveFile =
             m_home.FilePath(QString::fromLatin1(source.expectedFrom) + u".csv");
-        const TCliRun run = m_home.Run({u"--json"_s, u"download"_s, kShop, u"--save"_s, saveFile,
-                                        u"--threads"_s, u"3"_s, u"--yes"_s, u"--verbose"_s});
+        // A Tmall shop's search as well, whose items' sale values the seller typed.
+        const TCliRun run =
+            m_home.Run({u"--json"_s, u"download"_s, kShop, kTypedValuesShop, u"--save"_s, saveFile,
+                        u"--threads"_s, u"3"_s, u"--yes"_s, u"--verbose"_s});
         ASSERT_EQ(run.status, kExitDone) << run.err.toStdString();
         EXPECT_FALSE(run.out.contains(u"S3cr3t") || run.err.contains(u"S3cr3t"));
-        EXPECT_EQ(Summary(run)["written"], 11) << run.err.toStdString();
+        EXPECT_EQ(Summary(run)["written"], 22) << run.err.toStdString();
 
         std::set<QString> categories;
         int withProperties = 0;
+        int userDefined = 0;
+        int notes = 0;
         for (const auto& row : SaveFileRows(saveFile)) {
             const TJson& item = expected.at(row.at(u"num_id"_s));
             SCOPED_TRACE(Q(item["address"]).toStdString());
@@ -558,7 +565,14 @@ TEST_F(DownloadCommandTest, ItemPropertiesComeFromThePropertyFileOrTheOpenPlatfo
             EXPECT_EQ(row.at(u"cateProps"_s), Q(want["cate_props"]));
             EXPECT_EQ(row.at(u"inputPids"_s), Q(want["input_pids"]));
             EXPECT_EQ(row.at(u"inputValues"_s), Q(want["input_values"]));
-            EXPECT_EQ(row.at(u"propAlias"_s), Q(want["prop_alias"]));
+            // The sale values' aliases, user-defined values and notes as the category's
+            // sale-property file accepts them.
+            for (const char* column : {"propAlias", "input_custom_cpv", "cpv_memo"}) {
+                const std::string key = column == std::string("propAlias") ? "prop_alias" : column;
+                EXPECT_EQ(row.at(QString::fromLatin1(column)), Q(want[key])) << column;
+            }
+            userDefined += Q(want["input_custom_cpv"]).isEmpty() ? 0 : 1;
+            notes += Q(want["cpv_memo"]).isEmpty() ? 0 : 1;
             if (std::string(source.expectedFrom) == "api") {
                 // The SKUs keep their merchant codes with "-" and "/".
                 EXPECT_EQ(row.at(u"skuProps"_s), Q(want["sku_props"]));
@@ -569,12 +583,16 @@ TEST_F(DownloadCommandTest, ItemPropertiesComeFromThePropertyFileOrTheOpenPlatfo
                 EXPECT_EQ(row.at(u"sku_barcode"_s),
                           skus == 0 ? QString() : QStringList(skus, zeros).join(u';'));
             } else {
-                EXPECT_EQ(row.at(u"skuProps"_s), Q(item["sku_props"]));
+                EXPECT_EQ(row.at(u"skuProps"_s), Q(want["sku_props"]));
                 EXPECT_TRUE(row.at(u"barcode"_s).isEmpty());
                 EXPECT_TRUE(row.at(u"sku_barcode"_s).isEmpty());
             }
         }
         EXPECT_GT(withProperties, 5);
+        EXPECT_GT(notes, 0);
+        if (std::string(source.expectedFrom) == "file") {
+            EXPECT_GT(userDefined, 0);
+        }
 
         const std::map<QString, int> propertyFiles =
             RequestsPerCategory(m_home.Market(), {"http://api.taobao.com/apitools/ajax_props.do",

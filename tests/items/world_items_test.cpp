@@ -278,7 +278,7 @@ void ExpectItemReadAsExpected(TMarketWorld& world, const TJson& item)
     if (tmall)
         ReadDetailSkuStock(detail->text, skus.DetailSkuMap);
     BuildSkuList(skus, TSkuOptions{}, TSkuRules{}, tmall);
-    EXPECT_EQ(skus[TColumnField::skuProps], Q(item["sku_props"]));
+    EXPECT_EQ(skus[TColumnField::skuProps], Q(item["page_sku_props"]));
     EXPECT_EQ(skus[TColumnField::price], Q(item["price"]));
 
     const QString descriptionAddress =
@@ -630,50 +630,163 @@ TEST(WorldItemsTest, AddressesWithoutAPageAnswerNotFound)
 
 namespace {
 
-// Every item with attribute lines gets, from its page and its category's property file as
-// the marketplace's property tool serves it, the properties the world says a reader finds.
+// Every item with attribute lines gets, from its page, its category's property file as the
+// marketplace's property tool serves it and its category's sale-property file, the
+// properties the world says a reader finds: the property step, the sale-property-file step,
+// the SKU list and the sale-value checks in the order the item job runs them. The sale
+// values the seller typed become user-defined values where the category's file lists no
+// values of their property (cut to 16 GBK bytes) and leave every column where it does.
 TEST(WorldItemsTest, ItemPropertiesFromThePropertyFileAreTheWorldsExpected)
 {
     TMarketWorld world(kSeed);
     const TJson expected = world.Expected();
     int checked = 0;
     int withInput = 0;
+    int userDefined = 0;
+    int typedButListed = 0;
+    int cut = 0;
+    int notes = 0;
     for (const TJson& item : expected["items"]) {
         // Items behind a jump are read at the page the jump leads to, as the item job does.
         if (!item.contains("properties") || item.contains("jump") ||
             Q(item["properties"]["file"]["cate_props"]).isEmpty())
             continue;
         const QString id = Q(item["id"]);
+        SCOPED_TRACE(id.toStdString());
+        const bool tmall = Q(item["variant"]) == u"tmall";
+        const std::optional<TWorldAnswer> page =
+            Fetch(world, ExpandHosts(tmall ? u"http://detail.⟨mall⟩.com/item.htm?id="
+                                           : u"http://item.⟨market⟩.com/item.htm?id=") +
+                             id);
+        ASSERT_TRUE(page);
+        const QString category = Q(item["category_id"]);
+        const std::optional<TWorldAnswer> fileText = AnswerFromWorld(
+            world, u"http://api.taobao.com/apitools/ajax_props.do?act=props&cid="_s + category,
+            true);
+        ASSERT_TRUE(fileText);
+        const TResult<TPropertyFile> file = ParsePropertyFile(fileText->text);
+        ASSERT_TRUE(file.Ok()) << file.ErrorText().toStdString();
+        const std::optional<TWorldAnswer> saleFile = AnswerFromWorld(
+            world, u"http://props.shopharvest.invalid/tbcat2.aspx?cid="_s + category, true);
+        ASSERT_TRUE(saleFile);
+
+        TDetailVar record;
+        record.PageHtml = page->text;
+        record[TColumnField::price] = Q(item["price"]);
+        // The page's sale values follow the attribute lines' pairs, as the property step
+        // appends them.
+        record[TColumnField::cateProps] =
+            PropertiesFromFile(file.Value(), record, 0) +
+            ExtractByPattern(page->text, u"data-value=\"(\\d+:\\d+)\"", u"$1;");
+        record.SalePropFileList = SalePropertiesOfFile(saleFile->text);
+        ASSERT_TRUE(ApplySalePropertyFileAliases(saleFile->text, record).Ok());
+        if (tmall) {
+            const std::optional<TWorldAnswer> detail = Fetch(world, Q(item["detail_address"]));
+            ASSERT_TRUE(detail);
+            ReadDetailSkuStock(detail->text, record.DetailSkuMap);
+        }
+        BuildSkuList(record, TSkuOptions{}, TSkuRules{}, tmall);
+        FixSalePropertyValues(record, TSkuOptions{});
+
+        const TJson& want = item["properties"]["file"];
+        const struct
+        {
+            const char* key;
+            TColumnField field;
+        } kColumns[] = {
+            {"cate_props", TColumnField::cateProps},
+            {"input_pids", TColumnField::inputPids},
+            {"input_values", TColumnField::inputValues},
+            {"prop_alias", TColumnField::propAlias},
+            {"input_custom_cpv", TColumnField::input_custom_cpv},
+            {"cpv_memo", TColumnField::cpv_memo},
+            {"sku_props", TColumnField::skuProps},
+        };
+        for (const auto& column : kColumns)
+            EXPECT_EQ(record[column.field], Q(want[column.key])) << column.key;
+        EXPECT_EQ(Q(want["sku_props"]), Q(item["sku_props"]));
+        ++checked;
+        withInput += Q(want["input_pids"]).contains(u',') ? 1 : 0;
+        const QString custom = Q(want["input_custom_cpv"]);
+        userDefined += custom.contains(u":-1001:") ? 1 : 0;
+        cut += custom.contains(u"雾霾蓝渐变色系列;") || custom.endsWith(u"雾霾蓝渐变色系列") ||
+                       custom.contains(u"Morandi灰蓝色经")
+                   ? 1
+                   : 0;
+        notes += Q(want["cpv_memo"]).isEmpty() ? 0 : 1;
+        // A typed value the category's sale-property file lists values for leaves every
+        // column: the page names it, the expected columns do not.
+        typedButListed += custom.isEmpty() && Q(item["page_sku_props"]).contains(u"1627207:11") &&
+                                  !Q(want["sku_props"]).contains(u"1627207:11")
+                              ? 1
+                              : 0;
+    }
+    EXPECT_GT(checked, 20);
+    EXPECT_GT(withInput, 0); // some brands are not in the file
+    EXPECT_GT(userDefined, 0);
+    EXPECT_GT(typedButListed, 0);
+    EXPECT_GT(cut, 0);
+    EXPECT_GT(notes, 0);
+}
+
+// The colour values of the sale-property list carry their swatch images as marketplace item
+// pages write them (a background of the value's link); the image list a reader takes from
+// the colour list, and each value's pair beside its image, are the world's, and the world
+// serves each image as a JPEG, as the file and at the thumbnail size the page asks for.
+TEST(WorldItemsTest, ColourValuesCarryTheirSwatchImages)
+{
+    TMarketWorld world(kSeed);
+    const TJson expected = world.Expected();
+    int withImages = 0;
+    for (const TJson& item : expected["items"]) {
+        if (item.value("page_sku_props", std::string()).empty() || item.contains("jump"))
+            continue;
+        const QString id = Q(item["id"]);
+        SCOPED_TRACE(id.toStdString());
         const std::optional<TWorldAnswer> page =
             Fetch(world, ExpandHosts(Q(item["variant"]) == u"tmall"
                                          ? u"http://detail.⟨mall⟩.com/item.htm?id="
                                          : u"http://item.⟨market⟩.com/item.htm?id=") +
                              id);
-        ASSERT_TRUE(page) << id.toStdString();
-        const std::optional<TWorldAnswer> fileText =
-            AnswerFromWorld(world,
-                            u"http://api.taobao.com/apitools/ajax_props.do?act=props&cid="_s +
-                                Q(item["category_id"]),
-                            true);
-        ASSERT_TRUE(fileText) << id.toStdString();
-        const TResult<TPropertyFile> file = ParsePropertyFile(fileText->text);
-        ASSERT_TRUE(file.Ok()) << file.ErrorText().toStdString();
-        TDetailVar record;
-        record.PageHtml = page->text;
-        const QString cateProps = PropertiesFromFile(file.Value(), record, 0);
-        const TJson& want = item["properties"]["file"];
-        // The page's sale values follow the attribute lines' pairs, as the property step
-        // appends them.
-        EXPECT_EQ(cateProps + ExtractByPattern(page->text, u"data-value=\"(\\d+:\\d+)\"", u"$1;"),
-                  Q(want["cate_props"]))
-            << id.toStdString();
-        EXPECT_EQ(record[TColumnField::inputPids], Q(want["input_pids"])) << id.toStdString();
-        EXPECT_EQ(record[TColumnField::inputValues], Q(want["input_values"])) << id.toStdString();
-        ++checked;
-        withInput += Q(want["input_pids"]).contains(u',') ? 1 : 0;
+        ASSERT_TRUE(page);
+        const QString block = ExtractByPattern(
+            page->text, u"data-property=\".{0,10}?颜色(.*?)</ul>", u"$1", kFirstOnly);
+        ASSERT_FALSE(block.isEmpty());
+        const QString background = u"background(-image)?:\\s*url\\(['\"]?(.*?)['\"]?\\)"_s;
+        QStringList shown;
+        QStringList pairs;
+        for (const QString& value :
+             ExtractPieces(block, QString(u"data-value=\"(.*?)\".*?"_s + background), u"$1\t$3")) {
+            pairs.append(value.section(u'\t', 0, 0));
+            shown.append(value.section(u'\t', 1));
+        }
+        QStringList wantShown;
+        QStringList wantPairs;
+        for (const TJson& image : item["colour_images"]) {
+            wantShown.append(Q(image["shown"]));
+            wantPairs.append(Q(image["value"]));
+            // The file the thumbnail is made of: the size suffix dropped, the scheme added.
+            EXPECT_EQ(u"http:"_s + ReplaceByPattern(Q(image["shown"]), u"_\\d+x\\d+(q\\d+)?(.jpg)?",
+                                                    u"", false),
+                      Q(image["address"]));
+            for (const QString& address :
+                 QStringList{Q(image["address"]), u"http:"_s + Q(image["shown"])}) {
+                const std::optional<TMarketAnswer> file = world.Answer(test::WorldRequest(address));
+                ASSERT_TRUE(file) << address.toStdString();
+                EXPECT_EQ(file->status, 200);
+                EXPECT_EQ(file->contentType, "image/jpeg");
+                EXPECT_TRUE(file->body.starts_with("\xff\xd8\xff")) << address.toStdString();
+            }
+        }
+        EXPECT_EQ(shown, wantShown);
+        EXPECT_EQ(pairs, wantPairs);
+        withImages += wantShown.isEmpty() ? 0 : 1;
     }
-    EXPECT_GT(checked, 20);
-    EXPECT_GT(withInput, 0); // some brands are not in the file
+    EXPECT_GT(withImages, 5);
+    // An image the page does not show is not there.
+    const std::optional<TMarketAnswer> none =
+        world.Answer(test::WorldRequest(u"http://img.alicdn.com/imgextra/i1/1/colour_28320.jpg"_s));
+    EXPECT_TRUE(!none || none->status == 404);
 }
 
 // The property services answer their faults on request, each in the form a reader knows.

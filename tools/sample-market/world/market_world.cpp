@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <random>
 #include <regex>
+
+#include <jpeglib.h>
 
 #include "world_model.h"
 #include "world_properties.h"
@@ -301,6 +304,40 @@ TRequestView ViewOf(const TMarketRequest& request)
         }
     }
     return view;
+}
+
+// A small swatch of one colour as a baseline JPEG; the colour follows the value id.
+std::string SwatchJpeg(long long valueId)
+{
+    jpeg_compress_struct compress{};
+    jpeg_error_mgr errors{};
+    compress.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&compress);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&compress, &buffer, &size);
+    constexpr int kSide = 8;
+    compress.image_width = kSide;
+    compress.image_height = kSide;
+    compress.input_components = 3;
+    compress.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&compress);
+    jpeg_set_quality(&compress, 90, TRUE);
+    jpeg_start_compress(&compress, TRUE);
+    unsigned char row[kSide * 3];
+    for (int x = 0; x < kSide; ++x) {
+        row[3 * x] = static_cast<unsigned char>(valueId % 251);
+        row[3 * x + 1] = static_cast<unsigned char>(valueId / 251 % 251);
+        row[3 * x + 2] = static_cast<unsigned char>(valueId / 63001 % 251);
+    }
+    JSAMPROW line = row;
+    for (int y = 0; y < kSide; ++y)
+        jpeg_write_scanlines(&compress, &line, 1);
+    jpeg_finish_compress(&compress);
+    jpeg_destroy_compress(&compress);
+    std::string out(reinterpret_cast<const char*>(buffer), size);
+    std::free(buffer);
+    return out;
 }
 
 TMarketAnswer Encoded(const std::string& utf8Body, bool utf8, const std::string& mime,
@@ -1219,6 +1256,24 @@ void AddItemRoutes(TData& data, const std::vector<TItem>& specialItems)
             return Encoded(pages::AuctionDocument(*item), false, "application/json");
         return std::nullopt;
     });
+    // The swatch images of the colour values: the file itself and the sizes the image server
+    // makes of it ("_30x30.jpg" and the like appended), each a real JPEG.
+    data.routes.push_back([world](const TRequestView& request) -> std::optional<TMarketAnswer> {
+        static const std::regex kSwatch(
+            R"re(/imgextra/i\d/(\d+)/colour_(\d+)\.jpg(_\d+x\d+(q\d+)?\.jpg)?)re");
+        std::smatch match;
+        if (request.host != "img.alicdn.com" || !std::regex_match(request.path, match, kSwatch))
+            return std::nullopt;
+        const TItemPage* item = world->ItemOf(match[1].str());
+        const std::string file = item ? item->ColourImageAddress("1627207:" + match[2].str()) : "";
+        const std::string host = "http://img.alicdn.com";
+        if (file.empty() || request.path.rfind(file.substr(host.size()), 0) != 0)
+            return std::nullopt;
+        TMarketAnswer answer;
+        answer.contentType = "image/jpeg";
+        answer.body = SwatchJpeg(std::stoll(match[2].str()));
+        return answer;
+    });
     // The data service of the wireless description answers in UTF-8.
     data.routes.push_back([world](const TRequestView& request) -> std::optional<TMarketAnswer> {
         if (request.host != "hws.alicdn.com" ||
@@ -1406,8 +1461,23 @@ nlohmann::ordered_json ExpectedItem(const TItemPage& page)
     entry["free_shipping"] = page.freeShipping;
     entry["express_fee"] = wt::PriceWithCents(page.expressCents);
     entry["page_express_fee"] = page.feeOnPage ? wt::PriceWithCents(page.expressCents) : "";
-    // With the default options: sale properties on, SKU stock from the detail data.
-    entry["sku_props"] = page.SkuProps();
+    const TExpectedProperties properties = ExpectedProperties(page);
+    // The SKU list of the page alone, and what a download with the default options writes
+    // (sale properties on, SKU stock from the detail data, the category's sale-property file
+    // applied).
+    entry["page_sku_props"] = page.SkuProps();
+    entry["sku_props"] =
+        properties.fileCateProps.empty() ? page.SkuProps() : properties.fileSkuProps;
+    // The swatch images of the colour values: as the page writes them and the files' own
+    // addresses.
+    nlohmann::ordered_json swatches = nlohmann::ordered_json::array();
+    for (const auto& [value, name] : page.saleValues) {
+        if (!page.ColourImageAddress(value).empty())
+            swatches.push_back({{"value", value},
+                                {"shown", page.ColourImageShown(value)},
+                                {"address", page.ColourImageAddress(value)}});
+    }
+    entry["colour_images"] = std::move(swatches);
     entry["cent_sku_prices"] = page.centPrices;
     entry["sku_stock_missing"] = std::any_of(page.skus.begin(), page.skus.end(),
                                              [](const auto& sku) { return !sku.stockListed; });
@@ -1415,17 +1485,21 @@ nlohmann::ordered_json ExpectedItem(const TItemPage& page)
     entry["wireless"] = page.Wireless();
     // The item's properties: from the page's attribute lines with the category's property
     // file, and from the open platform's answer (with its SKUs' merchant codes).
-    const TExpectedProperties properties = ExpectedProperties(page);
     nlohmann::ordered_json fromFile;
     fromFile["cate_props"] = properties.fileCateProps;
     fromFile["input_pids"] = properties.fileInputPids;
     fromFile["input_values"] = properties.fileInputValues;
-    fromFile["prop_alias"] = properties.propAlias;
+    fromFile["prop_alias"] = properties.filePropAlias;
+    fromFile["input_custom_cpv"] = properties.fileCustomValues;
+    fromFile["cpv_memo"] = properties.fileMemo;
+    fromFile["sku_props"] = properties.fileSkuProps;
     nlohmann::ordered_json fromApi;
     fromApi["cate_props"] = properties.apiCateProps;
     fromApi["input_pids"] = properties.apiInputPids;
     fromApi["input_values"] = properties.apiInputValues;
     fromApi["prop_alias"] = properties.apiPropAlias;
+    fromApi["input_custom_cpv"] = "";
+    fromApi["cpv_memo"] = properties.apiMemo;
     fromApi["sku_props"] = properties.apiSkuProps;
     fromApi["outer_id"] = properties.outerId;
     entry["properties"]["file"] = std::move(fromFile);

@@ -168,17 +168,35 @@ constexpr struct
 } kColours[] = {{"28320", "白色"}, {"28341", "黑色"}, {"3232480", "粉红色"}, {"28324", "黄色"}},
   kSizes[] = {{"28314", "S"}, {"28315", "M"}, {"28316", "L"}};
 
+// Colours a seller typed instead of choosing them: one that fits the 16 bytes a colour note
+// may hold, one that does not (nine Chinese characters), one that mixes Latin letters and
+// Chinese characters past the limit, and a short one.
+constexpr const char* kTypedColours[] = {"天空蓝", "雾霾蓝渐变色系列款式", "Morandi灰蓝色经典款",
+                                         "奶茶色"};
+
 // Two to four colours and two or three sizes, one SKU for each pair. The first colour costs
 // the item's price and is in stock in every size, so that the item's price is its lowest SKU
 // price; the others cost more and some are sold out. Taobao maps write the size before the
-// colour; a reader puts the colour first.
+// colour; a reader puts the colour first. Two of three items add one or two colours the
+// seller typed, which the marketplace numbers with value ids of its own; every other item
+// shows a swatch image with each colour.
 void AddSkus(TItemPage& page, unsigned k)
 {
-    const size_t colours = 2 + k % 3;
+    std::vector<std::pair<std::string, std::string>> colours;
+    const size_t chosen = 2 + k % 3;
+    for (size_t c = 0; c < chosen; ++c)
+        colours.push_back({kColours[c].vid, kColours[c].name});
+    const unsigned round = k / 5;
+    for (unsigned t = 0; t < round % 3; ++t) {
+        const long long vid = 1100000000LL + page.item.id % 10000000 * 10 + t;
+        colours.push_back({N(vid), kTypedColours[(round + t) % std::size(kTypedColours)]});
+        page.customValues.push_back("1627207:" + N(vid));
+    }
+    page.colourImages = page.item.id % 2 == 0;
     const size_t sizes = 2 + (k / 5) % 2;
-    for (size_t c = 0; c < colours; ++c) {
+    for (size_t c = 0; c < colours.size(); ++c) {
         for (size_t s = 0; s < sizes; ++s) {
-            const std::string colour = std::string("1627207:") + kColours[c].vid + ";";
+            const std::string colour = "1627207:" + colours[c].first + ";";
             const std::string size = std::string("20509:") + kSizes[s].vid + ";";
             TItemPage::TSku sku;
             sku.pairs = page.item.mall ? colour + size : size + colour;
@@ -192,8 +210,8 @@ void AddSkus(TItemPage& page, unsigned k)
         // The detail document leaves out the last SKU: its quantity stays 0.
         page.skus.back().stockListed = (k / 10) % 2 == 0;
     }
-    for (size_t c = 0; c < colours; ++c)
-        page.saleValues.push_back({std::string("1627207:") + kColours[c].vid, kColours[c].name});
+    for (const auto& [vid, name] : colours)
+        page.saleValues.push_back({"1627207:" + vid, name});
     for (size_t s = 0; s < sizes; ++s)
         page.saleValues.push_back({std::string("20509:") + kSizes[s].vid, kSizes[s].name});
 }
@@ -306,6 +324,8 @@ void MakeSpecial(TItemPage& page, size_t s, int nth, std::mt19937& random)
     const auto& special = kSpecials[s];
     page.skus.clear();
     page.saleValues.clear();
+    page.customValues.clear();
+    page.colourImages = false;
     page.centPrices = false;
     page.jump = special.jump;
     if (special.jump == TItemJump::Foreign)
@@ -510,6 +530,22 @@ std::string TItemPage::SkuProps() const
     return out;
 }
 
+std::string TItemPage::ColourImageAddress(const std::string& value) const
+{
+    const bool listed = std::any_of(saleValues.begin(), saleValues.end(),
+                                    [&value](const auto& sale) { return sale.first == value; });
+    if (!colourImages || !listed || value.rfind("1627207:", 0) != 0)
+        return {};
+    return "http://img.alicdn.com/imgextra/i" + N(item.id % 4 + 1) + "/" + N(item.id) + "/colour_" +
+           value.substr(value.find(':') + 1) + ".jpg";
+}
+
+std::string TItemPage::ColourImageShown(const std::string& value) const
+{
+    const std::string address = ColourImageAddress(value);
+    return address.empty() ? address : address.substr(5) + "_30x30.jpg";
+}
+
 size_t SpecialItemCount()
 {
     return std::size(kSpecials);
@@ -606,8 +642,11 @@ std::string SalePropertyLists(const TItemPage& page)
                    "\" class=\"J_TSaleProp\">\n";
             open = pid;
         }
-        out +=
-            "<li data-value=\"" + value + "\"><a href=\"#\"><span>" + name + "</span></a></li>\n";
+        const std::string swatch = page.ColourImageShown(value);
+        out += "<li data-value=\"" + value + "\" title=\"" + name + "\"><a href=\"#\"" +
+               (swatch.empty() ? std::string()
+                               : " style=\"background:url(" + swatch + ") center no-repeat;\"") +
+               "><span>" + name + "</span></a></li>\n";
     }
     if (!open.empty())
         out += "</ul>\n";

@@ -195,6 +195,11 @@ struct TItemPage
     bool centPrices = false; // the Tmall map states each price in cents beside the yuan
     // The sale properties the page lists: (pid:vid, value name), colours first.
     std::vector<std::pair<std::string, std::string>> saleValues;
+    // The values of saleValues the seller typed (pid:vid): the marketplace gave them value ids
+    // of its own, which neither of the category's files lists.
+    std::vector<std::string> customValues;
+    // The colour values of the sale-property list carry a swatch image.
+    bool colourImages = false;
 
     TItemJump jump = TItemJump::None;
     long long jumpCode = 0; // the featured page's token or the group-buy id
@@ -234,9 +239,14 @@ struct TItemPage
     std::string DetailAddress() const;
     // The description document as served: wrapped or plain.
     std::string DescriptionDocument() const;
-    // The skuProps column a reader writes with the default options: each SKU as
-    // "price:quantity::pairs" with the colour pair first, in map order.
+    // The SKU list the page gives with the default options, before the category's
+    // sale-property file is applied: each SKU as "price:quantity::pairs" with the colour pair
+    // first, in map order.
     std::string SkuProps() const;
+    // The swatch image of a colour value as the page writes it (protocol-relative, with the
+    // thumbnail size) and the image file's own address; empty without a swatch.
+    std::string ColourImageShown(const std::string& value) const;
+    std::string ColourImageAddress(const std::string& value) const;
 };
 
 // How many items the world adds beside its lists (jumps and special prices).

@@ -1,5 +1,6 @@
 #include "world_properties.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -209,8 +210,8 @@ std::string ItemAnswer(const TItemPage& page)
                       page.province + "</state></location><num>" + N(page.quantity) +
                       "</num><outer_id>" + expected.outerId + "</outer_id><props>" + props +
                       "</props>";
-    if (!expected.apiPropAlias.empty())
-        out += "<property_alias>" + expected.apiPropAlias + "</property_alias>";
+    if (!expected.apiAnswerAlias.empty())
+        out += "<property_alias>" + expected.apiAnswerAlias + "</property_alias>";
     if (!skus.empty())
         out += "<skus>" + skus + "</skus>";
     out += "<freight_payer>" + std::string(page.freeShipping ? "seller" : "buyer") +
@@ -283,15 +284,39 @@ std::string SalePropertyFileText(long long categoryId)
     group += "]}]}";
     out += "KISSY.use(\"colorData\", " + group + ");\n</script>\n";
     out += "<div class=\"sku-group\" data-pid=\"1627207\"><ul>";
-    for (const TSaleValue& colour : kColourValues)
-        out += std::string("<li class=\"sku-item J_Alias_1627207\" value=\"1627207:") + colour.vid +
-               "\" title=\"" + colour.name + "\">" + colour.name + "</li>";
+    if (ColourListsValues(categoryId)) {
+        for (const TSaleValue& colour : kColourValues)
+            out += std::string("<li class=\"sku-item J_Alias_1627207\" value=\"1627207:") +
+                   colour.vid + "\" title=\"" + colour.name + "\">" + colour.name + "</li>";
+    }
     out += "</ul></div>\n<div class=\"sku-group\" data-pid=\"20509\"><ul>";
     for (const TSaleValue& size : kSizeValues)
         out += std::string("<li class=\"sku-item\" value=\"20509:") + size.vid + "\" title=\"" +
                size.name + "\">" + size.name + "</li>";
     out += "</ul></div>\n</body>\n</html>\n";
     return out;
+}
+
+bool ColourListsValues(long long categoryId)
+{
+    return categoryId % 2 == 0;
+}
+
+std::string CutToGbkBytes(const std::string& text, size_t maxBytes)
+{
+    size_t bytes = 0;
+    size_t at = 0;
+    while (at < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const size_t length = lead < 0x80 ? 1 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : 2;
+        // GBK writes an ASCII character in one byte and a Chinese character in two.
+        const size_t size = length == 1 ? 1 : 2;
+        if (bytes + size > maxBytes)
+            break;
+        bytes += size;
+        at += length;
+    }
+    return text.substr(0, at);
 }
 
 std::string ShownSaleName(const TItemPage& page, size_t saleIndex)
@@ -358,14 +383,77 @@ TExpectedProperties ExpectedProperties(const TItemPage& page)
     expected.apiCateProps = (listedBrand ? brandPair : std::string()) + fabricPairs + salePairs;
     expected.apiInputPids = expected.fileInputPids;
     expected.apiInputValues = expected.fileInputValues;
+    const auto isTyped = [&page](const std::string& pair) {
+        return std::find(page.customValues.begin(), page.customValues.end(), pair) !=
+               page.customValues.end();
+    };
+    // The aliases the page shows, the seller's typed values with their names among them.
+    std::vector<std::pair<std::string, std::string>> aliases; // (pid:vid, name)
     for (size_t i = 0; i < page.saleValues.size(); ++i) {
         const std::string shown = ShownSaleName(page, i);
-        if (shown != page.saleValues[i].second)
-            expected.propAlias += page.saleValues[i].first + ":" + shown + ";";
+        if (isTyped(page.saleValues[i].first) || shown != page.saleValues[i].second)
+            aliases.push_back({page.saleValues[i].first, shown});
     }
-    expected.apiPropAlias = expected.propAlias;
-    if (!expected.apiPropAlias.empty())
-        expected.apiPropAlias.pop_back();
+    const bool openColours = !ColourListsValues(cid);
+    const auto join = [](const std::vector<std::string>& entries) {
+        std::string out;
+        for (const std::string& entry : entries)
+            out += (out.empty() ? "" : ";") + entry;
+        return out;
+    };
+    std::vector<std::string> apiAlias;
+    std::vector<std::string> apiKeptAlias;
+    std::vector<std::string> apiMemo;
+    std::vector<std::string> fileAlias;
+    std::vector<std::string> fileCustom;
+    std::vector<std::string> fileMemo;
+    // Typed values become -1001, -1002, ... in page order; where the category's file lists
+    // the colour values they leave every column instead (empty replacement).
+    std::vector<std::pair<std::string, std::string>> renumbered;
+    long long nextCustom = -1001;
+    for (const auto& [pair, name] : aliases) {
+        const std::string entry = pair + ":" + name;
+        apiAlias.push_back(entry);
+        const bool colour = pair.rfind("1627207:", 0) == 0;
+        // A category whose file lists no colour values takes no colour aliases: the alias is
+        // kept as a note of at most 16 bytes.
+        if (colour && openColours)
+            apiMemo.push_back(pair + ":" + CutToGbkBytes(name, 16));
+        else
+            apiKeptAlias.push_back(entry);
+        if (isTyped(pair)) {
+            const std::string custom = "1627207:" + N(nextCustom--);
+            renumbered.push_back({pair + ";", openColours ? custom + ";" : std::string()});
+            if (openColours)
+                fileCustom.push_back(custom + ":" + CutToGbkBytes(name, 16));
+        } else if (colour && openColours) {
+            fileMemo.push_back(pair + ":" + CutToGbkBytes(name, 16));
+        } else {
+            fileAlias.push_back(entry);
+        }
+    }
+    const auto renumber = [&renumbered](std::string text) {
+        for (const auto& [from, to] : renumbered) {
+            for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+                // Only whole pairs: after a ";" or the SKU's merchant code ":".
+                if (at == 0 || text[at - 1] == ';' || text[at - 1] == ':') {
+                    text.replace(at, from.size(), to);
+                    at += to.size();
+                } else {
+                    at += from.size();
+                }
+            }
+        }
+        return text;
+    };
+    expected.fileCateProps = renumber(expected.fileCateProps);
+    expected.filePropAlias = join(fileAlias);
+    expected.fileCustomValues = join(fileCustom);
+    expected.fileMemo = join(fileMemo);
+    expected.fileSkuProps = renumber(page.SkuProps());
+    expected.apiAnswerAlias = join(apiAlias);
+    expected.apiPropAlias = join(apiKeptAlias);
+    expected.apiMemo = join(apiMemo);
     for (size_t i = 0; i < page.skus.size(); ++i) {
         const TItemPage::TSku& sku = page.skus[i];
         expected.apiSkuProps += PriceWithCents(sku.cents) + ":" + N(SkuQuantity(page, sku)) + ":" +

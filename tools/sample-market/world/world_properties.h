@@ -42,19 +42,36 @@ std::string AttributeList(const TItemPage& page);
 // The name a sale value shows on the item page: its alias where the seller gave one.
 std::string ShownSaleName(const TItemPage& page, size_t saleIndex);
 
-// What a correct reader makes of an item's properties, by where they came from.
+// Whether the category's sale-property file lists the colour values; where it lists none the
+// seller types the colours (the file still carries the marketplace's colour data).
+bool ColourListsValues(long long categoryId);
+
+// The text cut to at most maxBytes bytes of its GBK form (a Chinese character counts two),
+// never inside a character; UTF-8 in and out.
+std::string CutToGbkBytes(const std::string& text, size_t maxBytes);
+
+// What a correct reader makes of an item's properties, by where they came from. The sale
+// values end as the category's sale-property file accepts them: a value the seller typed
+// becomes a user-defined value (pid:-1001, -1002, ... in every column that names it) where
+// the file lists no values of its property, and leaves every column where it does; an alias
+// of a property whose file entry takes none becomes a value note.
 struct TExpectedProperties
 {
     std::string fileCateProps; // from the page and the category's property file
     std::string fileInputPids;
     std::string fileInputValues;
+    std::string filePropAlias;    // the aliases the page shows (pid:vid:alias) that remain
+    std::string fileCustomValues; // input_custom_cpv
+    std::string fileMemo;         // cpv_memo
+    std::string fileSkuProps;
     std::string apiCateProps; // from the open platform's answer
     std::string apiInputPids;
     std::string apiInputValues;
-    std::string apiPropAlias;
+    std::string apiAnswerAlias; // the property_alias the gateway answers
+    std::string apiPropAlias;   // the propAlias column the answer gives
+    std::string apiMemo;
     std::string apiSkuProps; // the SKU entries with their merchant codes
     std::string outerId;     // the item's merchant code
-    std::string propAlias;   // the aliases the page shows (pid:vid:alias;)
 };
 TExpectedProperties ExpectedProperties(const TItemPage& page);
 

@@ -50,10 +50,14 @@ bool PropertiesFromApi(TItemContext& item, TItemPropertyService& service, TApiWo
     bool called = false;
     for (;;) {
         if (state.key.appKey.isEmpty()) {
-            const TKeyClaim claim = rotation ? rotation->NextAppKey() : TKeyClaim{};
+            const TKeyClaim claim =
+                rotation ? rotation->NextAppKey() : TKeyClaim{TTakeResult::NoneLeft, {}, {}};
             if (claim.result != TTakeResult::Taken) {
-                if (!called)
-                    log(TWorkerLog::Of(TWorkerEvent::NoSpareApiKeys));
+                // A pool that could not be read says why, not only that no pair is left.
+                if (!called || claim.result == TTakeResult::Failed)
+                    log(TWorkerLog::WithText(TWorkerEvent::NoSpareApiKeys,
+                                             claim.result == TTakeResult::Failed ? claim.error
+                                                                                 : QString()));
                 break;
             }
             state.key = claim.key;
@@ -126,7 +130,9 @@ bool UpdateItemProperties(TItemContext& item)
             item.Log(TWorkerLog::Of(TWorkerEvent::PropertiesUpdated));
         }
     }
-    if (!record.ApiAnswered) {
+    // The files serve whenever the open platform gave no properties (also when it answered
+    // the item without any).
+    if (cateProps.isEmpty()) {
         const QString& categoryId = record[F::cid];
         if (itemProperties && settings.Bool(TOption::IsPropsFile) && !categoryId.isEmpty()) {
             const TResult<TPropertyFileAnswer> file = service->PropertyFiles().Get(

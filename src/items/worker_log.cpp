@@ -230,7 +230,8 @@ QString WorkerLogText(const TWorkerLog& log, TLogTarget where, const QString& ti
                u" 继续下载的宝贝将没有属性，请选择另外一种下载商品属性的方式：“下载类目下所有"
                u"属性自动匹配方式”，确保商品仍然有属性！";
     case TWorkerEvent::NoSpareApiKeys:
-        return u" 没有可用的备用App参数，请通过“选项->备用”中设置！"_s;
+        return u" 没有可用的备用App参数，请通过“选项->备用”中设置！"_s +
+               (log.text.isEmpty() ? QString() : u"\r\n"_s + time + u" " + log.text);
     case TWorkerEvent::PropertySourceSwitching:
         return u" 通过“"_s + log.text + u"”下载属性文件失败，原因：" + log.detail + u"\r\n" + time +
                u" 正在切换到“" + log.next + u"”下载属性文件...";

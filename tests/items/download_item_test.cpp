@@ -630,7 +630,8 @@ TEST_F(DownloadItemTest, RealPagesReadAsTheyShow)
 
 } // namespace
 
-// Lines that go on after a line break repeat the line's time there.
+// Lines that go on after a line break repeat the line's time there; a spare pair that cannot
+// be taken says why.
 TEST(WorkerLogTest, ContinuedLinesRepeatTheTime)
 {
     const QString time = u"2026-12-13 10:00:00"_s;
@@ -646,6 +647,8 @@ TEST(WorkerLogTest, ContinuedLinesRepeatTheTime)
          u"错误\r\n"_s + time + u" 切换到下一组备用App参数"},
         {TWorkerLog::WithText(TWorkerEvent::ApiGivenUp, u"错误"_s),
          u"错误"_s + time + u" 继续下载的宝贝将没有属性"},
+        {TWorkerLog::WithText(TWorkerEvent::NoSpareApiKeys, u"密码库无法读取"_s),
+         u"中设置！\r\n"_s + time + u" 密码库无法读取"},
         {TWorkerLog::SourceSwitching(u"淘宝服务器"_s, u"超时"_s, u"星禾服务器"_s),
          u"原因：超时\r\n"_s + time + u" 正在切换到“星禾服务器”下载属性文件..."},
     };

@@ -127,6 +127,18 @@ TSourceAnswer JudgeSaleFile(const TPageResult& page, QString& message)
     return TSourceAnswer::Good;
 }
 
+// The maker's property-file server: path on the server of the settings, "isup=1" asking it to
+// refresh its copy first.
+TPropertySource MakerServerSource(QString server, QStringView path, bool refresh, int retries)
+{
+    while (server.endsWith(u'/'))
+        server.chop(1);
+    QString address = server + path + u'?';
+    if (refresh)
+        address += u"isup=1&"_s;
+    return {u"星禾服务器"_s, address + u"cid="_s, retries, false};
+}
+
 } // namespace
 
 TPropertyFileOptions SalePropertyFileOptionsFrom(const TSettings& settings,
@@ -136,16 +148,10 @@ TPropertyFileOptions SalePropertyFileOptionsFrom(const TSettings& settings,
     TPropertyFileOptions options;
     options.cacheFolder = cacheFolder;
     options.force = settings.Int(TOption::ForceIndex2) == 1;
-    if (settings.Bool(TOption::IsDownItemCat21) && !serverAddress.isEmpty()) {
-        QString address = serverAddress;
-        while (address.endsWith(u'/'))
-            address.chop(1);
-        address += u"/tbcat2.aspx?"_s;
-        if (settings.Bool(TOption::IsUpdateBeforeDown2))
-            address += u"isup=1&"_s;
-        options.sources.append({u"星禾服务器"_s, address + u"cid="_s,
-                                settings.Int(TOption::CatFileRetryCount21), false});
-    }
+    if (settings.Bool(TOption::IsDownItemCat21) && !serverAddress.isEmpty())
+        options.sources.append(MakerServerSource(serverAddress, u"/tbcat2.aspx",
+                                                 settings.Bool(TOption::IsUpdateBeforeDown2),
+                                                 settings.Int(TOption::CatFileRetryCount21)));
     if (settings.Bool(TOption::IsDownItemCat22))
         options.sources.append(
             {u"淘宝服务器"_s,
@@ -172,16 +178,10 @@ TPropertyFileOptions PropertyFileOptionsFrom(const TSettings& settings, const QS
              ExpandHosts(
                  u"http://dev.open.⟨market⟩.com/api_tool/props/ajaxProps.php?action=props&cid="),
              settings.Int(TOption::CatFileRetryCount2), true});
-    if (settings.Bool(TOption::IsDownItemCat3) && !serverAddress.isEmpty()) {
-        QString address = serverAddress;
-        while (address.endsWith(u'/'))
-            address.chop(1);
-        address += u"/cat.aspx?"_s;
-        if (settings.Bool(TOption::IsUpdateBeforeDown))
-            address += u"isup=1&"_s;
-        options.sources.append({u"星禾服务器"_s, address + u"cid="_s,
-                                settings.Int(TOption::CatFileRetryCount3), false});
-    }
+    if (settings.Bool(TOption::IsDownItemCat3) && !serverAddress.isEmpty())
+        options.sources.append(MakerServerSource(serverAddress, u"/cat.aspx",
+                                                 settings.Bool(TOption::IsUpdateBeforeDown),
+                                                 settings.Int(TOption::CatFileRetryCount3)));
     return options;
 }
 

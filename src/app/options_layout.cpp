@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "app/finish_tasks.h"
 #include "support/money.h"
 
 using namespace Qt::StringLiterals;
@@ -121,8 +122,7 @@ constexpr const char16_t* kNamingModes = u"保留原名|宝贝标题|宝贝编�
 
 // The controls and captions the window's Parts give; the rest fall back to their key.
 constexpr TLookRow kLookRows[] = {
-    {TOption::FinishTask, u"TaskCbb", u"下载完成后", kGroupFinish,
-     u"未选择|自动关闭软件|关闭计算机|重启计算机|注销用户名|锁定计算机|计算机待机|计算机休眠"},
+    {TOption::FinishTask, u"TaskCbb", u"下载完成后", kGroupFinish}, // items: the finish tasks
     {TOption::LapseTips, u"Chk_Lapse", u"执行任务前", kGroupFinish},
     {TOption::LapseTime, u"LapseTimeEdt", u"秒进行倒计时提示", kGroupFinish},
     {TOption::SoundTips, u"chk_Soundtips", u"下载完成声音提示", kGroupFinish},
@@ -287,6 +287,10 @@ TOptionLook OptionLook(const TOptionDef& def)
         if (row->items)
             look.items = QString::fromUtf16(row->items).split(u'|');
         look.flags = row->flags;
+    }
+    if (def.id == TOption::FinishTask) {
+        for (int task = 0; task < kFinishTaskCount; ++task)
+            look.items << FinishTaskText(task);
     }
     if (look.items.isEmpty() && IsSmallIndex(def))
         look.items = NumberedItems(def);

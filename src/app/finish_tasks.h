@@ -6,13 +6,14 @@
 #include <QPointer>
 #include <QString>
 
+#include "app/finish_windows.h"
+
 class QWidget;
 
 namespace shopharvest {
 
 struct TJobSummary;
 class TFrontend;
-class TFinishTipsFrm;
 class TSettings;
 class TSoundPlayer;
 class TSystemActions;

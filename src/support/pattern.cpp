@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
-#include <QHash>
 
 #include "support/balanced_block.h"
 #include "support/text.h"
@@ -96,6 +99,16 @@ std::optional<TLiteralSpan> LiteralSpanOf(QStringView pattern)
     return span;
 }
 
+// Hashes a pattern's characters, whether held or only viewed.
+struct TPatternHash
+{
+    using is_transparent = void;
+    size_t operator()(std::u16string_view text) const noexcept
+    {
+        return std::hash<std::u16string_view>{}(text);
+    }
+};
+
 struct TCompiledPattern
 {
     std::unique_ptr<pcre2_code, TCodeDeleter> code;
@@ -107,7 +120,10 @@ struct TCompiledPattern
 // per-thread cache needs no lock and each worker sees the same few hundred patterns.
 struct TThreadPatterns
 {
-    QHash<QString, std::shared_ptr<const TCompiledPattern>> cache;
+    // Looked up by the pattern's characters as they are given, without copying them.
+    std::unordered_map<std::u16string, std::shared_ptr<const TCompiledPattern>, TPatternHash,
+                       std::equal_to<>>
+        cache;
     std::unique_ptr<pcre2_match_context, TMatchContextDeleter> context;
     std::unique_ptr<pcre2_jit_stack, TJitStackDeleter> jitStack;
 
@@ -139,9 +155,9 @@ QString ErrorText(int code)
 std::shared_ptr<const TCompiledPattern> Compile(QStringView pattern)
 {
     TThreadPatterns& patterns = ThreadPatterns();
-    const QString key = pattern.toString();
-    if (auto found = patterns.cache.constFind(key); found != patterns.cache.constEnd())
-        return found.value();
+    const std::u16string_view key(pattern.utf16(), size_t(pattern.size()));
+    if (const auto found = patterns.cache.find(key); found != patterns.cache.end())
+        return found->second;
 
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
@@ -153,7 +169,7 @@ std::shared_ptr<const TCompiledPattern> Compile(QStringView pattern)
         throw TPatternError(QStringLiteral("Pattern error: %1 at offset %2 of \"%3\"")
                                 .arg(ErrorText(errorCode))
                                 .arg(errorOffset)
-                                .arg(key));
+                                .arg(pattern));
     }
     pcre2_jit_compile(code, PCRE2_JIT_COMPLETE); // without JIT the interpreter still matches
     auto compiled = std::make_shared<TCompiledPattern>();
@@ -163,7 +179,7 @@ std::shared_ptr<const TCompiledPattern> Compile(QStringView pattern)
 
     if (patterns.cache.size() >= kCacheLimit)
         patterns.cache.clear();
-    patterns.cache.insert(key, compiled);
+    patterns.cache.emplace(std::u16string(key), compiled);
     return compiled;
 }
 

@@ -107,6 +107,13 @@ constexpr TControlRow kControlTable[] = {
     {"DeleteRepeatBabyLinkMI", {E, D, D, E, E}},
 };
 
+QPushButton* NamedButton(const QString& caption, const QString& name, QWidget* parent)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    return button;
+}
+
 // The folder part of a save-file path as typed, with either separator.
 QString SaveFileFolder(const QString& saveFile)
 {
@@ -225,12 +232,9 @@ QWidget* TMainFrm::CreateTopPanel()
     keyLabel->setBuddy(m_keyEdt);
     connect(m_keyEdt, &QLineEdit::textChanged, this, &TMainFrm::KeyEdtChange);
 
-    m_downListBtn = new QPushButton(u"&D下载列表"_s, panel);
-    m_downListBtn->setObjectName(u"DownListBtn"_s);
-    m_addBtn = new QPushButton(u"&A添加宝贝"_s, panel);
-    m_addBtn->setObjectName(u"AddBtn"_s);
-    m_clearBtn = new QPushButton(u"&Q清空列表"_s, panel);
-    m_clearBtn->setObjectName(u"ClearBtn"_s);
+    m_downListBtn = NamedButton(u"&D下载列表"_s, u"DownListBtn"_s, panel);
+    m_addBtn = NamedButton(u"&A添加宝贝"_s, u"AddBtn"_s, panel);
+    m_clearBtn = NamedButton(u"&Q清空列表"_s, u"ClearBtn"_s, panel);
     connect(m_downListBtn, &QPushButton::clicked, this, &TMainFrm::DownListBtnClick);
     connect(m_addBtn, &QPushButton::clicked, this, &TMainFrm::AddBtnClick);
     connect(m_clearBtn, &QPushButton::clicked, this, &TMainFrm::ClearBtnClick);
@@ -307,19 +311,13 @@ QWidget* TMainFrm::CreateDownloadPage()
     m_saveFileEdt->setObjectName(u"EdtSaveFile"_s);
     saveLabel->setBuddy(m_saveFileEdt);
     connect(m_saveFileEdt, &QLineEdit::textChanged, this, &TMainFrm::EdtSaveFileChange);
-    m_visBtn = new QPushButton(u"&B浏览"_s, page);
-    m_visBtn->setObjectName(u"VisBtn"_s);
+    m_visBtn = NamedButton(u"&B浏览"_s, u"VisBtn"_s, page);
     connect(m_visBtn, &QPushButton::clicked, this, &TMainFrm::VisBtnClick);
-    m_downBabyBtn = new QPushButton(u"&L下载宝贝"_s, page);
-    m_downBabyBtn->setObjectName(u"DownBabyBtn"_s);
-    m_pauseBtn = new QPushButton(kPauseCaption, page);
-    m_pauseBtn->setObjectName(u"PauseBtn"_s);
-    m_stopBtn = new QPushButton(u"&S停止"_s, page);
-    m_stopBtn->setObjectName(u"StopBtn"_s);
-    m_minBtn = new QPushButton(u"&M最小化"_s, page);
-    m_minBtn->setObjectName(u"MinBtn"_s);
-    m_closeBtn = new QPushButton(u"&E退出软件"_s, page);
-    m_closeBtn->setObjectName(u"CloseBtn"_s);
+    m_downBabyBtn = NamedButton(u"&L下载宝贝"_s, u"DownBabyBtn"_s, page);
+    m_pauseBtn = NamedButton(kPauseCaption, u"PauseBtn"_s, page);
+    m_stopBtn = NamedButton(u"&S停止"_s, u"StopBtn"_s, page);
+    m_minBtn = NamedButton(u"&M最小化"_s, u"MinBtn"_s, page);
+    m_closeBtn = NamedButton(u"&E退出软件"_s, u"CloseBtn"_s, page);
     connect(m_downBabyBtn, &QPushButton::clicked, this, &TMainFrm::DownBabyBtnClick);
     connect(m_pauseBtn, &QPushButton::clicked, this, [this] { m_controller->PauseOrContinue(); });
     connect(m_stopBtn, &QPushButton::clicked, this, [this] { m_controller->StopJob(); });

@@ -112,8 +112,9 @@ private:
 
     const TPropValue* FindValue(const QString& pid, const QString& text) const
     {
-        for (const TPropValue& value : m_file.values) {
-            if (value.pid == pid && (value.nameAlias == text || value.name == text))
+        for (const qsizetype at : m_file.valuesOfProp.value(pid)) {
+            const TPropValue& value = m_file.values[at];
+            if (value.nameAlias == text || value.name == text)
                 return &value;
         }
         return nullptr;
@@ -121,9 +122,8 @@ private:
 
     const TPropValue* OtherValue(const QString& pid) const
     {
-        for (const TPropValue& value : m_file.values) {
-            if (value.pid != pid)
-                continue;
+        for (const qsizetype at : m_file.valuesOfProp.value(pid)) {
+            const TPropValue& value = m_file.values[at];
             for (QStringView other : {u"其他", u"其它", u"other"}) {
                 if (value.name.contains(other) || value.nameAlias.contains(other))
                     return &value;
@@ -345,6 +345,7 @@ TResult<TPropertyFile> ParsePropertyFile(QStringView text)
             continue;
         file.values.append({Member(object, "pid"), Member(object, "vid"), Member(object, "name"),
                             Member(object, "name_alias")});
+        file.valuesOfProp[file.values.last().pid].append(file.values.size() - 1);
     }
     return file;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -38,6 +39,9 @@ struct TPropertyFile
 {
     QList<TItemProp> props;
     QList<TPropValue> values;
+    // The positions in values of each property's values, in file order: a large category's
+    // file has thousands of values, and every attribute line of every item looks some up.
+    QHash<QString, QList<qsizetype>> valuesOfProp;
 };
 
 // The property file of a text; a text without properties gives an empty file, a property

@@ -50,6 +50,8 @@ qsizetype PairsStart(QStringView entry)
     return at + 1;
 }
 
+// The ";"-separated pieces of a SKU's pairs or of a property string ("pid:vid:text;"), each
+// keeping its ";".
 QStringList PairsOf(QStringView pairs)
 {
     QStringList list;
@@ -242,15 +244,6 @@ QList<std::pair<QString, QString>> SkuObjects(QStringView text)
     return objects;
 }
 
-// Entries of a property string ("pid:vid:text;" each), each keeping its ";".
-QStringList PropertyEntries(QStringView text)
-{
-    QStringList entries;
-    for (QStringView piece : text.split(u';', Qt::SkipEmptyParts))
-        entries.append(piece.toString() + u';');
-    return entries;
-}
-
 // The "pid:vid" of a property entry.
 QString PairOfEntry(QStringView entry)
 {
@@ -260,7 +253,7 @@ QString PairOfEntry(QStringView entry)
 void DropEntries(QString& text, const std::function<bool(const QString& entry)>& drop)
 {
     QString kept;
-    for (const QString& entry : PropertyEntries(text)) {
+    for (const QString& entry : PairsOf(text)) {
         if (!drop(entry))
             kept += entry;
     }
@@ -714,12 +707,12 @@ TStatus ApplySalePropertyFileAliases(QStringView fileText, TDetailVar& record)
             return found;
         };
 
-        for (const QString& entry : PropertyEntries(alias)) {
+        for (const QString& entry : PairsOf(alias)) {
             const TLookup found = lookUp(entry);
             if (found.known && found.sameName && !known.contains(entry))
                 known += entry;
         }
-        QStringList customEntries = PropertyEntries(custom);
+        QStringList customEntries = PairsOf(custom);
         for (qsizetype i = customEntries.size() - 1; i >= 0; --i) {
             const TLookup found = lookUp(customEntries[i]);
             if (!found.known)
@@ -729,7 +722,7 @@ TStatus ApplySalePropertyFileAliases(QStringView fileText, TDetailVar& record)
             if (!found.missing)
                 customEntries.removeAt(i);
         }
-        const QStringList same = PropertyEntries(known);
+        const QStringList same = PairsOf(known);
         DropEntries(alias, [&same](const QString& entry) { return same.contains(entry); });
         for (const QString& entry : customEntries) {
             const QString pair = PairOfEntry(entry);
@@ -774,7 +767,7 @@ void FixSalePropertyValues(TDetailVar& record, const TSkuOptions& options)
         std::map<QString, int> nextId;
         QStringList replaced;
         QString kept;
-        for (const QString& entry : PropertyEntries(alias)) {
+        for (const QString& entry : PairsOf(alias)) {
             const QString pair = PairOfEntry(entry);
             const QString pid = PidOf(pair);
             const QString vid = pair.mid(pid.size() + 1);
@@ -831,7 +824,7 @@ void FixSalePropertyValues(TDetailVar& record, const TSkuOptions& options)
                 return false;
             if (info->hasColourData) {
                 const QString note = RemoveTrailing(entry, u';');
-                if (!PropertyEntries(memo).contains(note + u';'))
+                if (!PairsOf(memo).contains(note + u';'))
                     memo += note + u';';
             }
             return true;
@@ -842,7 +835,7 @@ void FixSalePropertyValues(TDetailVar& record, const TSkuOptions& options)
     if (!custom.isEmpty()) {
         QStringList fixedPairs;
         QString kept;
-        for (const QString& entry : PropertyEntries(custom)) {
+        for (const QString& entry : PairsOf(custom)) {
             const QString pair = PairOfEntry(entry);
             const TSaleAllowInfo* info = FindSaleProperty(file, PidOf(pair));
             if (info && !info->hasNoValues) {
@@ -872,7 +865,7 @@ void FixSalePropertyValues(TDetailVar& record, const TSkuOptions& options)
 
     if (!memo.isEmpty()) {
         QString cut;
-        for (const QString& entry : PropertyEntries(memo)) {
+        for (const QString& entry : PairsOf(memo)) {
             const QString pair = PairOfEntry(entry);
             if (pair.isEmpty()) {
                 cut += entry;

@@ -21,6 +21,10 @@ inline void PrintTo(const QStringList& list, std::ostream* os)
 
 using namespace Qt::StringLiterals;
 
+// The id of a run that no longer lives (no lease of that name exists): rows it took wait again
+// at the next start.
+inline const QString kEndedRun = QStringLiteral("ended-run");
+
 #include <QCoreApplication>
 
 // Qt SQL, processes and event loops want an application object; the tests make one once.

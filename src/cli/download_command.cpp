@@ -12,6 +12,7 @@
 #include "output/seller_tool_layout.h"
 #include "rules/rule_random.h"
 #include "rules/rule_steps.h"
+#include "sources/address_entry.h"
 #include "store/item_store.h"
 
 namespace shopharvest {
@@ -168,10 +169,22 @@ int RunDownload(TCliContext& context)
         frontend.FinishProgress();
     };
 
-    for (const QString& address : std::as_const(arguments.addresses)) {
-        if (interrupted)
-            break;
-        if (!controller.StartListJob(address, arguments.saveFile))
+    const QStringList& addresses = arguments.addresses;
+    for (qsizetype next = 0; next < addresses.size() && !interrupted;) {
+        // Item addresses in a row go into the item list together, in one transaction.
+        QStringList items;
+        for (; next < addresses.size(); ++next) {
+            const TAddressEntry entry = ReadAddressEntry(addresses[next]);
+            if (!entry.refusal.isEmpty() || entry.kind != AddressKind::kSingleItem)
+                break;
+            items.append(addresses[next]);
+        }
+        if (!items.isEmpty()) {
+            if (!controller.AddItemAddresses(items, arguments.saveFile))
+                return kExitFailed;
+            continue;
+        }
+        if (!controller.StartListJob(addresses[next++], arguments.saveFile))
             return kExitFailed;
         runToEnd();
     }
@@ -215,8 +228,7 @@ int RunDownload(TCliContext& context)
                     context.out << "  " << link << '\n';
             }
             if (!summary.writerError.isEmpty())
-                context.out << "the save file could not be written: " << summary.writerError
-                            << '\n';
+                context.out << "the rows could not be written: " << summary.writerError << '\n';
         } else {
             context.out << "no item was downloaded\n";
         }

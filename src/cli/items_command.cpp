@@ -6,6 +6,7 @@
 #include "cli/cli_settings.h"
 #include "cli/commands.h"
 #include "sources/address_entry.h"
+#include "output/save_file.h"
 #include "store/item_store.h"
 #include "store/store_messages.h"
 
@@ -29,7 +30,7 @@ const QString kItemsUsage = QStringLiteral(
     "  dedupe --by K    delete rows repeating the link (K = link) or the name (K = name) of a\n"
     "                   row with a lower ID, over every save file\n"
     "  delete ID...     delete the rows with these IDs\n"
-    "  release          make the rows taken by an item job wait again\n"
+    "  release          make the rows taken by item jobs that no longer run wait again\n"
     "  add ADDRESS...   add single items by their addresses (as the add-items box does); every\n"
     "                   address must be an item address, or nothing is added\n\n"
     "Options:\n"
@@ -238,6 +239,11 @@ int RunItems(TCliContext& context)
     if (const QString error = ParseItemsArguments(context.args, options); !error.isEmpty())
         return context.UsageError(error);
 
+    if (options.saveFile) {
+        if (const QString refusal = SaveFileNameRefusal(*options.saveFile); !refusal.isEmpty())
+            return Fail(context, refusal);
+    }
+
     TItemStore store(TItemDatabase::DatabasePathIn(context.home));
     if (!OpenCliStore(context, store, options.keepLeftovers, u"items"_s))
         return kExitFailed;
@@ -264,7 +270,7 @@ int RunItems(TCliContext& context)
         return Report(context, store.List().DeleteRows(options.ids), "deleted",
                       QStringLiteral("deleted %1 rows"));
     case TAction::Release:
-        return Report(context, store.List().ReleaseTakenRows(), "released",
+        return Report(context, store.List().ReleaseRowsOfEndedRuns(), "released",
                       QStringLiteral("released %1 rows"));
     case TAction::Add:
         return AddItems(context, store.List(), options);

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include <QDir>
+
 #include "engine/run_control.h"
 #include "engine/worker.h"
 #include "items/property_service.h"
@@ -51,7 +53,7 @@ void TItemJob::RunItemWorker(TMyThread& worker)
         TTakenRow row;
         {
             QMutexLocker gate(&m_nextRowGate);
-            row = m_list.TakeNextRow(m_options.saveFile, m_options.keywords);
+            row = m_list.TakeNextRow(m_options.saveFile, m_options.keywords, m_options.runId);
         }
         if (row.result == TTakeResult::NoneLeft)
             break;
@@ -137,8 +139,10 @@ bool TItemJob::Attempt(TMyThread& worker, TItemAttempt& attempt, TApiWorkerState
     }
     Log(worker, TWorkerLog::Of(TWorkerEvent::ItemWriting));
     QString handOverError;
-    if (!HandOver(attempt.rowId, record.RowText, handOverError)) {
+    if (!HandOver(attempt, record.RowText, handOverError)) {
+        // Nothing more reaches the save file in this run: no further attempt.
         attempt.message = handOverError;
+        attempt.retryAllowed = false;
         return false;
     }
     Log(worker, TWorkerLog::Of(TWorkerEvent::ItemSucceeded));
@@ -172,14 +176,14 @@ void TItemJob::ReleaseDownloadGate()
     m_downloadGate.unlock();
 }
 
-bool TItemJob::HandOver(qint64 rowId, const QString& row, QString& error)
+bool TItemJob::HandOver(const TItemAttempt& attempt, const QString& row, QString& error)
 {
     QWriteLocker lock(&m_engineLock);
     if (!m_writerAlive) {
         error = m_writerError;
         return false;
     }
-    m_buffer.append({rowId, row});
+    m_buffer.append({attempt.rowId, attempt.link, row});
     ++m_rowsWritten;
     m_bufferChanged.wakeAll();
     return true;
@@ -188,8 +192,9 @@ bool TItemJob::HandOver(qint64 rowId, const QString& row, QString& error)
 void TItemJob::RunWriter(TMyThread& worker, TSaveFileWriter& file)
 {
     TSaveBatches batches(m_list.Database());
+    const QString fileId = file.Identity();
     for (;;) {
-        QList<std::pair<qint64, QString>> batch;
+        QList<THandedRow> batch;
         {
             QWriteLocker lock(&m_engineLock);
             while (m_buffer.isEmpty() && !m_allDone &&
@@ -199,20 +204,28 @@ void TItemJob::RunWriter(TMyThread& worker, TSaveFileWriter& file)
                 break;
             batch.swap(m_buffer);
         }
-        QStringList rows;
+        QByteArray bytes;
         QList<TSaveBatches::TRow> recorded;
-        rows.reserve(batch.size());
-        for (const auto& [rowId, row] : std::as_const(batch)) {
-            rows.append(row);
-            recorded.append({rowId, TSaveFileWriter::RowBytes(row)});
+        recorded.reserve(batch.size());
+        for (const THandedRow& handed : std::as_const(batch)) {
+            recorded.append({handed.rowId, TSaveFileWriter::RowBytes(handed.row)});
+            bytes.append(recorded.last().bytes);
         }
-        // Recorded first, so that a run killed between the append and the rows' deletion
-        // leaves them in the file or in the list, never in both (settled at the next start).
+        // Recorded first, with what is written, so that a run killed between the append and
+        // the rows' deletion leaves them in the file or in the list, never in both (settled
+        // at the next start).
         TStatusOf<TSaveFileError> appended;
-        if (const TStatus begun = batches.Begin(m_options.saveFile, file.End(), recorded); !begun)
-            appended = Fail(TSaveFileError::Io, begun.ErrorText());
-        else if (appended = file.Append(rows); !appended)
-            (void)batches.Cancel(m_options.saveFile);
+        if (const TStatus begun =
+                batches.Begin(m_options.runId, m_options.saveFile, fileId, file.End(), recorded);
+            !begun) {
+            appended = Fail(TSaveFileError::Io,
+                            u"无法在宝贝列表数据库“"_s +
+                                QDir::toNativeSeparators(m_list.Database().Path()) +
+                                u"”中记录要写入保存文件的宝贝（"_s + begun.ErrorText() +
+                                u"），下载停止；未写入的宝贝仍在宝贝列表中。"_s);
+        } else if (appended = file.AppendBytes(bytes); !appended) {
+            (void)batches.Cancel(m_options.runId, m_options.saveFile);
+        }
         if (!appended) {
             const QString error = appended.ErrorText();
             // The rows stay in the item list (still taken); the job's end gives them back.
@@ -220,8 +233,11 @@ void TItemJob::RunWriter(TMyThread& worker, TSaveFileWriter& file)
             QWriteLocker lock(&m_engineLock);
             m_writerAlive = false;
             m_writerError = error;
-            const int lost = int(batch.size() + m_buffer.size());
+            batch.append(m_buffer);
             m_buffer.clear();
+            for (const THandedRow& handed : std::as_const(batch))
+                m_failedLinks.append(handed.link);
+            const int lost = int(batch.size());
             m_rowsWritten -= lost;
             m_itemsFailed += lost;
             worker.SetMessageText(error);
@@ -229,10 +245,10 @@ void TItemJob::RunWriter(TMyThread& worker, TSaveFileWriter& file)
         }
         // Only now is the item safe in the save file. Rows that cannot leave the list now are
         // tried again at the job's end, so that a later run does not write them twice.
-        if (const TStatus done = batches.Complete(m_options.saveFile); !done) {
+        if (const TStatus done = batches.Complete(m_options.runId, m_options.saveFile); !done) {
             QWriteLocker lock(&m_engineLock);
-            for (const auto& [rowId, row] : std::as_const(batch))
-                m_rowsLeftInList.append(rowId);
+            for (const THandedRow& handed : std::as_const(batch))
+                m_rowsLeftInList.append(handed.rowId);
         }
     }
     file.Close();

@@ -25,6 +25,7 @@ class TSettings;
 
 struct TItemJobOptions
 {
+    QString runId; // the run's lease (TRunLease): the rows and save batches it owns
     QString saveFile;
     QString keywords;
     int workers = 1;
@@ -76,7 +77,7 @@ private:
     bool Attempt(TMyThread& worker, TItemAttempt& attempt, TApiWorkerState& apiState);
     bool TakeDownloadGate(TMyThread& worker);
     void ReleaseDownloadGate();
-    bool HandOver(qint64 rowId, const QString& row, QString& error);
+    bool HandOver(const TItemAttempt& attempt, const QString& row, QString& error);
     void Log(TMyThread& worker, const TWorkerLog& line);
 
     TItemList& m_list;
@@ -100,7 +101,13 @@ private:
     bool m_completedNormally = false;
     bool m_writerAlive = true;
     QString m_writerError;
-    QList<std::pair<qint64, QString>> m_buffer; // rows handed over, not yet in the file
+    struct THandedRow
+    {
+        qint64 rowId = 0;
+        QString link;
+        QString row;
+    };
+    QList<THandedRow> m_buffer; // rows handed over, not yet in the file
     QStringList m_failedLinks;
     QList<qint64> m_rowsLeftInList;
 

@@ -9,12 +9,38 @@
 #include "jobs/settings_save.h"
 #include "store/item_list.h"
 #include "store/item_store.h"
+#include "store/run_lease.h"
 #include "store/store_messages.h"
 #include "support/messages.h"
 
 namespace shopharvest {
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Undoes what a start made once it is refused: the save file it created (still empty) and the
+// folders it made that stayed empty.
+struct TStartCleanup
+{
+    TSaveFileWriter* writer = nullptr;
+    QStringList folders;
+    bool kept = false;
+
+    void Keep() { kept = true; }
+    ~TStartCleanup()
+    {
+        if (kept)
+            return;
+        if (writer)
+            writer->Discard();
+        // rmdir removes a folder only when it is empty; the deepest first.
+        for (auto folder = folders.crbegin(); folder != folders.crend(); ++folder)
+            QDir().rmdir(*folder);
+    }
+};
+
+} // namespace
 
 TItemJobPreflight::TItemJobPreflight(TFrontend& frontend, TItemStore& store, TSettings& settings,
                                      const TSettingsFile* settingsFile)
@@ -38,7 +64,8 @@ bool TItemJobPreflight::DataFormatTips()
     return goOn;
 }
 
-bool TItemJobPreflight::PrepareDescImageFolders(const TSettings& runSettings, TItemJobPlan& plan)
+bool TItemJobPreflight::PrepareDescImageFolders(const TSettings& runSettings, TItemJobPlan& plan,
+                                                QStringList& made)
 {
     struct TKind
     {
@@ -69,6 +96,8 @@ bool TItemJobPreflight::PrepareDescImageFolders(const TSettings& runSettings, TI
             runSettings.Text(kind.userFolder), runNames);
         if (const QString notice = DescImageSpaceNotice(folder.path, kind.kind); !notice.isEmpty())
             m_frontend.Inform(notice);
+        if (!QFileInfo::exists(folder.path))
+            made.append(folder.path);
         if (const TStatus created = CreateImageFolder(folder.path); !created) {
             m_frontend.Inform(created.ErrorText());
             return false;
@@ -118,12 +147,18 @@ std::optional<TItemJobPlan> TItemJobPreflight::Run(const QString& saveFileText,
         }
     }
 
-    if (const TStatus counted =
-            m_store.List().CountRows(plan.saveFile, keywords, plan.rowsToDownload);
-        !counted) {
-        m_frontend.Inform(counted.ErrorText());
+    // Rows a killed or ended run still marks as taken wait again, unless they are on their way
+    // into a save file (the store's start-up settles those); a living run keeps its own.
+    if (const TResult<qint64> released = m_store.List().ReleaseRowsOfEndedRuns(); !released) {
+        m_frontend.Inform(released.ErrorText());
         return std::nullopt;
     }
+    const TResult<qint64> waiting = m_store.List().CountWaitingRows(plan.saveFile, keywords);
+    if (!waiting) {
+        m_frontend.Inform(waiting.ErrorText());
+        return std::nullopt;
+    }
+    plan.rowsToDownload = waiting.Value();
     if (plan.rowsToDownload == 0) {
         m_frontend.Inform(u"请先下载(或添加)宝贝列表再执行下载！"_s);
         return std::nullopt;
@@ -131,8 +166,18 @@ std::optional<TItemJobPlan> TItemJobPreflight::Run(const QString& saveFileText,
     if (m_openPlatformCheck && !m_openPlatformCheck())
         return std::nullopt;
 
+    // What a refused start made goes again: the save file it created, the folders it made.
+    TStartCleanup cleanup;
+    // Made or opened, and locked, before anything looks at it: of two runs on one save file,
+    // the second finds the first's file held and is refused.
+    plan.writer = std::make_unique<TSaveFileWriter>();
+    if (const auto opened = plan.writer->Open(plan.saveFile, m_saveFileMaker); !opened) {
+        m_frontend.Inform(opened.ErrorText());
+        return std::nullopt;
+    }
+    cleanup.writer = plan.writer.get();
     bool merge = false;
-    if (QFileInfo::exists(plan.saveFile)) {
+    if (!plan.writer->Created()) {
         const TAnswer answer =
             m_frontend.Ask(u"当前保存文件已经存在，继续下载将重写或者合并该文件！\r\n下载之前，建议"
                            u"将该文件转移到其它位置或者重命名该名件。"
@@ -143,10 +188,6 @@ std::optional<TItemJobPlan> TItemJobPreflight::Run(const QString& saveFileText,
         if (answer == TAnswer::Cancel)
             return std::nullopt;
         merge = answer == TAnswer::No;
-        if (const auto free = CheckSaveFileFree(plan.saveFile); !free) {
-            m_frontend.Inform(free.ErrorText());
-            return std::nullopt;
-        }
     }
     runSettings = m_settings;
     plan.layout = m_layoutFactory(runSettings);
@@ -161,7 +202,7 @@ std::optional<TItemJobPlan> TItemJobPreflight::Run(const QString& saveFileText,
         }
         writeHeader = target.Value() == TMergePlan::WriteHeader;
     }
-    if (!PrepareDescImageFolders(runSettings, plan))
+    if (!PrepareDescImageFolders(runSettings, plan, cleanup.folders))
         return std::nullopt;
     for (TImageTable table : {TImageTable::Description, TImageTable::Wireless}) {
         if (const TStatus cleared = m_store.Images().ClearImages(table); !cleared) {
@@ -175,23 +216,27 @@ std::optional<TItemJobPlan> TItemJobPreflight::Run(const QString& saveFileText,
                           kRetryAdvice.toString());
         return std::nullopt;
     }
-    if (writeHeader) {
-        if (const auto created = CreateSaveFile(plan.saveFile, plan.layout->Header()); !created) {
-            m_frontend.Inform(created.ErrorText());
-            return std::nullopt;
-        }
-    }
     plan.imageFolder = MainImageFolder(plan.saveFile, runSettings.Int(TOption::ImageDirName) != 0);
+    if (!QFileInfo::exists(plan.imageFolder))
+        cleanup.folders.append(plan.imageFolder);
     if (const TStatus created = CreateImageFolder(plan.imageFolder); !created) {
         m_frontend.Inform(created.ErrorText());
         return std::nullopt;
     }
-
-    plan.writer = std::make_unique<TSaveFileWriter>();
-    if (const auto opened = plan.writer->Open(plan.saveFile, m_saveFileMaker); !opened) {
-        m_frontend.Inform(opened.ErrorText());
+    TResult<std::unique_ptr<TRunLease>> lease =
+        TRunLease::Take(QFileInfo(m_store.Database().Path()).absolutePath());
+    if (!lease) {
+        m_frontend.Inform(lease.ErrorText());
         return std::nullopt;
     }
+    plan.lease = std::move(lease).Value();
+    if (writeHeader) {
+        if (const auto written = plan.writer->WriteHeader(plan.layout->Header()); !written) {
+            m_frontend.Inform(written.ErrorText());
+            return std::nullopt;
+        }
+    }
+    cleanup.Keep();
     return plan;
 }
 

@@ -5,11 +5,13 @@
 #include <optional>
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include "output/csv_layout.h"
 #include "output/image_folders.h"
 #include "output/save_file.h"
+#include "store/run_lease.h"
 
 namespace shopharvest {
 
@@ -33,13 +35,16 @@ struct TItemJobPlan
     TDescImageFolder wirelessImageFolder; // DownLoadImage_Wap
     std::shared_ptr<const TCsvLayout> layout;
     std::unique_ptr<TSaveFileWriter> writer; // open and locked
+    std::unique_ptr<TRunLease> lease;        // the run's mark on the rows it takes
 };
 
 // The checks and preparations of an item job's start, in their order: the data-format tips,
-// the save-file path, the rows to download, the open-platform check, the question about an
+// the save-file path, the rows to download (after the rows of runs that ended wait again),
+// the open-platform check, the save file made or opened and locked, the question about an
 // existing save file, whether an existing file can take the rows, the description-image
-// folders, the image tables, the new save file with its header, the image folder and the
-// writer. Each failed check has told the user why. Main thread.
+// folders, the image tables, the image folder, the run's lease and the header of a new file.
+// Each failed check has told the user why, and what a refused start made is gone again. Main
+// thread.
 class TItemJobPreflight final
 {
 public:
@@ -68,7 +73,9 @@ public:
 
 private:
     bool DataFormatTips();
-    bool PrepareDescImageFolders(const TSettings& runSettings, TItemJobPlan& plan);
+    // made gets the folders that did not exist before.
+    bool PrepareDescImageFolders(const TSettings& runSettings, TItemJobPlan& plan,
+                                 QStringList& made);
 
     TFrontend& m_frontend;
     TItemStore& m_store;

@@ -16,6 +16,7 @@ namespace {
 TItemJobOptions OptionsOf(const TItemJobPlan& plan, const TSettings& runSettings)
 {
     TItemJobOptions options;
+    options.runId = plan.lease->Id();
     options.saveFile = plan.saveFile;
     options.keywords = plan.keywords;
     options.workers = int(std::max<qint64>(
@@ -96,8 +97,9 @@ void TItemRun::End(TJobHost& host, bool stopped)
                         deleted.ErrorText() + u"），再次下载之前请先删除它们，以免重复。");
         }
     }
-    // Failed and abandoned items wait again, so that a later run downloads them.
-    if (const TResult<qint64> released = m_store.List().ReleaseTakenRows(); !released)
+    // Failed and abandoned items of this run wait again, so that a later run downloads them;
+    // another run's rows stay its own.
+    if (const TResult<qint64> released = m_store.List().ReleaseRunRows(m_options.runId); !released)
         host.Inform(released.ErrorText());
     if (const TStatus reset = m_store.Keys().ResetKeyPool(); !reset)
         host.Inform(reset.ErrorText());

@@ -137,7 +137,7 @@ void TRunController::LogRunEnd(const QString& failuresHeading, const QStringList
         emit RunLogLine(failure);
 }
 
-bool TRunController::StartListJob(const QString& addressText, const QString& saveFile)
+bool TRunController::CheckListStart(const QString& saveFile)
 {
     if (m_state != TRunState::Idle)
         return false;
@@ -157,30 +157,68 @@ bool TRunController::StartListJob(const QString& addressText, const QString& sav
         m_frontend.Inform(u"请输入保存文件！"_s);
         return false;
     }
-    // The rows are kept under the save file's name; a path that names no file ("dir/",
-    // ".csv") would list them under an empty name that no item job finds.
-    if (TItemList::SaveFileBaseName(saveFile.trimmed()).trimmed().isEmpty()) {
-        m_frontend.Inform(SaveFilePathRefusal());
+    if (const QString refusal = SaveFileNameRefusal(saveFile); !refusal.isEmpty()) {
+        m_frontend.Inform(refusal);
         return false;
     }
-    const TAddressEntry entry = ReadAddressEntry(addressText);
+    return true;
+}
+
+std::optional<TAddressEntry> TRunController::ReadAddress(const QString& addressText)
+{
+    TAddressEntry entry = ReadAddressEntry(addressText);
     if (!entry.refusal.isEmpty()) {
         if (m_frontend.Ask(entry.refusal, TQuestion::YesNo) == TAnswer::Yes)
             m_frontend.OpenPage(AddressFormatHelpAddress());
-        return false;
+        return std::nullopt;
     }
-    UpdateAddressHistory(entry.address);
+    return entry;
+}
 
-    if (entry.kind == AddressKind::kSingleItem) {
-        const TResult<qint64> added = m_store.List().InsertAddressRows(kPendingItemName.toString(),
-                                                                       saveFile, {entry.address});
-        if (!added) {
-            m_frontend.Inform(added.ErrorText());
+bool TRunController::AddItemAddresses(const QStringList& addressTexts, const QString& saveFile)
+{
+    if (!CheckListStart(saveFile))
+        return false;
+    QStringList addresses;
+    for (const QString& text : addressTexts) {
+        const std::optional<TAddressEntry> entry = ReadAddress(text);
+        if (!entry)
+            return false;
+        if (entry->kind != AddressKind::kSingleItem) {
+            m_frontend.Inform(u"“"_s + text + u"”不是单个宝贝的地址。"_s);
             return false;
         }
-        emit RowsAdded(1);
-        return true;
+        addresses.append(entry->address);
     }
+    UpdateAddressHistory(addresses);
+    return AddItemRows(addresses, saveFile);
+}
+
+bool TRunController::AddItemRows(const QStringList& addresses, const QString& saveFile)
+{
+    // One transaction for all of them: one wait for the disk, however many items.
+    const TResult<qint64> added =
+        m_store.List().InsertAddressRows(kPendingItemName.toString(), saveFile, addresses);
+    if (!added) {
+        m_frontend.Inform(added.ErrorText());
+        return false;
+    }
+    emit RowsAdded(int(addresses.size()));
+    return true;
+}
+
+bool TRunController::StartListJob(const QString& addressText, const QString& saveFile)
+{
+    if (!CheckListStart(saveFile))
+        return false;
+    const std::optional<TAddressEntry> read = ReadAddress(addressText);
+    if (!read)
+        return false;
+    const TAddressEntry& entry = *read;
+    UpdateAddressHistory({entry.address});
+
+    if (entry.kind == AddressKind::kSingleItem)
+        return AddItemRows({entry.address}, saveFile);
 
     if (const QString problem = ProxySettingsProblem(m_settings); !problem.isEmpty()) {
         m_frontend.Inform(problem);
@@ -336,10 +374,13 @@ void TRunController::EndJob()
     emit JobEnded();
 }
 
-void TRunController::UpdateAddressHistory(const QString& address)
+void TRunController::UpdateAddressHistory(const QStringList& addresses)
 {
     QStringList history = m_settings.List(TWordList::AddressList);
-    if (!PutAddressFirst(history, address))
+    bool changed = false;
+    for (const QString& address : addresses)
+        changed = PutAddressFirst(history, address) || changed;
+    if (!changed)
         return;
     m_settings.SetList(TWordList::AddressList, history);
     if (m_settingsFile && !m_settingsFile->SaveList(TWordList::AddressList, m_settings).Ok())

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QDateTime>
@@ -17,6 +18,7 @@
 #include "jobs/open_platform_check.h"
 #include "output/csv_layout.h"
 #include "output/save_file.h"
+#include "sources/address_entry.h"
 #include "sources/address_kind.h"
 #include "support/clock.h"
 
@@ -43,6 +45,10 @@ public:
     // The list job from the address box; false when nothing was started (the reason was
     // shown). A single item address adds its row and starts nothing.
     bool StartListJob(const QString& addressText, const QString& saveFile);
+    // Single item addresses added to the item list in one step (one transaction, one save of
+    // the address history), as the address box adds one; false when nothing was added (the
+    // reason was shown): every address must be a single item's.
+    bool AddItemAddresses(const QStringList& addressTexts, const QString& saveFile);
     // The item job for the rows of the save file that match the keywords; false when nothing
     // was started (the reason was shown).
     bool StartItemJob(const QString& saveFile, const QString& keywords);
@@ -115,7 +121,12 @@ private:
     void StartJob(std::unique_ptr<TJob> job, TRunState state);
     void OnWorkerEnded(TMyThread* worker);
     void EndJob();
-    void UpdateAddressHistory(const QString& address);
+    // The welcome tips and the save file's checks before a list job or added items.
+    bool CheckListStart(const QString& saveFile);
+    // The address read from the box; nothing when it was refused (the user was asked).
+    std::optional<TAddressEntry> ReadAddress(const QString& addressText);
+    bool AddItemRows(const QStringList& addresses, const QString& saveFile);
+    void UpdateAddressHistory(const QStringList& addresses);
 
     TFrontend& m_frontend;
     TItemStore& m_store;

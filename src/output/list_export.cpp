@@ -287,8 +287,9 @@ QByteArray ItemListAsText(const QList<TItemRow>& rows)
 {
     QString text = kNameTitle + u'\t' + kPriceTitle + u'\t' + kLinkTitle + u"\r\n";
     for (const TItemRow& row : rows) {
-        text += OneLine(row.name, u' ') + u'\t' + FormatGridPrice(row.price) + u'\t' +
-                OneLine(row.link, u' ') + u"\r\n";
+        // A spreadsheet opens text files too: a cell is guarded as in the CSV export.
+        text += GuardSpreadsheetCell(OneLine(row.name, u' ')) + u'\t' + FormatGridPrice(row.price) +
+                u'\t' + GuardSpreadsheetCell(OneLine(row.link, u' ')) + u"\r\n";
     }
     return WithBom(text);
 }

@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <cerrno>
 
+#include <cstring>
+
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include "store/item_list.h"
+#include "support/file_write.h"
 #include "support/formatters.h"
 #include "support/pattern.h"
 
@@ -19,11 +24,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kBadPath = u"保存文件路径不合法，请重新输入！\r\n保存文件路径可直接填入，也可以点击“"
-                         u"保存文件”后面的“浏览”选择保存位置。\r\n\r\n"
-                         u"提示：保存文件路径一般形如：d:\\xxx\\xxx\\xxx."
-                         u"csv，其中xxx里面不能包含下面字符之一:\\ / * ? \" : < > | "
-                         u"和 前后带空格或者句点(.)。"_s;
+// The example path is one of this system: the user's home folder.
+QString BadPathText()
+{
+    return u"保存文件路径不合法，请重新输入！\r\n保存文件路径可直接填入，也可以点击“"
+           u"保存文件”后面的“浏览”选择保存位置。\r\n\r\n"
+           u"提示：保存文件路径一般形如："_s +
+           QDir::toNativeSeparators(QDir::homePath() + u"/xxx/xxx.csv"_s) +
+           u"，其中xxx里面不能包含下面字符之一:\\ / * ? \" : < > | "
+           u"和 前后带空格或者句点(.)。"_s;
+}
 const QString kBadName =
     u"保存文件名包含了下面字符之一:\\ / * ? \" : < > | 或者 前后带空格、句点(.)，程序将自动将这些字符去掉！"_s;
 
@@ -31,7 +41,13 @@ const QString kBadName =
 
 QString SaveFilePathRefusal()
 {
-    return kBadPath;
+    return BadPathText();
+}
+
+QString SaveFileNameRefusal(const QString& path)
+{
+    return TItemList::SaveFileBaseName(path.trimmed()).trimmed().isEmpty() ? BadPathText()
+                                                                           : QString();
 }
 
 namespace {
@@ -116,12 +132,12 @@ TResult<TSaveFilePath, TSaveFileError> CheckSaveFile(const QString& input)
     if (path.isEmpty())
         return Fail(TSaveFileError::Refused, u"请输入保存文件！"_s);
     if (!QDir::isAbsolutePath(path))
-        return Fail(TSaveFileError::Refused, kBadPath);
+        return Fail(TSaveFileError::Refused, BadPathText());
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
     const QStringList folders = folder.split(u'/', Qt::SkipEmptyParts);
     if (!std::all_of(folders.cbegin(), folders.cend(), IsGoodName))
-        return Fail(TSaveFileError::Refused, kBadPath);
+        return Fail(TSaveFileError::Refused, BadPathText());
 
     QString baseName = info.completeBaseName();
     QString suffix = info.suffix();
@@ -133,7 +149,7 @@ TResult<TSaveFilePath, TSaveFileError> CheckSaveFile(const QString& input)
     const QString cleaned = badName ? CleanName(baseName) : baseName;
     // A name of nothing but forbidden characters leaves nothing to name the file by.
     if (cleaned.isEmpty())
-        return Fail(TSaveFileError::Refused, kBadPath);
+        return Fail(TSaveFileError::Refused, BadPathText());
 
     const qint64 free = FreeBytesAt(path);
     if (free < 0) {
@@ -157,19 +173,6 @@ TResult<TSaveFilePath, TSaveFileError> CheckSaveFile(const QString& input)
         checked.path += u'.' + suffix;
     }
     return checked;
-}
-
-TStatusOf<TSaveFileError> CheckSaveFileFree(const QString& path)
-{
-    QFile file(path);
-    if (!file.exists())
-        return {};
-    if (!file.open(QIODevice::ReadWrite))
-        return Fail(TSaveFileError::Io, file.errorString());
-    if (flock(file.handle(), LOCK_EX | LOCK_NB) != 0)
-        return Fail(TSaveFileError::InUse, u"保存文件正被另一个 ShopHarvest 使用："_s + path);
-    flock(file.handle(), LOCK_UN);
-    return {};
 }
 
 TResult<TMergePlan, TSaveFileError> CheckMergeTarget(const QString& path, const QString& header)
@@ -206,23 +209,76 @@ TResult<TMergePlan, TSaveFileError> CheckMergeTarget(const QString& path, const 
 
 TStatusOf<TSaveFileError> CreateSaveFile(const QString& path, const QString& header)
 {
-    // QSaveFile would rename its new file over whatever the path names, a device included.
     if (const QFileInfo target(path); target.exists() && !target.isFile()) {
         return Fail(TSaveFileError::Refused, u"保存文件“"_s + QDir::toNativeSeparators(path) +
                                                  u"”不是普通文件，无法重写！"_s);
     }
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        return Fail(TSaveFileError::Io,
-                    u"无法创建保存文件的文件夹："_s + QFileInfo(path).absolutePath());
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Fail(TSaveFileError::Io, file.errorString());
-    const QByteArray bytes = QByteArray("\xFF\xFE", 2) + Utf16Bytes(header);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return Fail(TSaveFileError::Io, file.errorString());
-    return {};
+    TSaveFileWriter writer;
+    if (auto opened = writer.Open(path); !opened)
+        return opened;
+    return writer.WriteHeader(header);
 }
+
+namespace {
+
+// Whether the disk that holds the open file has less room than a write needed.
+bool DiskFull(int handle, qint64 needed)
+{
+    struct statvfs disk;
+    return ::fstatvfs(handle, &disk) == 0 && qint64(disk.f_bavail) * qint64(disk.f_frsize) < needed;
+}
+
+QString DiskFullText(const QString& path)
+{
+    return u"写入“保存文件”失败：“"_s + QDir::toNativeSeparators(path) +
+           u"”所在的磁盘已满！请腾出磁盘空间后再继续下载，未写入的宝贝仍在宝贝列表中。"_s;
+}
+
+struct TOpenedFile
+{
+    int handle = -1;
+    bool created = false;
+    int error = 0;
+};
+
+// The file at path, made when missing (exclusively: of two programs, one makes it and the
+// other opens what the first made), and locked before anything looks at it.
+TOpenedFile OpenAndLock(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    // A file that disappears or is replaced between the steps is looked for again.
+    for (int tries = 0; tries < 5; ++tries) {
+        TOpenedFile opened;
+        opened.handle =
+            ::open(name.constData(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        opened.created = opened.handle >= 0;
+        if (!opened.created && errno == EEXIST)
+            opened.handle = ::open(name.constData(), O_RDWR | O_APPEND | O_CLOEXEC);
+        if (opened.handle < 0) {
+            opened.error = errno;
+            if (opened.error == ENOENT && tries < 4)
+                continue;
+            return opened;
+        }
+        if (::flock(opened.handle, LOCK_EX | LOCK_NB) != 0) {
+            opened.error = errno == EWOULDBLOCK ? EWOULDBLOCK : errno;
+            ::close(opened.handle);
+            opened.handle = -1;
+            return opened;
+        }
+        // The path must still name the file that is locked: a file renamed over it meanwhile
+        // would leave this program writing into a file that no longer has a name.
+        if (IsSameFile(opened.handle, path))
+            return opened;
+        ::flock(opened.handle, LOCK_UN);
+        ::close(opened.handle);
+    }
+    TOpenedFile gone;
+    gone.error = EAGAIN;
+    return gone;
+}
+
+} // namespace
 
 TSaveFileWriter::~TSaveFileWriter()
 {
@@ -231,34 +287,95 @@ TSaveFileWriter::~TSaveFileWriter()
 
 TStatusOf<TSaveFileError> TSaveFileWriter::Open(const QString& path, const TSaveFileMaker& make)
 {
+    Close();
+    const QString shown = QDir::toNativeSeparators(path);
+    if (const QString folder = QFileInfo(path).absolutePath(); !QDir().mkpath(folder)) {
+        return Fail(TSaveFileError::Io,
+                    u"无法创建保存文件的文件夹："_s + QDir::toNativeSeparators(folder));
+    }
+    const TOpenedFile opened = OpenAndLock(path);
+    if (opened.handle < 0 && opened.error == EWOULDBLOCK) {
+        return Fail(TSaveFileError::InUse,
+                    u"保存文件“"_s + shown +
+                        u"”正被另一个下载或者另一个程序锁定使用！请等它结束后再下载，或者换一个"
+                        u"保存文件。"_s);
+    }
+    if (opened.handle < 0) {
+        return Fail(TSaveFileError::Io,
+                    u"打开“保存文件”失败，错误号："_s + QString::number(opened.error) + u"！"_s +
+                        QString::fromLocal8Bit(std::strerror(opened.error)) + u"："_s + shown +
+                        u"\r\n请重新下载，仍有问题请联系软件开发商！"_s);
+    }
     std::unique_ptr<QFile> file = make ? make(path) : std::make_unique<QFile>(path);
-    const auto fail = [](int number) {
-        return Fail(TSaveFileError::Io, u"打开“保存文件”失败，错误号："_s +
-                                            QString::number(number) +
-                                            u"！请重新下载，仍有问题请联系软件开发商！");
-    };
-    if (!file->exists())
-        return fail(ENOENT);
     // Every write goes to the end of the file, whatever it holds already (merge mode).
     // Unbuffered: a failed batch must not linger in a buffer that closing would still write.
-    if (!file->open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
-        return fail(errno);
-    if (flock(file->handle(), LOCK_EX | LOCK_NB) != 0)
-        return fail(errno);
+    if (!file->open(opened.handle, QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered,
+                    QFileDevice::AutoCloseHandle)) {
+        const QString error = file->errorString();
+        if (opened.created)
+            ::unlink(QFile::encodeName(path).constData());
+        ::close(opened.handle);
+        return Fail(TSaveFileError::Io, u"打开“保存文件”失败："_s + error + u"："_s + shown);
+    }
+    m_path = path;
+    m_created = opened.created;
     m_end = file->size();
     m_file = std::move(file);
     return {};
 }
 
+QString TSaveFileWriter::Identity() const
+{
+    return m_file ? FileIdentity(m_file->handle()) : QString();
+}
+
+TStatusOf<TSaveFileError> TSaveFileWriter::WriteHeader(const QString& header)
+{
+    if (!m_file)
+        return Fail(TSaveFileError::Io, u"保存文件没有打开。"_s);
+    const QByteArray bytes = QByteArray("\xFF\xFE", 2) + Utf16Bytes(header);
+    // In place, under the lock: a file replaced by a new one would leave a program that holds
+    // the old one writing into a file without a name.
+    if (!m_file->resize(0)) {
+        return Fail(TSaveFileError::Io, u"重写保存文件“"_s + QDir::toNativeSeparators(m_path) +
+                                            u"”失败："_s + m_file->errorString());
+    }
+    m_end = 0;
+    errno = 0;
+    if (m_file->write(bytes) == bytes.size() && m_file->flush() &&
+        ::fdatasync(m_file->handle()) == 0) {
+        m_end = bytes.size();
+        return {};
+    }
+    const QString text = errno == ENOSPC || DiskFull(m_file->handle(), bytes.size())
+                             ? DiskFullText(m_path)
+                             : u"写入保存文件“"_s + QDir::toNativeSeparators(m_path) +
+                                   u"”失败："_s + m_file->errorString();
+    (void)m_file->resize(0);
+    return Fail(TSaveFileError::Io, text);
+}
+
 TStatusOf<TSaveFileError> TSaveFileWriter::Append(const QStringList& rows)
+{
+    QByteArray bytes;
+    for (const QString& row : rows)
+        bytes.append(Utf16Bytes(row));
+    return AppendBytes(bytes);
+}
+
+QByteArray TSaveFileWriter::RowBytes(const QString& row)
+{
+    return Utf16Bytes(row);
+}
+
+TStatusOf<TSaveFileError> TSaveFileWriter::AppendBytes(const QByteArray& bytes)
 {
     const QString failed = u"写入“保存文件”失败！请重新下载，仍有问题请联系软件开发商！"_s;
     if (!m_file)
         return Fail(TSaveFileError::Io, failed);
-    QByteArray bytes;
-    for (const QString& row : rows)
-        bytes.append(Utf16Bytes(row));
+    errno = 0;
     const qint64 written = m_file->write(bytes);
+    const int writeError = errno;
     // On the disk before the rows leave the item list, so that not even a power loss can take
     // an item from both.
     if (written == bytes.size() && m_file->flush() && fdatasync(m_file->handle()) == 0) {
@@ -267,13 +384,27 @@ TStatusOf<TSaveFileError> TSaveFileWriter::Append(const QStringList& rows)
     }
     // The caller keeps every row of the batch as not written, so none of it may stay in the
     // file: part of a batch would be a half row, or whole rows written twice by a later run.
-    QString text =
-        written < 0 ? failed : u"写入“保存文件”大小不符！请重新下载，仍有问题请联系软件开发商！"_s;
+    QString text;
+    if (writeError == ENOSPC ||
+        DiskFull(m_file->handle(), bytes.size() - std::max<qint64>(written, 0)))
+        text = DiskFullText(m_path);
+    else if (written < 0)
+        text = failed;
+    else
+        text = u"写入“保存文件”大小不符！请重新下载，仍有问题请联系软件开发商！"_s;
     if (!m_file->resize(m_end)) {
         text += u"\r\n保存文件末尾可能留有不完整的一行，导入前请删除它（"_s +
                 m_file->errorString() + u"）。"_s;
     }
     return Fail(TSaveFileError::Io, text);
+}
+
+void TSaveFileWriter::Discard()
+{
+    // Only the file this writer made, and only while the path still names it.
+    if (m_file && m_created && IsSameFile(m_file->handle(), m_path))
+        ::unlink(QFile::encodeName(m_path).constData());
+    Close();
 }
 
 void TSaveFileWriter::Close()
@@ -283,6 +414,7 @@ void TSaveFileWriter::Close()
     flock(m_file->handle(), LOCK_UN);
     m_file->close();
     m_file.reset();
+    m_created = false;
 }
 
 } // namespace shopharvest

@@ -16,7 +16,7 @@ enum class TSaveFileError
 {
     Refused,      // the path is not one the seller tool can use; the text says why
     Io,           // the file or its folder cannot be opened, created or written
-    InUse,        // another ShopHarvest holds it (its writer's lock)
+    InUse,        // another download or program holds it (the writer's lock)
     NotMergeable, // rows appended to it would not be read as rows of the chosen layout
 };
 
@@ -37,9 +37,10 @@ struct TSaveFilePath
 // The message that refuses a save-file path that is no valid file path.
 QString SaveFilePathRefusal();
 
-// Fails when an existing save file cannot be opened for reading and writing or another
-// ShopHarvest holds it; a missing file is free.
-TStatusOf<TSaveFileError> CheckSaveFileFree(const QString& path);
+// SaveFilePathRefusal() for a path that names no file ("dir/", ".csv"), whose rows would be
+// kept under an empty name that no item job finds; empty for any other path. Every command
+// that takes a save file asks this first.
+QString SaveFileNameRefusal(const QString& path);
 
 enum class TMergePlan
 {
@@ -53,8 +54,8 @@ enum class TMergePlan
 [[nodiscard]] TResult<TMergePlan, TSaveFileError> CheckMergeTarget(const QString& path,
                                                                    const QString& header);
 
-// Writes the new save file: the byte-order mark and the header of the chosen format
-// (UTF-16LE), whole or not at all. A path that names something other than a regular file
+// Writes the save file anew: the byte-order mark and the header of the chosen format
+// (UTF-16LE), under the writer's lock. A path that names something other than a regular file
 // (a device, a folder) is refused rather than replaced.
 TStatusOf<TSaveFileError> CreateSaveFile(const QString& path, const QString& header);
 
@@ -62,10 +63,12 @@ TStatusOf<TSaveFileError> CreateSaveFile(const QString& path, const QString& hea
 // part of the bytes.
 using TSaveFileMaker = std::function<std::unique_ptr<QFile>(const QString& path)>;
 
-// The save file while an item job appends to it: opened without creating it, locked against
-// other ShopHarvest processes (an advisory lock) for the whole job, each batch appended as
-// UTF-16LE in one unbuffered write. The file only ever grows by whole batches: a write that
-// fails part-way is cut back to where the batch began, so no half row stays behind.
+// The save file while an item job appends to it: opened, or made when missing, and locked
+// against other programs (an advisory lock) before anything looks at it, for the whole job;
+// each batch appended as UTF-16LE in one unbuffered write. Of two programs that start on one
+// new file, one makes it and the other finds it made and held. The file only ever grows by
+// whole batches: a write that fails part-way is cut back to where the batch began, so no half
+// row stays behind.
 class TSaveFileWriter final
 {
 public:
@@ -74,18 +77,31 @@ public:
     TSaveFileWriter(const TSaveFileWriter&) = delete;
     TSaveFileWriter& operator=(const TSaveFileWriter&) = delete;
 
+    // Fails with InUse while another program holds the file.
     TStatusOf<TSaveFileError> Open(const QString& path, const TSaveFileMaker& make = {});
+    // Whether Open made the file.
+    bool Created() const { return m_created; }
+    // Empties the file and writes the byte-order mark and the header, synced to the disk.
+    TStatusOf<TSaveFileError> WriteHeader(const QString& header);
     // Appends the rows (each with its own line end) in one write; on failure none of them is
     // left in the file.
     TStatusOf<TSaveFileError> Append(const QStringList& rows);
+    // The same with the rows' bytes (RowBytes) joined.
+    TStatusOf<TSaveFileError> AppendBytes(const QByteArray& bytes);
+    // A start that was refused: the file goes again when this writer made it.
+    void Discard();
     void Close();
     // The file's length after the last whole row.
     qint64 End() const { return m_end; }
-    // The bytes a row takes in the file.
-    static qint64 RowBytes(const QString& row) { return 2 * qint64(row.size()); }
+    // The open file's device and inode, which tell it from a file put in its place.
+    QString Identity() const;
+    // A row as it is written into the file.
+    static QByteArray RowBytes(const QString& row);
 
 private:
     std::unique_ptr<QFile> m_file;
+    QString m_path;
+    bool m_created = false;
     qint64 m_end = 0; // the end of the last whole row
 };
 

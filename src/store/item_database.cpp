@@ -202,10 +202,27 @@ TStatus StepToVersion2(QSqlDatabase& db)
                          u"RowId INTEGER NOT NULL, Bytes INTEGER NOT NULL)"_s);
 }
 
+// Rows and save batches carry the run that owns them (TRunLease), so that one run never gives
+// back or settles what another that still runs holds; a batch keeps what it wrote and the
+// file's identity, so that settling it cuts only bytes proven to be its own.
+TStatus StepToVersion3(QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    for (const QString& sql : {u"ALTER TABLE baby ADD COLUMN TakenBy TEXT"_s,
+                               u"ALTER TABLE save_batch ADD COLUMN RunId TEXT"_s,
+                               u"ALTER TABLE save_batch ADD COLUMN FileId TEXT"_s,
+                               u"ALTER TABLE save_batch ADD COLUMN Content BLOB"_s}) {
+        if (TStatus altered = RunSql(query, sql); !altered)
+            return altered;
+    }
+    return {};
+}
+
 using TSchemaStep = TStatus (*)(QSqlDatabase&);
 
 // Step i takes a file from version i to version i + 1.
-constexpr std::array<TSchemaStep, 2> kSchemaSteps = {&StepToVersion1, &StepToVersion2};
+constexpr std::array<TSchemaStep, 3> kSchemaSteps = {&StepToVersion1, &StepToVersion2,
+                                                     &StepToVersion3};
 
 TResult<int> FileVersion(QSqlDatabase& db)
 {

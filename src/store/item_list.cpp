@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
 #include "store/item_database.h"
+#include "store/run_lease.h"
 #include "store/sql_statement.h"
 #include "store/store_messages.h"
 #include "support/sql_keywords.h"
@@ -239,9 +241,29 @@ TResult<qint64> TItemList::CountAllRows()
     return query.value(0).toLongLong();
 }
 
+TResult<qint64> TItemList::CountWaitingRows(const QString& saveFile, const QString& keywords)
+{
+    TResult<QSqlDatabase> db = m_database.Connection();
+    if (!db)
+        return db.Error();
+    QString sql = u"SELECT COUNT(*) FROM baby WHERE FileName = ? AND IsDL = 0"_s;
+    QVariantList values{SaveFileBaseName(saveFile)};
+    AddKeywords(keywords, sql, values);
+    QSqlQuery query(db.Value());
+    if (TStatus ran = RunSql(query, sql, values); !ran)
+        return ran.Error();
+    if (!query.next())
+        return DatabaseFailure(SqlErrorText(query.lastError()));
+    return query.value(0).toLongLong();
+}
+
 TStatus TItemList::AssignRowsToFile(const QString& saveFile, bool resetTaken)
 {
-    const QString sql = resetTaken ? u"UPDATE baby SET IsDL = 0, FileName = ?"_s
+    if (resetTaken) {
+        if (const TResult<qint64> released = ReleaseRowsOfEndedRuns(); !released)
+            return released.Error();
+    }
+    const QString sql = resetTaken ? u"UPDATE baby SET FileName = ? WHERE IsDL = 0"_s
                                    : u"UPDATE baby SET FileName = ?"_s;
     if (const TResult<qint64> changed = m_database.Change(sql, {SaveFileBaseName(saveFile)});
         !changed)
@@ -255,17 +277,18 @@ TResult<qint64> TItemList::MoveRowsToFile(const QString& fromSaveFile, const QSt
                              {SaveFileBaseName(toSaveFile), SaveFileBaseName(fromSaveFile)});
 }
 
-TTakenRow TItemList::TakeNextRow(const QString& saveFile, const QString& keywords)
+TTakenRow TItemList::TakeNextRow(const QString& saveFile, const QString& keywords,
+                                 const QString& runId)
 {
     TTakenRow taken;
     // One statement finds and marks the row, so concurrent callers never get the same row.
-    QString sql = u"UPDATE baby SET IsDL = 1 WHERE ID = (SELECT ID FROM baby WHERE FileName = ? "
-                  u"AND IsDL = 0"_s;
-    QVariantList values{SaveFileBaseName(saveFile)};
+    QString sql = u"UPDATE baby SET IsDL = 1, TakenBy = ? WHERE ID = (SELECT ID FROM baby WHERE "
+                  u"FileName = ? AND IsDL = 0"_s;
+    QVariantList values{runId, SaveFileBaseName(saveFile)};
     AddKeywords(keywords, sql, values);
     sql += u" ORDER BY ID LIMIT 1) RETURNING ID, "_s + kLinkColumn + u", "_s + kNameColumn;
     // A claim need not reach the disk before the item is tried: a claim lost to a power loss
-    // leaves its row waiting, and every start gives taken rows back anyway.
+    // leaves its row waiting, and every start gives back the rows of runs that ended.
     const TStatus claimed = m_database.InWriteTransaction(
         [&](QSqlDatabase&) -> TStatus {
             const TResult<QSqlQuery*> ran = m_database.RunStatement(sql, values);
@@ -299,9 +322,42 @@ TStatus TItemList::DeleteRow(qint64 id)
     return {};
 }
 
-TResult<qint64> TItemList::ReleaseTakenRows()
+TResult<qint64> TItemList::ReleaseRunRows(const QString& runId)
 {
-    return m_database.Change(u"UPDATE baby SET IsDL = 0 WHERE IsDL <> 0"_s);
+    return m_database.Change(u"UPDATE baby SET IsDL = 0, TakenBy = NULL WHERE IsDL <> 0 AND "
+                             u"TakenBy = ? AND ID NOT IN (SELECT RowId FROM save_batch)"_s,
+                             {runId});
+}
+
+TResult<qint64> TItemList::ReleaseRowsOfEndedRuns()
+{
+    QStringList runs;
+    {
+        TResult<QSqlDatabase> db = m_database.Connection();
+        if (!db)
+            return db.Error();
+        QSqlQuery query(db.Value());
+        if (TStatus read = RunSql(query, u"SELECT DISTINCT COALESCE(TakenBy, '') FROM baby WHERE "
+                                         u"IsDL <> 0"_s);
+            !read)
+            return read.Error();
+        while (query.next())
+            runs.append(query.value(0).toString());
+    }
+    const QString dataFolder = QFileInfo(m_database.Path()).absolutePath();
+    qint64 released = 0;
+    for (const QString& run : std::as_const(runs)) {
+        if (TRunLease::IsAlive(dataFolder, run))
+            continue;
+        const TResult<qint64> changed = m_database.Change(
+            u"UPDATE baby SET IsDL = 0, TakenBy = NULL WHERE IsDL <> 0 AND COALESCE(TakenBy, '') "
+            u"= ? AND ID NOT IN (SELECT RowId FROM save_batch)"_s,
+            {run});
+        if (!changed)
+            return changed;
+        released += changed.Value();
+    }
+    return released;
 }
 
 TResult<qint64> TItemList::ClearList()

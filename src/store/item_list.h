@@ -108,16 +108,24 @@ public:
     // count when it is larger.
     TStatus CountRows(const QString& saveFile, const QString& keywords, qint64& runningMaximum);
     TResult<qint64> CountAllRows();
-    // Gives every row to the save file; with resetTaken every row waits again.
+    // The save file's waiting rows matching the keywords: the rows an item job can take.
+    TResult<qint64> CountWaitingRows(const QString& saveFile, const QString& keywords);
+    // Gives every row to the save file. With resetTaken, the rows of runs that ended wait
+    // again first, and rows a living run holds keep their file.
     TStatus AssignRowsToFile(const QString& saveFile, bool resetTaken);
     // Gives the rows of one save file to another (the start renamed the file); gives the number
     // of rows moved.
     TResult<qint64> MoveRowsToFile(const QString& fromSaveFile, const QString& toSaveFile);
-    // Claims the lowest waiting row of the save file matching the keywords.
-    TTakenRow TakeNextRow(const QString& saveFile, const QString& keywords);
+    // Claims the lowest waiting row of the save file matching the keywords for the run
+    // (TRunLease::Id).
+    TTakenRow TakeNextRow(const QString& saveFile, const QString& keywords, const QString& runId);
     TStatus DeleteRow(qint64 id);
-    // Every taken row waits again; gives the number of rows released.
-    TResult<qint64> ReleaseTakenRows();
+    // The rows the run took wait again, but for those on their way into a save file (a batch
+    // the next start settles); gives the number of rows released.
+    TResult<qint64> ReleaseRunRows(const QString& runId);
+    // The same for every run of the data folder that no longer lives (TRunLease::IsAlive),
+    // and for rows taken by older programs, which recorded no run.
+    TResult<qint64> ReleaseRowsOfEndedRuns();
     // Deletes every row; gives the number deleted.
     TResult<qint64> ClearList();
     // True when two rows (of the save file, when one is given) share a link; false also on an

@@ -1,5 +1,9 @@
 #include "store/item_store.h"
 
+#include <QFileInfo>
+
+#include "store/run_lease.h"
+
 namespace shopharvest {
 
 TItemStore::TItemStore(QString databasePath)
@@ -16,6 +20,10 @@ TResult<qint64> TItemStore::Open()
     if (!notes)
         return notes.Error();
     m_recoveryNotes = std::move(notes).Value();
+    // Rows a killed run had taken wait again; a run that still lives keeps its own.
+    if (const TResult<qint64> released = m_list.ReleaseRowsOfEndedRuns(); !released)
+        return released.Error();
+    TRunLease::SweepEnded(QFileInfo(m_database.Path()).absolutePath());
     if (m_recoveryNotes.isEmpty())
         return rows;
     return m_list.CountAllRows();

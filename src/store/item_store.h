@@ -31,8 +31,8 @@ public:
     TPropertyCache& Properties() { return m_properties; }
 
     // Start-up, first part: see TItemDatabase::Open; then the rows a killed run had already
-    // written into a save file leave the list (TSaveBatches::Recover). Gives the rows left
-    // from the last run.
+    // written into a save file leave the list (TSaveBatches::Recover), and the other rows of
+    // runs that no longer live wait again. Gives the rows left from the last run.
     TResult<qint64> Open();
     // What the start-up settled of a killed run, one line per save file, for the user.
     const QStringList& RecoveryNotes() const { return m_recoveryNotes; }

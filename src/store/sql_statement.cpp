@@ -7,6 +7,15 @@ using namespace Qt::StringLiterals;
 
 namespace shopharvest {
 
+namespace {
+
+// SQLite's primary result codes (the low byte of an extended one).
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteFull = 13;
+constexpr int kSqliteNotADatabase = 26;
+
+} // namespace
+
 QString SqlErrorText(const QSqlError& error)
 {
     QString text = error.databaseText();
@@ -14,6 +23,16 @@ QString SqlErrorText(const QSqlError& error)
         text = error.text();
     if (text.isEmpty())
         text = u"unknown database error"_s;
+    // What the user can do about the two failures no retry mends.
+    bool numbered = false;
+    const int code = error.nativeErrorCode().toInt(&numbered) & 0xff;
+    if (numbered && (code == kSqliteCorrupt || code == kSqliteNotADatabase)) {
+        text +=
+            u"\r\n宝贝列表数据库文件（数据文件夹里的 DB1.MDB）已损坏：请退出程序，把它移走或改名"
+            u"后再启动（程序会新建一个空的宝贝列表），或者用它的备份替换它。"_s;
+    } else if (numbered && code == kSqliteFull) {
+        text += u"\r\n数据文件夹所在的磁盘已满：请腾出磁盘空间后再试。"_s;
+    }
     return text;
 }
 

@@ -16,6 +16,23 @@ bool IsSpecialFile(const QString& path)
     return !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
 }
 
+QString FileIdentity(int handle)
+{
+    struct stat status = {};
+    if (handle < 0 || ::fstat(handle, &status) != 0)
+        return {};
+    return QString::number(quint64(status.st_dev)) + u':' + QString::number(quint64(status.st_ino));
+}
+
+bool IsSameFile(int handle, const QString& path)
+{
+    struct stat held = {};
+    struct stat named = {};
+    return ::fstat(handle, &held) == 0 &&
+           ::stat(QFile::encodeName(path).constData(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 TStatus WriteFileWhole(const QString& path, const QByteArray& bytes)
 {
     const auto failed = [&path](const QString& reason) {

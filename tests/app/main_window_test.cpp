@@ -866,7 +866,8 @@ TEST_F(AppMainWindowTest, ScreenshotAfterListingAShop)
                               [&] { Child<QPushButton>(*window, u"DownListBtn"_s)->click(); }));
     EXPECT_EQ(window->GridModel().rowCount(), 24);
     // Some rows claimed, as during an item job, to show their colour.
-    ASSERT_EQ(m_store.List().TakeNextRow(SaveFile(*window), {}).result, TTakeResult::Taken);
+    ASSERT_EQ(m_store.List().TakeNextRow(SaveFile(*window), {}, kEndedRun).result,
+              TTakeResult::Taken);
     ASSERT_TRUE(window->GridModel().Reload().Ok());
     const QString path =
         QDir(QCoreApplication::applicationDirPath()).filePath(u"main_window.png"_s);

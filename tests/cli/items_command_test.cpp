@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "store/item_store.h"
+#include "store/run_lease.h"
 #include "common/cli_run.h"
 #include "common/side_connection.h"
 
@@ -152,11 +153,25 @@ TEST_F(ItemsCommandTest, EditingActions)
     EXPECT_EQ(ListedIds(), (QStringList{u"1"_s, u"4"_s}));
 
     {
-        TItemStore store(TItemDatabase::DatabasePathIn(m_home.Path()));
-        ASSERT_EQ(store.List().TakeNextRow(u"s.csv"_s, {}).result, TTakeResult::Taken);
+        // A row of a run that still lives stays its own; one of a run that ended waits again,
+        // already at the start of the next command.
+        TResult<std::unique_ptr<TRunLease>> living = TRunLease::Take(m_home.Path());
+        ASSERT_TRUE(living.Ok());
+        {
+            TItemStore store(TItemDatabase::DatabasePathIn(m_home.Path()));
+            ASSERT_EQ(store.List().TakeNextRow(u"s.csv"_s, {}, living.Value()->Id()).result,
+                      TTakeResult::Taken);
+            ASSERT_EQ(store.List().TakeNextRow(u"s.csv"_s, {}, kEndedRun).result,
+                      TTakeResult::Taken);
+        }
+        run = Run({u"--json"_s, u"items"_s, u"--yes"_s});
+        EXPECT_EQ(run.out.count(u"\"taken\":true"_s), 1) << run.out.toStdString();
+        run = Run({u"items"_s, u"release"_s, u"--yes"_s});
+        EXPECT_EQ(run.out, u"released 0 rows\n"_s);
+        EXPECT_EQ(Run({u"--json"_s, u"items"_s, u"--yes"_s}).out.count(u"\"taken\":true"_s), 1);
     }
-    run = Run({u"items"_s, u"release"_s, u"--yes"_s});
-    EXPECT_EQ(run.out, u"released 1 rows\n"_s);
+    // Once that run has ended, its row waits again too.
+    EXPECT_EQ(Run({u"--json"_s, u"items"_s, u"--yes"_s}).out.count(u"\"taken\":true"_s), 0);
 
     run = Run({u"items"_s, u"delete"_s, u"4"_s, u"99"_s, u"--yes"_s});
     EXPECT_EQ(run.out, u"deleted 1 rows\n"_s);

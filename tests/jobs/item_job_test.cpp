@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
@@ -246,10 +247,14 @@ TEST_F(ItemJobTest, StopKeepsWhatWasHandedOver)
 
 TEST_F(ItemJobTest, WriterFailureFailsTheRemainingItems)
 {
-    // The writer's file refuses every write, as a full disk does.
+    // The writer's file takes the new file's header, then refuses every write, as a full disk
+    // does.
     AddRows(4);
     m_settings.SetInt(TOption::DBThreadNum, 1);
-    m_saveFileMaker = [](const QString& path) { return std::make_unique<TShortFile>(path, 0); };
+    const qint64 headerBytes = 2 + 2 * u"header\r\n"_s.size();
+    m_saveFileMaker = [headerBytes](const QString& path) {
+        return std::make_unique<TShortFile>(path, headerBytes);
+    };
     EXPECT_EQ(Run(Succeed), 1);
     EXPECT_EQ(m_summary.rowsWritten, 0);
     EXPECT_EQ(m_summary.itemsTaken, 4);
@@ -344,9 +349,10 @@ TEST_F(ItemJobTest, PreflightPlans)
         EXPECT_EQ(SaveFileText(), c.expectedText);
         EXPECT_EQ(runSettings.Int(TOption::ImageDirName), c.imageDirName);
         // The writer holds the file against another program's writer until the job ends.
-        EXPECT_EQ(CheckSaveFileFree(m_saveFile).ErrorKind(), TSaveFileError::InUse);
+        TSaveFileWriter other;
+        EXPECT_EQ(other.Open(m_saveFile).ErrorKind(), TSaveFileError::InUse);
         plan.reset();
-        EXPECT_TRUE(CheckSaveFileFree(m_saveFile));
+        EXPECT_TRUE(other.Open(m_saveFile));
     }
 }
 
@@ -402,6 +408,26 @@ TEST_F(ItemJobTest, PreflightMergeTargets)
             EXPECT_TRUE(m_frontend.messages.first().startsWith(u"不能合并已有的保存文件"_s));
         }
     }
+}
+
+// A start refused at its last step (the new save file's header cannot be written) takes away
+// what it made: the save file and the folders stay as they were before it.
+TEST_F(ItemJobTest, ARefusedStartLeavesNothingBehind)
+{
+    AddRows(1);
+    m_settings.SetBool(TOption::DownLoadImage, true);
+    m_settings.SetBool(TOption::DescImagePathAsCSV, true);
+    TItemJobPreflight preflight(m_frontend, m_store, m_settings, nullptr);
+    preflight.SetLayoutFactory(LinkLayouts());
+    preflight.SetSaveFileMaker(
+        [](const QString& path) { return std::make_unique<TShortFile>(path, 0); });
+    TSettings runSettings;
+    EXPECT_FALSE(preflight.Run(m_saveFile, {}, runSettings));
+    ASSERT_EQ(m_frontend.messages.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(m_saveFile));
+    EXPECT_TRUE(QDir(m_dir.FilePath(u"out"_s)).isEmpty());
+    // The row waits for the next start.
+    EXPECT_EQ(m_store.List().CountWaitingRows(m_saveFile, {}).ValueOr(-1), 1);
 }
 
 // The description-image folders of the run: beside the save file or below the folder setting,

@@ -159,6 +159,7 @@ protected:
     QTemporaryDir m_dir;
 };
 
+// A spreadsheet opens the text export too: its cells are guarded as the CSV export's are.
 TEST_F(ListExportFileTest, TextReadsBackWithOneLinePerRow)
 {
     const QString text = Utf8WithBom(Written(TListFormat::Text, u"list.txt"_s));
@@ -166,7 +167,7 @@ TEST_F(ListExportFileTest, TextReadsBackWithOneLinePerRow)
     EXPECT_EQ(text.split(u"\r\n"_s),
               (QStringList{u"宝贝名称\t宝贝价格\t宝贝链接"_s,
                            kMarkupName + u"\t12.50\thttp://item.taobao.com/item.htm?id=1&a=2"_s,
-                           u"=1+1\t\t@link"_s,
+                           u"'=1+1\t\t'@link"_s,
                            u"夏装,新款  第二行\t0.50\thttp://item.taobao.com/item.htm?id=3"_s,
                            QString()}));
 }

@@ -288,6 +288,7 @@ TEST(SaveFileTest, RowsFollowWhatTheFileHolds)
     EXPECT_EQ(ReadBytes(path), SaveFileBytes(kHeader + u"old row\r\nnew row\r\nlast row\r\n"_s));
 }
 
+// A disk that is full is said to be full, naming the file (the system's always-full device).
 TEST(SaveFileTest, DeviceThatRefusesWritesFailsTheAppend)
 {
     QTemporaryDir dir;
@@ -299,19 +300,52 @@ TEST(SaveFileTest, DeviceThatRefusesWritesFailsTheAppend)
     const auto appended = writer.Append({u"row\r\n"_s});
     ASSERT_FALSE(appended);
     EXPECT_EQ(appended.ErrorKind(), TSaveFileError::Io);
-    EXPECT_TRUE(appended.ErrorText().startsWith(u"写入“保存文件”失败！"_s));
+    EXPECT_TRUE(appended.ErrorText().contains(u"磁盘已满"_s)) << appended.ErrorText().toStdString();
+    EXPECT_TRUE(appended.ErrorText().contains(QDir::toNativeSeparators(path)));
 }
 
-TEST(SaveFileTest, WriterNeverCreatesTheFile)
+// Of two writers on one new file, one makes it and the other finds it made and held; a start
+// that is refused takes away only the file it made.
+TEST(SaveFileTest, OneWriterMakesAMissingFileAndHoldsIt)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(u"missing.csv"_s);
-    TSaveFileWriter writer;
-    const auto opened = writer.Open(path);
-    ASSERT_FALSE(opened);
-    EXPECT_TRUE(opened.ErrorText().startsWith(u"打开“保存文件”失败，错误号：2！"_s));
+    const QString path = dir.filePath(u"new/shop.csv"_s);
+    TSaveFileWriter first;
+    ASSERT_TRUE(first.Open(path));
+    EXPECT_TRUE(first.Created());
+    TSaveFileWriter second;
+    const auto refused = second.Open(path);
+    EXPECT_EQ(refused.ErrorKind(), TSaveFileError::InUse);
+    EXPECT_TRUE(refused.ErrorText().contains(QDir::toNativeSeparators(path)));
+    ASSERT_TRUE(first.WriteHeader(kHeader));
+    first.Close();
+
+    ASSERT_TRUE(second.Open(path));
+    EXPECT_FALSE(second.Created());
+    second.Discard();
+    EXPECT_EQ(ReadBytes(path), SaveFileBytes(kHeader));
+
+    QFile::remove(path);
+    TSaveFileWriter refusedStart;
+    ASSERT_TRUE(refusedStart.Open(path));
+    refusedStart.Discard();
     EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+// A save file that cannot be opened is named with the system's reason.
+TEST(SaveFileTest, OpenFailureNamesTheFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(u"folder.csv"_s);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    TSaveFileWriter writer;
+    const auto opened = writer.Open(folder);
+    ASSERT_FALSE(opened);
+    EXPECT_TRUE(opened.ErrorText().startsWith(u"打开“保存文件”失败，错误号："_s));
+    EXPECT_TRUE(opened.ErrorText().contains(QDir::toNativeSeparators(folder)))
+        << opened.ErrorText().toStdString();
 }
 
 } // namespace

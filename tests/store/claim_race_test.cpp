@@ -68,7 +68,7 @@ TEST_F(ClaimRaceTest, EveryRowIsTakenExactlyOnce)
     std::vector<std::vector<qint64>> taken(kWorkers);
     RunWorkers([&](int worker) {
         for (;;) {
-            const TTakenRow row = m_store->List().TakeNextRow(u"shop.csv"_s, u"待定"_s);
+            const TTakenRow row = m_store->List().TakeNextRow(u"shop.csv"_s, u"待定"_s, kEndedRun);
             if (row.result != TTakeResult::Taken) {
                 EXPECT_EQ(row.result, TTakeResult::NoneLeft) << row.error.toStdString();
                 return;

@@ -88,7 +88,8 @@ TEST_F(ItemStoreTest, FreshFolderGetsTheDatabaseWithEveryTable)
         QStringList columns;
     } expected[] = {
         {u"baby"_s,
-         {u"ID"_s, u"宝贝名称"_s, u"宝贝价格"_s, u"宝贝链接"_s, u"FileName"_s, u"IsDL"_s}},
+         {u"ID"_s, u"宝贝名称"_s, u"宝贝价格"_s, u"宝贝链接"_s, u"FileName"_s, u"IsDL"_s,
+          u"TakenBy"_s}},
         {u"images"_s,
          {u"ID"_s, u"weburl"_s, u"localurl"_s, u"replaceurl"_s, u"IsSuccess"_s, u"IsReady"_s,
           u"DeleteWH"_s}},
@@ -132,6 +133,35 @@ TEST_F(ItemStoreTest, FileThatIsNotSqliteFailsToOpen)
     EXPECT_TRUE(opened.ErrorText().startsWith(kOpenDatabaseFailed.toString() + u'\n'))
         << opened.ErrorText().toStdString();
     EXPECT_GT(opened.ErrorText().size(), kOpenDatabaseFailed.size() + 1);
+    EXPECT_TRUE(opened.ErrorText().contains(u"DB1.MDB"_s)) << opened.ErrorText().toStdString();
+}
+
+// A damaged table fails the operation with what the user can do about the file, not with the
+// database's bare words.
+TEST_F(ItemStoreTest, DamagedTableSaysWhatToDo)
+{
+    OpenStore();
+    m_store.reset();
+    qint64 page = 0;
+    qint64 pageSize = 0;
+    {
+        test::TSideConnection side(m_path);
+        page = side.Column(u"SELECT rootpage FROM sqlite_master WHERE name = 'images'"_s)
+                   .value(0)
+                   .toLongLong();
+        pageSize = side.Column(u"PRAGMA page_size"_s).value(0).toLongLong();
+    }
+    ASSERT_GT(page, 1);
+    QFile file(m_path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek((page - 1) * pageSize));
+    ASSERT_EQ(file.write(QByteArray(pageSize, '\x7f')), pageSize);
+    file.close();
+
+    OpenStore();
+    const TStatus cleared = m_store->Images().ClearImages(TImageTable::Description);
+    ASSERT_FALSE(cleared);
+    EXPECT_TRUE(cleared.ErrorText().contains(u"DB1.MDB"_s)) << cleared.ErrorText().toStdString();
 }
 
 TEST_F(ItemStoreTest, UnwritableFolderFailsToCreate)
@@ -196,7 +226,8 @@ TEST_F(ItemStoreTest, LeftoverRowsAtStartUp)
         OpenStore();
         Insert(u"a"_s, u"l1"_s, u"old.csv"_s);
         Insert(u"b"_s, u"l2"_s, u"other.csv"_s);
-        ASSERT_EQ(m_store->List().TakeNextRow(u"old.csv"_s, {}).result, TTakeResult::Taken);
+        ASSERT_EQ(m_store->List().TakeNextRow(u"old.csv"_s, {}, kEndedRun).result,
+                  TTakeResult::Taken);
         ASSERT_TRUE(m_store->Keys().AddKey(u"k"_s, u"s"_s));
         ASSERT_EQ(m_store->Keys().TakeKey().result, TTakeResult::Taken);
         m_store.reset();
@@ -259,12 +290,13 @@ TEST_F(ItemStoreTest, NamesRoundTripThroughInsertFilterAndClaim)
         ASSERT_EQ(rows.Value().size(), 1);
         EXPECT_EQ(rows.Value()[0].name, name);
 
-        const TTakenRow taken = m_store->List().TakeNextRow(u"shop.csv"_s, keyword);
+        const TTakenRow taken = m_store->List().TakeNextRow(u"shop.csv"_s, keyword, kEndedRun);
         ASSERT_EQ(taken.result, TTakeResult::Taken) << taken.error.toStdString();
         EXPECT_EQ(taken.name, name);
         EXPECT_EQ(taken.link, u"link "_s + name);
     }
-    EXPECT_EQ(m_store->List().TakeNextRow(u"shop.csv"_s, {}).result, TTakeResult::NoneLeft);
+    EXPECT_EQ(m_store->List().TakeNextRow(u"shop.csv"_s, {}, kEndedRun).result,
+              TTakeResult::NoneLeft);
     const TResult<QString> copied = m_store->List().CopyRows(TCopyFields::Name, std::nullopt);
     ASSERT_TRUE(copied.Ok());
     QString expected;
@@ -334,9 +366,9 @@ TEST_F(ItemStoreTest, KeywordsChooseRowsToShowCountAndTake)
     EXPECT_EQ(maximum, 3) << "a smaller count leaves the running maximum";
 
     QList<qint64> taken;
-    for (TTakenRow row = m_store->List().TakeNextRow(u"shop.csv"_s, u"a b,c"_s);
+    for (TTakenRow row = m_store->List().TakeNextRow(u"shop.csv"_s, u"a b,c"_s, kEndedRun);
          row.result == TTakeResult::Taken;
-         row = m_store->List().TakeNextRow(u"shop.csv"_s, u"a b,c"_s))
+         row = m_store->List().TakeNextRow(u"shop.csv"_s, u"a b,c"_s, kEndedRun))
         taken.append(row.id);
     EXPECT_EQ(taken, (QList<qint64>{ab, c, ba}));
 }
@@ -347,15 +379,16 @@ TEST_F(ItemStoreTest, RowLifecycle)
     const qint64 first = Insert(u"a"_s, u"l1"_s);
     const qint64 second = Insert(u"b"_s, u"l2"_s);
 
-    const TTakenRow taken = m_store->List().TakeNextRow(u"shop.csv"_s, {});
+    const TTakenRow taken = m_store->List().TakeNextRow(u"shop.csv"_s, {}, kEndedRun);
     ASSERT_EQ(taken.result, TTakeResult::Taken);
     EXPECT_EQ(taken.id, first);
-    EXPECT_EQ(m_store->List().TakeNextRow(u"shop.csv"_s, {}).id, second);
-    EXPECT_EQ(m_store->List().TakeNextRow(u"shop.csv"_s, {}).result, TTakeResult::NoneLeft);
+    EXPECT_EQ(m_store->List().TakeNextRow(u"shop.csv"_s, {}, kEndedRun).id, second);
+    EXPECT_EQ(m_store->List().TakeNextRow(u"shop.csv"_s, {}, kEndedRun).result,
+              TTakeResult::NoneLeft);
 
     // The written item's row goes; the failed one waits again when the job ends.
     ASSERT_TRUE(m_store->List().DeleteRow(first));
-    const TResult<qint64> released = m_store->List().ReleaseTakenRows();
+    const TResult<qint64> released = m_store->List().ReleaseRunRows(kEndedRun);
     ASSERT_TRUE(released.Ok());
     EXPECT_EQ(released.Value(), 1);
     const TResult<QList<TItemRow>> rows = m_store->List().ListRows(u"shop.csv"_s, {});
@@ -365,7 +398,7 @@ TEST_F(ItemStoreTest, RowLifecycle)
     EXPECT_FALSE(rows.Value()[0].taken);
 
     // A change of save file moves every row, taken or not, without releasing it.
-    ASSERT_EQ(m_store->List().TakeNextRow(u"shop.csv"_s, {}).result, TTakeResult::Taken);
+    ASSERT_EQ(m_store->List().TakeNextRow(u"shop.csv"_s, {}, kEndedRun).result, TTakeResult::Taken);
     ASSERT_TRUE(m_store->List().AssignRowsToFile(u"c:\\new.csv"_s, false));
     EXPECT_TRUE(Ids(u"shop.csv"_s).isEmpty());
     const TResult<QList<TItemRow>> moved = m_store->List().ListRows(u"new.csv"_s, {});
@@ -411,7 +444,7 @@ TEST_F(ItemStoreTest, InsertFailureNamesTheList)
     EXPECT_TRUE(id.ErrorText().startsWith(u"添加宝贝列表失败: "_s)) << id.ErrorText().toStdString();
     EXPECT_TRUE(id.ErrorText().contains(u"baby"_s)) << id.ErrorText().toStdString();
 
-    const TTakenRow taken = m_store->List().TakeNextRow(u"s.csv"_s, {});
+    const TTakenRow taken = m_store->List().TakeNextRow(u"s.csv"_s, {}, kEndedRun);
     EXPECT_EQ(taken.result, TTakeResult::Failed);
     EXPECT_FALSE(taken.error.isEmpty());
     qint64 maximum = 0;

@@ -1,5 +1,6 @@
 // Rows on their way into a save file when the program dies: the next start leaves each row
-// either in the file or in the item list, never in both.
+// either in the file or in the item list, never in both, and cuts nothing of the file that is
+// not proven to be the batch's own.
 #include "store/save_batches.h"
 
 #include <sys/file.h>
@@ -11,11 +12,18 @@
 #include <QTemporaryDir>
 
 #include "store/item_store.h"
+#include "store/run_lease.h"
+#include "support/file_write.h"
 #include "test_support.h"
 
 using namespace shopharvest;
 
 namespace {
+
+const QByteArray kHeader(16, 'h');
+const QByteArray kRows[] = {QByteArray(10, 'a'), QByteArray(20, 'b'), QByteArray(30, 'c')};
+// What another program appended to the same file.
+const QByteArray kOthers(110, 'x');
 
 class SaveBatchesTest : public testing::Test
 {
@@ -34,12 +42,22 @@ protected:
             m_ids.append(id.Value());
         }
         WriteFile(kHeader);
-        // Rows of 10, 20 and 30 bytes are on their way into the file after its header.
-        ASSERT_TRUE(TSaveBatches(m_store->Database())
-                        .Begin(m_saveFile, kHeader.size(),
-                               {{m_ids[0], 10}, {m_ids[1], 20}, {m_ids[2], 30}}));
     }
     void TearDown() override { m_store.reset(); }
+
+    // The three rows, taken by runId, are on their way into the file after its header.
+    void BeginBatch(const QString& runId)
+    {
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(m_store->List().TakeNextRow(m_saveFile, {}, runId).result,
+                      TTakeResult::Taken);
+        }
+        QFile file(m_saveFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(TSaveBatches(m_store->Database())
+                        .Begin(runId, m_saveFile, FileIdentity(file.handle()), kHeader.size(),
+                               {{m_ids[0], kRows[0]}, {m_ids[1], kRows[1]}, {m_ids[2], kRows[2]}}));
+    }
 
     // A new start of the program on the same data folder.
     qint64 Reopen()
@@ -51,6 +69,7 @@ protected:
         return opened.ValueOr(-1);
     }
 
+    // The same file, written anew in place.
     void WriteFile(const QByteArray& bytes)
     {
         QFile file(m_saveFile);
@@ -58,82 +77,133 @@ protected:
         ASSERT_EQ(file.write(bytes), bytes.size());
     }
 
-    qint64 FileSize() const { return QFileInfo(m_saveFile).size(); }
+    // Another file put in the save file's place.
+    void ReplaceFile(const QByteArray& bytes) { ASSERT_TRUE(WriteFileWhole(m_saveFile, bytes)); }
 
-    QList<qint64> ListedIds()
+    QByteArray FileBytes() const
+    {
+        QFile file(m_saveFile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QList<qint64> WaitingIds()
     {
         QList<qint64> ids;
         const TResult<QList<TItemRow>> rows = m_store->List().ListAllRows({});
         EXPECT_TRUE(rows.Ok());
-        for (const TItemRow& row : rows.ValueOr({}))
+        for (const TItemRow& row : rows.ValueOr({})) {
+            EXPECT_FALSE(row.taken) << row.id;
             ids.append(row.id);
+        }
         return ids;
     }
 
-    const QByteArray kHeader = QByteArray(16, 'h');
     QTemporaryDir m_dir;
     QString m_saveFile;
     std::unique_ptr<TItemStore> m_store;
     QList<qint64> m_ids;
 };
 
-// Killed in the middle of the third row: the two whole rows leave the list, the cut line
-// leaves the file, and the third row waits for the next run.
-TEST_F(SaveBatchesTest, WholeLinesLeaveTheListAndACutLineLeavesTheFile)
-{
-    WriteFile(kHeader + QByteArray(10 + 20 + 7, 'r'));
-    EXPECT_EQ(Reopen(), 1);
-    EXPECT_EQ(ListedIds(), QList<qint64>{m_ids[2]});
-    EXPECT_EQ(FileSize(), kHeader.size() + 30);
-    ASSERT_EQ(m_store->RecoveryNotes().size(), 1);
-    EXPECT_TRUE(m_store->RecoveryNotes()[0].contains(u" 2 个宝贝"_s));
-
-    // Settled once: the next start finds nothing to do.
-    EXPECT_EQ(Reopen(), 1);
-    EXPECT_TRUE(m_store->RecoveryNotes().isEmpty());
-}
-
 struct TReachedCase
 {
     const char* name;
-    qint64 appended; // bytes after the header when the program died
-    int listed;      // rows left in the list
-    qint64 kept;     // bytes after the header afterwards
+    QByteArray fileAfterHeader; // what follows the header when the next program starts
+    bool replaced;              // another file was put in the save file's place
+    int waiting;                // rows left waiting in the list (the last ones)
+    QByteArray keptAfterHeader; // what follows the header afterwards
+    bool toldLeftAlone;
 };
 
 class SaveBatchesReached : public SaveBatchesTest, public testing::WithParamInterface<TReachedCase>
 {
 };
 
-TEST_P(SaveBatchesReached, WhatReachedTheFileDecides)
+TEST_P(SaveBatchesReached, WhatIsProvenInTheFileDecides)
 {
-    WriteFile(kHeader + QByteArray(GetParam().appended, 'r'));
-    EXPECT_EQ(Reopen(), GetParam().listed);
-    EXPECT_EQ(ListedIds().size(), GetParam().listed);
-    EXPECT_EQ(FileSize() - kHeader.size(), GetParam().kept);
+    const TReachedCase& c = GetParam();
+    BeginBatch(kEndedRun);
+    if (c.replaced)
+        ReplaceFile(kHeader + c.fileAfterHeader);
+    else
+        WriteFile(kHeader + c.fileAfterHeader);
+    EXPECT_EQ(Reopen(), c.waiting);
+    EXPECT_EQ(WaitingIds(), m_ids.mid(3 - c.waiting));
+    EXPECT_EQ(FileBytes(), kHeader + c.keptAfterHeader);
+    const QString notes = m_store->RecoveryNotes().join(u'\n');
+    EXPECT_EQ(notes.contains(u"程序没有改动它"_s), c.toldLeftAlone) << notes.toStdString();
+
+    // Settled once: the next start finds nothing to do.
+    EXPECT_EQ(Reopen(), c.waiting);
+    EXPECT_TRUE(m_store->RecoveryNotes().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Kills, SaveBatchesReached,
-                         testing::Values(TReachedCase{"BeforeTheAppend", 0, 3, 0},
-                                         TReachedCase{"AfterTheWholeAppend", 60, 0, 60},
-                                         TReachedCase{"InsideTheFirstRow", 4, 3, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+const QByteArray kAll = kRows[0] + kRows[1] + kRows[2];
+
+INSTANTIATE_TEST_SUITE_P(
+    Kills, SaveBatchesReached,
+    testing::Values(
+        TReachedCase{"BeforeTheAppend", {}, false, 3, {}, false},
+        TReachedCase{"AfterTheWholeAppend", kAll, false, 0, kAll, false},
+        TReachedCase{"InsideTheFirstRow", kRows[0].first(4), false, 3, {}, false},
+        TReachedCase{"InsideTheThirdRow", kRows[0] + kRows[1] + kRows[2].first(7), false, 1,
+                     kRows[0] + kRows[1], false},
+        // Another data folder merged into the file after the kill: its rows are not cut.
+        TReachedCase{"OthersAppendedAfterTheKill", kOthers, false, 3, kOthers, true},
+        // A copied data folder whose run went on and completed the file.
+        TReachedCase{"TheFileWentOnAfterTheBatch", kAll + kOthers, false, 0, kAll + kOthers, false},
+        TReachedCase{"OthersAfterACutRow", kRows[0] + kRows[2].first(7) + kOthers, false, 2,
+                     kRows[0] + kRows[2].first(7) + kOthers, true},
+        // The bytes look like the start of the row, but the file is another one now.
+        TReachedCase{"AnotherFileInItsPlace", kRows[0].first(4), true, 3, kRows[0].first(4), true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A save file that another program holds is being written by it now: its batch is not
 // touched.
 TEST_F(SaveBatchesTest, AFileBeingWrittenIsLeftAlone)
 {
-    WriteFile(kHeader + QByteArray(10 + 20 + 7, 'r'));
+    BeginBatch(kEndedRun);
+    WriteFile(kHeader + kRows[0] + kRows[1].first(7));
     QFile holder(m_saveFile);
     ASSERT_TRUE(holder.open(QIODevice::ReadWrite));
     ASSERT_EQ(flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
     EXPECT_EQ(Reopen(), 3);
-    EXPECT_EQ(FileSize(), kHeader.size() + 37);
+    EXPECT_EQ(FileBytes().size(), kHeader.size() + 17);
     flock(holder.handle(), LOCK_UN);
     holder.close();
 
     // Once it is free, the next start settles it.
-    EXPECT_EQ(Reopen(), 1);
+    EXPECT_EQ(Reopen(), 2);
+    EXPECT_EQ(FileBytes(), kHeader + kRows[0]);
+}
+
+// The batch of a run that still lives is that run's own: no other program settles it, and
+// neither its rows in the batch nor its other taken rows wait again before it ends.
+TEST_F(SaveBatchesTest, ALivingRunKeepsItsBatchAndRows)
+{
+    TResult<std::unique_ptr<TRunLease>> lease = TRunLease::Take(m_dir.path());
+    ASSERT_TRUE(lease.Ok()) << lease.ErrorText().toStdString();
+    const QString run = lease.Value()->Id();
+    ASSERT_TRUE(TRunLease::IsAlive(m_dir.path(), run));
+    BeginBatch(run);
+    WriteFile(kHeader + kRows[0].first(4));
+    ASSERT_TRUE(m_store->List().InsertListRow(u"宝贝4"_s, u"1"_s, m_saveFile, u"l4"_s).Ok());
+    ASSERT_EQ(m_store->List().TakeNextRow(m_saveFile, {}, run).result, TTakeResult::Taken);
+
+    Reopen();
+    EXPECT_EQ(FileBytes(), kHeader + kRows[0].first(4));
+    ASSERT_TRUE(m_store->List().ReleaseRowsOfEndedRuns().Ok());
+    TResult<qint64> waiting = m_store->List().CountWaitingRows(m_saveFile, {});
+    EXPECT_EQ(waiting.ValueOr(-1), 0);
+
+    // The run's own end gives back its rows but those of the batch.
+    EXPECT_EQ(m_store->List().ReleaseRunRows(run).ValueOr(-1), 1);
+
+    // Once the run is gone, its batch is settled like any other.
+    lease.Value().reset();
+    EXPECT_FALSE(TRunLease::IsAlive(m_dir.path(), run));
+    EXPECT_EQ(Reopen(), 4);
+    EXPECT_EQ(FileBytes(), kHeader);
+    EXPECT_EQ(m_store->List().CountWaitingRows(m_saveFile, {}).ValueOr(-1), 4);
 }
 
 } // namespace

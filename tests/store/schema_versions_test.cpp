@@ -59,7 +59,8 @@ TEST_F(SchemaVersionsTest, FileOfTheFirstReleasesOpensUnchanged)
         QString link;
         bool taken;
     } expected[] = {
-        {u"红色 连衣裙 新款"_s, 1285000, u"http://item.example.com/item.htm?id=101"_s, true},
+        // Taken by a program of the first releases, which recorded no run: it waits again.
+        {u"红色 连衣裙 新款"_s, 1285000, u"http://item.example.com/item.htm?id=101"_s, false},
         {u"纯棉 T恤 男款"_s, 390000, u"http://item.example.com/item.htm?id=102"_s, false},
         {u"羊毛 围巾"_s, 9900, u"http://item.example.com/item.htm?id=103"_s, false},
         {u"待定"_s, std::nullopt, u"http://item.example.com/item.htm?id=104"_s, false},

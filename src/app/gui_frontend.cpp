@@ -68,6 +68,11 @@ bool TGuiFrontend::DataFormatTips(int& dataFormat, bool& dontRemindAgain)
     return goOn;
 }
 
+THelpFrm* TGuiFrontend::HelpWindow() const
+{
+    return m_help.data();
+}
+
 void TGuiFrontend::OpenPage(const QString& address)
 {
     if (const std::optional<QUrl> page = LocalHelpPage(address)) {

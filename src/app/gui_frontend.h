@@ -33,7 +33,7 @@ public:
     using TUrlOpener = std::function<bool(const QUrl& url)>;
     void SetUrlOpener(TUrlOpener open) { m_openUrl = std::move(open); }
     // The help window while it is open (one at a time), else null.
-    THelpFrm* HelpWindow() const { return m_help; }
+    THelpFrm* HelpWindow() const;
 
 private:
     QString Caption() const;

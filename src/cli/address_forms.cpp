@@ -33,7 +33,11 @@ QString ListAddressRefusal(const QString& address)
         reason = u"is empty"_s;
     else
         reason = u"is not a shop, list, search or item address"_s;
-    return u"'"_s + address + u"' "_s + reason + u".\n"_s + AddressFormsText() +
+    // The window's words stand first; the question that follows them there has no answer here.
+    const QString windowWords = entry.kind == AddressKind::kUnreadableMarket
+                                    ? u"目前淘宝市场部分网址使用了新技术，软件无法下载。"_s
+                                    : u"请输入正确的淘宝地址！"_s;
+    return windowWords + u"\n'"_s + address + u"' "_s + reason + u".\n"_s + AddressFormsText() +
            u"'shopharvest-cli classify ADDRESS' tells the kind of an address without fetching "
            u"it.\n"_s;
 }

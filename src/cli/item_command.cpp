@@ -214,7 +214,7 @@ int RunItem(TCliContext& context)
     // Every line with its time in front, as a worker's log shows it in a run.
     const auto log = [&context](const TWorkerLog& line) {
         const QString time = QTime::currentTime().toString(u"HH:mm:ss"_s);
-        QString text = (time + WorkerLogText(line, TLogTarget::WorkerLog, time)).trimmed();
+        QString text = QString(time + WorkerLogText(line, TLogTarget::WorkerLog, time)).trimmed();
         text.replace(u"\r\n"_s, u"\n"_s);
         if (context.json)
             context.PrintJson({{"event", "worker"}, {"text", text.toStdString()}});

@@ -256,7 +256,7 @@ TEST_F(AppMainWindowTest, SaveFileBoxStartsInTheDocumentsFolder)
 {
     WriteSettings([](TSettings& settings) {
         settings.SetText(TOption::SaveFilePath,
-                         settings.DefaultValue(TOption::SaveFilePath).toString());
+                         std::get<QString>(settings.DefaultValue(TOption::SaveFilePath)));
     });
     const std::unique_ptr<TMainFrm> window = OpenWindow();
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -1014,7 +1014,7 @@ struct TBoxClicker
     QMessageBox::StandardButton button;
     QString title;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QString text;
+    QString text{};
 
     void Arm()
     {

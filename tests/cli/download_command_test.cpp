@@ -19,6 +19,7 @@
 #include "common/files.h"
 #include "sample_market_launcher.h"
 #include "sources/address_kind.h"
+#include "store/item_store.h"
 #include "support/money.h"
 #include "support/pattern.h"
 #include "test_support.h"
@@ -439,7 +440,7 @@ TEST_F(DownloadCommandTest, RefusalsComeBeforeAnythingIsListed)
           u"items add"_s}},
         {"list of no address",
          {u"list"_s, u"no-such-shop"_s, u"--save"_s, fresh},
-         {u"shopharvest-cli list: 'no-such-shop'"_s, u"Address forms"_s}},
+         {u"shopharvest-cli list: 请输入正确的淘宝地址！\n'no-such-shop'"_s, u"Address forms"_s}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -460,16 +461,19 @@ TEST_F(DownloadCommandTest, RefusalsComeBeforeAnythingIsListed)
 TEST_F(DownloadCommandTest, NoRowsForTheSaveFileNamesTheFilesThatHaveRows)
 {
     const QString item = u"http://item.taobao.com/item.htm?id="_s;
-    ASSERT_EQ(m_home
-                  .Run({u"items"_s, u"add"_s, u"--save"_s, m_home.FilePath(u"shoes.csv"_s),
-                        item + u"1"_s, item + u"2"_s, u"--yes"_s})
-                  .status,
-              kExitDone);
-    ASSERT_EQ(m_home
-                  .Run({u"items"_s, u"add"_s, u"--save"_s, m_home.FilePath(u"hats.csv"_s),
-                        item + u"3"_s, u"--yes"_s})
-                  .status,
-              kExitDone);
+    {
+        // Rows of two save files, as list jobs for each would leave them.
+        TItemStore store(TItemDatabase::DatabasePathIn(m_home.Path()));
+        ASSERT_TRUE(store.Open().Ok());
+        ASSERT_TRUE(store.List()
+                        .InsertAddressRows(u"鞋"_s, m_home.FilePath(u"shoes.csv"_s),
+                                           {item + u"1"_s, item + u"2"_s})
+                        .Ok());
+        ASSERT_TRUE(store.List()
+                        .InsertAddressRows(u"帽"_s, m_home.FilePath(u"hats.csv"_s), {item + u"3"_s})
+                        .Ok());
+        store.Database().CloseThreadConnection();
+    }
     const TCliRun run =
         m_home.Run({u"download"_s, u"--save"_s, m_home.FilePath(u"coats.csv"_s), u"--yes"_s});
     EXPECT_EQ(run.status, kExitFailed);

@@ -1,5 +1,10 @@
 #include "app/app_start.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 namespace shopharvest {
 
 TAppStart ParseAppArguments(const QStringList& arguments)
@@ -50,6 +55,36 @@ QString AppVersionText()
 {
     return QStringLiteral("shopharvest " SHOPHARVEST_VERSION " (Qt ") +
            QString::fromLatin1(qVersion()) + QStringLiteral(")\n");
+}
+
+bool DisplayConfigured()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        if (!qEnvironmentVariableIsEmpty(name))
+            return true;
+    }
+    return false;
+}
+
+QString NoDisplayText()
+{
+    return QStringLiteral(
+        "shopharvest: no display was found (neither DISPLAY nor WAYLAND_DISPLAY names one), so\n"
+        "the window cannot open. shopharvest-cli does the same jobs without a window: run\n"
+        "'shopharvest-cli --help'.\n");
+}
+
+bool InstallQtTranslations(QCoreApplication& app)
+{
+    auto* translator = new QTranslator(&app);
+    translator->setObjectName(QStringLiteral("QtTranslations"));
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                          QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
 }
 
 } // namespace shopharvest

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QCoreApplication;
+
 namespace shopharvest {
 
 // What the desktop program was asked on its command line. --help and --version answer on the
@@ -24,5 +26,15 @@ struct TAppStart
 TAppStart ParseAppArguments(const QStringList& arguments);
 QString AppUsageText();
 QString AppVersionText();
+
+// Whether the environment names a display (X11, Wayland) or a Qt platform to draw on.
+bool DisplayConfigured();
+// Said on the terminal when the window cannot open for want of a display.
+QString NoDisplayText();
+
+// Installs Qt's own Chinese texts (standard buttons, file dialogs), so that they match the
+// program's, from Qt's translations folder; false when they are not there. The translator
+// belongs to the application.
+bool InstallQtTranslations(QCoreApplication& app);
 
 } // namespace shopharvest

@@ -5,9 +5,12 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include "app/help_window.h"
 #include "app/tips_windows.h"
 
 namespace shopharvest {
+
+using namespace Qt::StringLiterals;
 
 QString TGuiFrontend::Caption() const
 {
@@ -65,9 +68,32 @@ bool TGuiFrontend::DataFormatTips(int& dataFormat, bool& dontRemindAgain)
     return goOn;
 }
 
+THelpFrm* TGuiFrontend::HelpWindow() const
+{
+    return m_help.data();
+}
+
 void TGuiFrontend::OpenPage(const QString& address)
 {
-    QDesktopServices::openUrl(QUrl(address));
+    if (const std::optional<QUrl> page = LocalHelpPage(address)) {
+        if (!m_help) {
+            const TUrlOpener open = m_openUrl ? m_openUrl : [](const QUrl& url) {
+                return QDesktopServices::openUrl(url);
+            };
+            m_help = new THelpFrm(open, m_window);
+            m_help->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        m_help->ShowPage(*page);
+        m_help->show();
+        m_help->raise();
+        m_help->activateWindow();
+        return;
+    }
+    const QUrl url = QUrl::fromUserInput(address);
+    const bool opened = m_openUrl ? m_openUrl(url) : QDesktopServices::openUrl(url);
+    if (!opened)
+        Inform(u"无法打开网页："_s + address +
+               u"\r\n没有找到可以打开网页的程序（网页浏览器），请复制该地址到浏览器中打开。"_s);
 }
 
 } // namespace shopharvest

@@ -4,6 +4,7 @@
 #include <QColor>
 
 #include "output/list_export.h"
+#include "sources/list_extraction.h"
 #include "support/money.h"
 
 namespace shopharvest {
@@ -72,7 +73,7 @@ QVariant TItemGridModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         switch (index.column()) {
         case NameColumn:
-            return row.name;
+            return ListTitleShown(row.name);
         case PriceColumn:
             return FormatGridPrice(row.price);
         case LinkColumn:

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 
@@ -26,6 +27,18 @@ namespace {
 
 const QString kCreateWindowAdvice = u"请重新打开软件，如果仍然出现该问题，请联系我们协助解决！"_s;
 
+// Qt ends the program when its display connection cannot be made; while the application
+// object is made, a fatal message says so, and the program ends with the advice instead.
+void NoDisplayHandler(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    if (type == QtFatalMsg) {
+        std::fputs(shopharvest::NoDisplayText().toLocal8Bit().constData(), stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -51,7 +64,15 @@ int main(int argc, char* argv[])
         break;
     }
 
+    if (!shopharvest::DisplayConfigured()) {
+        std::fputs(shopharvest::NoDisplayText().toLocal8Bit().constData(), stderr);
+        return 1;
+    }
+    const QtMessageHandler previousHandler = qInstallMessageHandler(NoDisplayHandler);
     QApplication app(argc, argv);
+    qInstallMessageHandler(previousHandler);
+    // Without Qt's translations its standard texts stay English and the program runs on.
+    shopharvest::InstallQtTranslations(app);
     QApplication::setApplicationName(QStringLiteral("ShopHarvest"));
     QApplication::setOrganizationName(QStringLiteral("ShopHarvest"));
     QApplication::setDesktopFileName(QStringLiteral("shopharvest"));

@@ -20,10 +20,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
@@ -197,6 +199,17 @@ void TMainFrm::CreateControls()
     connect(m_downloadPgc, &QTabWidget::currentChanged, this, &TMainFrm::PageChanged);
     layout->addWidget(m_downloadPgc, 1);
     setCentralWidget(central);
+
+    m_itemProgressLabel = new QLabel(this);
+    m_itemProgressLabel->setObjectName(u"ItemProgressLabel"_s);
+    m_itemProgressBar = new QProgressBar(this);
+    m_itemProgressBar->setObjectName(u"ItemProgressBar"_s);
+    m_itemProgressBar->setMaximumWidth(240);
+    m_itemProgressBar->setFormat(u"%v/%m"_s);
+    statusBar()->addPermanentWidget(m_itemProgressLabel);
+    statusBar()->addPermanentWidget(m_itemProgressBar);
+    m_itemProgressLabel->hide();
+    m_itemProgressBar->hide();
 }
 
 QWidget* TMainFrm::CreateTopPanel()
@@ -510,6 +523,7 @@ void TMainFrm::ConnectController()
     connect(controller, &TRunController::StateChanged, this, &TMainFrm::ApplyRunState);
     connect(controller, &TRunController::RowsAdded, this, &TMainFrm::ScheduleGridRefresh);
     connect(controller, &TRunController::ItemProgress, this, &TMainFrm::ScheduleGridRefresh);
+    connect(controller, &TRunController::ItemProgress, this, &TMainFrm::ShowItemProgress);
     connect(controller, &TRunController::AddressShown, this,
             [this](const QString& address) { m_addressCmb->setEditText(address); });
     // The start has moved the rows to the corrected file already.
@@ -636,9 +650,10 @@ void TMainFrm::ApplyRunState(TRunState state)
             RemoveWorkerTabs();
         break;
     case TRunState::Downloading:
-        if (previous == TRunState::Idle)
+        if (previous == TRunState::Idle) {
             CreateWorkerTabs(WorkerCountForStart());
-        else
+            StartItemProgress();
+        } else
             SetWorkerTabsRunning(true);
         // Without real-time display the grid stays as it was until the job pauses or ends.
         break;
@@ -698,11 +713,69 @@ void TMainFrm::AppendWorkerLine(int worker, const QString& line)
         m_logMemo->appendPlainText(line); // a worker without a tab of its own (the writer)
 }
 
+void TMainFrm::StartItemProgress()
+{
+    m_itemJobClock.start();
+    statusBar()->clearMessage();
+    m_itemProgressBar->setRange(0, 0); // busy until the first item ends
+    m_itemProgressLabel->setText(u"正在下载宝贝..."_s);
+    m_itemProgressBar->show();
+    m_itemProgressLabel->show();
+}
+
+void TMainFrm::ShowItemProgress(int itemsEnded, int itemsFailed, int itemsToDownload)
+{
+    if (!m_itemProgressBar->isVisible())
+        return;
+    m_itemProgressBar->setRange(0, std::max(itemsToDownload, 1));
+    m_itemProgressBar->setValue(std::min(itemsEnded, std::max(itemsToDownload, 1)));
+    const double minutes = std::max<qint64>(m_itemJobClock.elapsed(), 1) / 60000.0;
+    const double perMinute = itemsEnded / minutes;
+    QString left = u"--"_s;
+    if (perMinute > 0) {
+        const qint64 seconds = qint64(std::max(itemsToDownload - itemsEnded, 0) / perMinute * 60.0);
+        left = QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QChar(u'0'));
+    }
+    m_itemProgressLabel->setText(
+        QStringLiteral("已完成 %1/%2 个宝贝，失败 %3 个，%4 个/分钟，剩余 %5")
+            .arg(itemsEnded)
+            .arg(itemsToDownload)
+            .arg(itemsFailed)
+            .arg(perMinute, 0, 'f', 1)
+            .arg(left));
+}
+
+void TMainFrm::ShowJobEndNotice(const TJobSummary& summary)
+{
+    m_itemProgressBar->hide();
+    m_itemProgressLabel->hide();
+    QString notice;
+    if (!summary.writerError.isEmpty())
+        notice = u"下载宝贝失败：保存文件无法写入（"_s + summary.writerError + u"）"_s;
+    else if (summary.stopped)
+        notice = QStringLiteral("下载宝贝已停止：已保存 %1 个宝贝，失败 %2 个，"
+                                "未下载的宝贝仍在宝贝列表中。")
+                     .arg(summary.rowsWritten)
+                     .arg(summary.itemsFailed);
+    else
+        notice = QStringLiteral("下载宝贝完成：已保存 %1 个宝贝，失败 %2 个。保存文件：%3")
+                     .arg(summary.rowsWritten)
+                     .arg(summary.itemsFailed)
+                     .arg(QDir::toNativeSeparators(SaveFileText()));
+    m_jobEndNotice = notice;
+    statusBar()->showMessage(notice);
+    if (IsInTray())
+        m_tray->showMessage(windowTitle(), notice, QSystemTrayIcon::Information, kTrayBalloonMs);
+}
+
 void TMainFrm::OnJobEnded()
 {
     m_refreshTimer->stop();
     ReloadGrid(false);
-    m_finishTasks->OnJobEnded(m_controller->LastSummary());
+    const TJobSummary& summary = m_controller->LastSummary();
+    if (summary.itemJob)
+        ShowJobEndNotice(summary);
+    m_finishTasks->OnJobEnded(summary);
 }
 
 // ---- Grid and boxes -------------------------------------------------------------------------

@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QSystemTrayIcon;
 class QTabWidget;
@@ -40,6 +41,7 @@ class TSettingsFile;
 class TSoundPlayer;
 class TSystemActions;
 enum class TCopyFields;
+struct TJobSummary;
 enum class TDuplicateKey;
 
 // The program's one main window: the address and keyword boxes, the item grid over table
@@ -76,6 +78,9 @@ public:
 
     // True while the window is hidden into the tray.
     bool IsInTray() const;
+    // What the status area says once an item job has ended (empty before the first one).
+    QString JobEndNotice() const { return m_jobEndNotice; }
+
     // Whether the desktop shows tray icons, as found when the window was made. Without a tray
     // the window is minimised instead of hidden, so that it can always be brought back.
     bool TrayAvailable() const { return m_trayAvailable; }
@@ -121,6 +126,12 @@ private:
     void SetWorkerTabsRunning(bool running);
     int WorkerCountForStart();
     void AppendWorkerLine(int worker, const QString& line);
+    // The item job's progress in the status area: done of all, failed, rate and time left.
+    void StartItemProgress();
+    void ShowItemProgress(int itemsEnded, int itemsFailed, int itemsToDownload);
+    // Says how the item job ended: in the status area, and as the tray's balloon while the
+    // window is hidden in the tray.
+    void ShowJobEndNotice(const TJobSummary& summary);
 
     // Grid and boxes.
     void ReloadGrid(bool showErrors);
@@ -193,6 +204,11 @@ private:
     QPushButton* m_closeBtn = nullptr;
     QLabel* m_urlLabel = nullptr;
     TOptionsPage* m_optionsPage = nullptr;
+    // Status area.
+    QProgressBar* m_itemProgressBar = nullptr;
+    QLabel* m_itemProgressLabel = nullptr;
+    QElapsedTimer m_itemJobClock;
+    QString m_jobEndNotice;
 
     // GridPM.
     QMenu* m_gridMenu = nullptr;

@@ -1,5 +1,7 @@
 #include "cli/commands.h"
 
+#include "cli/address_forms.h"
+
 #include "sources/address_kind.h"
 
 namespace shopharvest {
@@ -35,7 +37,8 @@ TCliCommand ClassifyCommand()
         QStringLiteral("Usage: shopharvest-cli classify ADDRESS...\n\n"
                        "Prints, for each address, its normalised form, its kind number and the\n"
                        "kind's name, separated by tabs (--json: one object each). Nothing is\n"
-                       "fetched.\n"),
+                       "fetched.\n\n") +
+            AddressFormsText(),
         RunClassify};
 }
 

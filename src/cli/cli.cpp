@@ -21,6 +21,7 @@ void PrintMainHelp(QTextStream& out)
         << "  --home DIR   data folder (item list, settings); default $SHOPHARVEST_HOME or the\n"
         << "               user's application data folder\n"
         << "  --json       print one JSON object per result or event\n"
+        << "  --version    print the program's version\n"
         << "  -h, --help   show this help\n\n"
         << "Commands:\n";
     for (const TCliCommand& command : CliCommands())
@@ -82,6 +83,12 @@ int RunCli(const QStringList& arguments, QTextStream& out, QTextStream& err)
         if (IsHelp(arg)) {
             PrintMainHelp(out);
             return kExitDone;
+        }
+        if (arg == u"--version") {
+            // The same answer as the version command, without touching the data folder.
+            if (i + 1 != arguments.size())
+                return context.UsageError(QStringLiteral("--version takes no arguments"));
+            return FindCommand(QStringLiteral("version"))->run(context);
         }
         if (arg == u"--json") {
             context.json = true;

@@ -4,6 +4,9 @@
 
 #include <unistd.h>
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "config/settings_messages.h"
 #include "store/item_store.h"
 #include "store/store_messages.h"
@@ -33,10 +36,55 @@ bool AskKeepOnTerminal(QTextStream& err)
 
 std::shared_ptr<TSecretStore> OpenCliSecrets(const TCliContext& context)
 {
-    return OpenSecretStore(context.home, [&context](const QString& warning) {
-        context.err << "shopharvest-cli: warning: " << warning << '\n';
-        context.err.flush();
-    });
+    QString reason;
+    std::shared_ptr<TSecretStore> store =
+        OpenSecretStore(context.home, [&reason](const QString& warning) { reason = warning; });
+    const QString filePath = SecretFilePath(context.home);
+    if (store->Describe() != QDir::toNativeSeparators(filePath))
+        return store;
+    return std::make_shared<TCliFileSecrets>(std::move(store), filePath,
+                                             SecretFileNotice(context.home, reason), context.err);
+}
+
+QString SecretFileNotice(const QString& dataFolder, const QString& reason)
+{
+    const QString file = QDir::toNativeSeparators(SecretFilePath(dataFolder));
+    if (!reason.isEmpty())
+        return reason;
+    if (qEnvironmentVariable("SHOPHARVEST_SECRET_STORE") == u"file")
+        return QStringLiteral("passwords and the login cookie are kept in %1, readable by its "
+                              "owner only (SHOPHARVEST_SECRET_STORE=file)")
+            .arg(file);
+    return QStringLiteral("No secret service answers; passwords and the login cookie are kept "
+                          "in %1, readable by its owner only.")
+        .arg(file);
+}
+
+TCliFileSecrets::TCliFileSecrets(std::shared_ptr<TSecretStore> store, QString filePath,
+                                 QString notice, QTextStream& err)
+    : m_store(std::move(store)), m_filePath(std::move(filePath)), m_notice(std::move(notice)),
+      m_err(err)
+{}
+
+TResult<QString> TCliFileSecrets::Read(const QString& name)
+{
+    return m_store->Read(name);
+}
+
+TStatus TCliFileSecrets::Write(const QString& name, const QString& value)
+{
+    const bool first = !value.isEmpty() && !QFileInfo::exists(m_filePath);
+    TStatus written = m_store->Write(name, value);
+    if (written && first) {
+        m_err << "shopharvest-cli: warning: " << m_notice << '\n';
+        m_err.flush();
+    }
+    return written;
+}
+
+QString TCliFileSecrets::Describe() const
+{
+    return m_store->Describe();
 }
 
 void PrintCliWarnings(const TCliContext& context, const QStringList& warnings)

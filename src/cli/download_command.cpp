@@ -5,10 +5,14 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <map>
+
+#include "cli/address_forms.h"
 #include "cli/cli_settings.h"
 #include "cli/job_frontend.h"
 #include "items/download_item.h"
 #include "jobs/run_controller.h"
+#include "output/save_file.h"
 #include "output/seller_tool_layout.h"
 #include "rules/rule_random.h"
 #include "rules/rule_steps.h"
@@ -119,6 +123,74 @@ nlohmann::ordered_json JsonList(const QStringList& texts)
     return list;
 }
 
+// The item job's save-file checks that need no item list, made before any address is listed:
+// a refusal after listing would leave the listed rows behind for a file that cannot take them.
+// Empty when the start may go on.
+QString SaveFileProblem(const TSettings& settings, const QString& saveFile,
+                        std::optional<TAnswer> existingFileAnswer)
+{
+    const TResult<TSaveFilePath, TSaveFileError> checked = CheckSaveFile(saveFile);
+    if (!checked)
+        return checked.ErrorText();
+    const QString& path = checked.Value().path;
+    if (!QFileInfo::exists(path))
+        return {};
+    if (!existingFileAnswer)
+        return u"the save file "_s + QDir::toNativeSeparators(path) +
+               u" exists: answer with --overwrite (write it anew) or --merge (append the rows "
+               u"to it)"_s;
+    if (const TStatusOf<TSaveFileError> free = CheckSaveFileFree(path); !free)
+        return free.ErrorText();
+    if (*existingFileAnswer == TAnswer::No) {
+        const std::unique_ptr<TCsvLayout> layout = SellerToolLayouts()(settings);
+        if (const auto target = CheckMergeTarget(path, layout->Header()); !target)
+            return target.ErrorText();
+    }
+    return {};
+}
+
+// The save files other than saveFile that rows of the item list wait for, with their rows.
+std::map<QString, qint64> RowsOfOtherSaveFiles(TItemList& list, const QString& saveFile)
+{
+    std::map<QString, qint64> rows;
+    const TResult<QList<TItemRow>> all = list.ListAllRows(QString());
+    if (!all)
+        return rows;
+    const QString own = TItemList::SaveFileBaseName(saveFile);
+    for (const TItemRow& row : all.Value()) {
+        if (row.fileName != own)
+            ++rows[row.fileName];
+    }
+    return rows;
+}
+
+// Said after the start found no row to download: which save files the rows of the list wait
+// for, so that the user can name one of them.
+void PrintRowsOfOtherSaveFiles(const TCliContext& context, TItemList& list, const QString& saveFile,
+                               const QString& keywords)
+{
+    qint64 ownRows = 0;
+    if (!list.CountRows(saveFile, QString(), ownRows))
+        return;
+    if (ownRows > 0) {
+        if (!keywords.isEmpty())
+            context.err << "the item list holds " << ownRows << " rows for the save file "
+                        << TItemList::SaveFileBaseName(saveFile)
+                        << ", none of them with the keywords '" << keywords << "'\n";
+        return;
+    }
+    const std::map<QString, qint64> others = RowsOfOtherSaveFiles(list, saveFile);
+    if (others.empty())
+        return;
+    context.err << "the item list holds no row for the save file "
+                << TItemList::SaveFileBaseName(saveFile)
+                << "; its rows wait for other save files:\n";
+    for (const auto& [name, count] : others)
+        context.err << "  " << name << ".csv: " << count << " rows\n";
+    context.err << "download them with --save naming that file (in any folder); "
+                   "'shopharvest-cli items' shows the rows\n";
+}
+
 int RunDownload(TCliContext& context)
 {
     TDownloadArguments arguments;
@@ -133,6 +205,21 @@ int RunDownload(TCliContext& context)
     if (const std::optional<int> refused =
             ApplyCliOverrides(context, arguments.overrides, settings))
         return *refused;
+
+    // A relative save file is where the user stands, as for any other command-line program.
+    arguments.saveFile = QFileInfo(arguments.saveFile).absoluteFilePath();
+    for (const QString& address : std::as_const(arguments.addresses)) {
+        if (const QString refusal = ListAddressRefusal(address); !refusal.isEmpty()) {
+            context.err << "shopharvest-cli download: " << refusal;
+            return kExitFailed;
+        }
+    }
+    if (const QString problem =
+            SaveFileProblem(settings, arguments.saveFile, arguments.saveFileAnswer);
+        !problem.isEmpty()) {
+        context.err << "shopharvest-cli download: " << problem << '\n';
+        return kExitFailed;
+    }
 
     TItemStore store(TItemDatabase::DatabasePathIn(context.home));
     if (!OpenCliStore(context, store, arguments.keepLeftovers, u"download"_s))
@@ -189,10 +276,19 @@ int RunDownload(TCliContext& context)
         runToEnd();
     }
     bool started = false;
+    qint64 rowsToDownload = 0;
+    qint64 rowsLeft = 0;
     if (!interrupted) {
+        if (!store.List().CountRows(arguments.saveFile, arguments.keywords, rowsToDownload))
+            rowsToDownload = 0;
         started = controller.StartItemJob(arguments.saveFile, arguments.keywords);
-        if (started)
+        if (started) {
             runToEnd();
+            if (!store.List().CountRows(saveFile, arguments.keywords, rowsLeft))
+                rowsLeft = 0;
+        } else {
+            PrintRowsOfOtherSaveFiles(context, store.List(), saveFile, arguments.keywords);
+        }
     }
     store.Database().CloseThreadConnection();
     if (!started && !interrupted)
@@ -205,8 +301,10 @@ int RunDownload(TCliContext& context)
         nlohmann::ordered_json event = {
             {"event", "summary"}, {"listed", frontend.rowsAdded}, {"stopped", stopped}};
         if (started) {
+            event["toDownload"] = rowsToDownload;
             event["items"] = summary.itemsTaken;
             event["written"] = summary.rowsWritten;
+            event["left"] = rowsLeft;
             event["failed"] = summary.itemsFailed;
             event["failedLinks"] = JsonList(summary.failedLinks);
             if (!summary.writerError.isEmpty())
@@ -220,8 +318,15 @@ int RunDownload(TCliContext& context)
         if (!arguments.addresses.isEmpty())
             context.out << "listed " << frontend.rowsAdded << " items; ";
         if (started) {
-            context.out << "downloaded " << summary.rowsWritten << " of " << summary.itemsTaken
-                        << " items into " << shownFile << '\n';
+            // Stopped, the items started are fewer than those listed: both are said, and what
+            // waits for the next download.
+            context.out << "downloaded " << summary.rowsWritten << " of " << rowsToDownload
+                        << " items";
+            if (stopped)
+                context.out << " (" << summary.itemsTaken << " started)";
+            context.out << " into " << shownFile << '\n';
+            if (stopped && rowsLeft > 0)
+                context.out << rowsLeft << " items wait in the item list for the next download\n";
             if (!summary.failedLinks.isEmpty()) {
                 context.out << summary.failedLinks.size() << " items failed:\n";
                 for (const QString& link : summary.failedLinks)

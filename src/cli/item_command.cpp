@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include <QRandomGenerator>
+#include <QTime>
 #include <QTemporaryDir>
 
 #include "cli/cli_settings.h"
@@ -210,8 +211,11 @@ int RunItem(TCliContext& context)
     attempt.ordinal = 1;
     attempt.total = 1;
     TItemRecord record;
+    // Every line with its time in front, as a worker's log shows it in a run.
     const auto log = [&context](const TWorkerLog& line) {
-        const QString text = WorkerLogText(line, TLogTarget::WorkerLog).trimmed();
+        const QString time = QTime::currentTime().toString(u"HH:mm:ss"_s);
+        QString text = QString(time + WorkerLogText(line, TLogTarget::WorkerLog, time)).trimmed();
+        text.replace(u"\r\n"_s, u"\n"_s);
         if (context.json)
             context.PrintJson({{"event", "worker"}, {"text", text.toStdString()}});
         else

@@ -50,8 +50,12 @@ void TCliFrontend::Watch(TRunController& controller)
                      });
     QObject::connect(&controller, &TRunController::RowsAdded, &controller,
                      [this](int count) { rowsAdded += count; });
+    // The run log names the address the job moved to; as text it is not said a second time.
     QObject::connect(&controller, &TRunController::AddressShown, &controller,
-                     [this](const QString& address) { Say(u"address"_s, address); });
+                     [this](const QString& address) {
+                         if (m_context.json)
+                             Say(u"address"_s, address);
+                     });
     QObject::connect(
         &controller, &TRunController::ListProgress, &controller,
         [this](int done, int toRead, int listed) { ShowListProgress(done, toRead, listed); });

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QEventLoop>
 
+#include "cli/address_forms.h"
 #include "cli/cli_settings.h"
 #include "cli/job_frontend.h"
 #include "jobs/run_controller.h"
@@ -97,6 +98,11 @@ int RunList(TCliContext& context)
     if (const std::optional<int> refused =
             ApplyCliOverrides(context, arguments.overrides, settings))
         return *refused;
+
+    if (const QString refusal = ListAddressRefusal(arguments.address); !refusal.isEmpty()) {
+        context.err << "shopharvest-cli list: " << refusal;
+        return kExitFailed;
+    }
 
     TItemStore store(TItemDatabase::DatabasePathIn(context.home));
     if (!OpenCliStore(context, store, arguments.keepLeftovers, u"list"_s))

@@ -3,6 +3,8 @@
 
 #include <optional>
 
+#include <QDir>
+
 #include "config/option_registry.h"
 #include "config/secret_store.h"
 #include "config/settings.h"
@@ -25,8 +27,8 @@ const QString kUsage = QStringLiteral(
     "folder). Section and key names are matched ignoring letter case. 'set' checks the value\n"
     "against the option's type and range and saves every option. 'restore' moves the file to\n"
     "settings/settings_bak_tb.ini and goes back to every default. Passwords, the login cookie\n"
-    "and the App secret live in the desktop's secret store and are shown only as set or not\n"
-    "set.\n");
+    "and the App secret live in the desktop's secret service (without one, in the owner-only\n"
+    "file settings/secrets.json, which 'path' names) and are shown only as set or not set.\n");
 
 std::string Std(const QString& text)
 {
@@ -205,13 +207,24 @@ int RunPath(TCliContext& context)
     if (context.args.size() != 1)
         return context.UsageError(QStringLiteral("settings path takes no arguments"));
     const TSettingsFile file(context.home, nullptr);
+    // Where the passwords live is part of where the settings are: the one place besides the
+    // first stored secret that says it.
+    QString reason;
+    const std::shared_ptr<TSecretStore> secrets =
+        OpenSecretStore(context.home, [&reason](const QString& warning) { reason = warning; });
+    const bool inFile =
+        secrets->Describe() == QDir::toNativeSeparators(SecretFilePath(context.home));
     if (context.json) {
         context.PrintJson({{"settings", Std(file.FilePath())},
                            {"backup", Std(file.BackupPath())},
-                           {"folder", Std(file.Folder())}});
+                           {"folder", Std(file.Folder())},
+                           {"secrets", Std(secrets->Describe())}});
     } else {
         context.out << file.FilePath() << '\n';
     }
+    if (inFile)
+        context.err << "shopharvest-cli: warning: " << SecretFileNotice(context.home, reason)
+                    << '\n';
     return kExitDone;
 }
 

@@ -73,6 +73,7 @@ enum class TDefaultKind : std::uint8_t
     Literal,
     Now,           // today or the current time when the defaults are made
     CurrentFolder, // the working folder
+    UserDocuments, // the user's documents folder (a folder the user owns, wherever started)
     ProgramFolder, // the folder of the running program
     MakerSite,     // the address prefix of replaced description images
     DefaultSound,  // the sound played when an item job ends

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QStandardPaths>
 #include <QMutexLocker>
 
 namespace shopharvest {
@@ -277,6 +278,12 @@ TOptionValue TSettings::DefaultValue(TOption option) const
     }
     case TDefaultKind::CurrentFolder:
         return QDir::toNativeSeparators(QDir::currentPath());
+    case TDefaultKind::UserDocuments: {
+        QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (folder.isEmpty())
+            folder = QDir::homePath();
+        return QDir::toNativeSeparators(folder);
+    }
     case TDefaultKind::ProgramFolder:
         return ProgramFolder();
     case TDefaultKind::MakerSite:

@@ -1,5 +1,7 @@
 #include "items/worker_log.h"
 
+#include "sources/list_extraction.h"
+
 namespace shopharvest {
 
 using namespace Qt::StringLiterals;
@@ -108,7 +110,8 @@ TWorkerLog TWorkerLog::WirelessFetched()
 
 TWorkerLog TWorkerLog::ItemStarting(int ordinal, int total, int retry, QString title)
 {
-    return Line(TWorkerEvent::ItemStarting, ordinal, total, retry, std::move(title));
+    // The title comes from the item list; the log shows it as the shop wrote it.
+    return Line(TWorkerEvent::ItemStarting, ordinal, total, retry, ListTitleShown(title));
 }
 
 TWorkerLog TWorkerLog::ItemOpening(int retry)

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "config/legacy_text.h"
+#include "sources/list_extraction.h"
 #include "support/file_write.h"
 
 using namespace Qt::StringLiterals;
@@ -374,10 +375,13 @@ TStatus WriteItemListFile(const QString& path, TListFormat format, const QList<T
 TResult<qint64> ExportItemList(TItemList& list, const std::optional<QString>& saveFile,
                                const QString& keywords, const QString& path, TListFormat format)
 {
-    const TResult<QList<TItemRow>> rows =
+    TResult<QList<TItemRow>> rows =
         saveFile ? list.ListRows(*saveFile, keywords) : list.ListAllRows(keywords);
     if (!rows)
         return rows.Error();
+    // The file is read by a person: titles as the shop wrote them.
+    for (TItemRow& row : rows.Value())
+        row.name = ListTitleShown(row.name);
     if (TStatus written = WriteItemListFile(path, format, rows.Value()); !written)
         return written.Error();
     return qint64(rows.Value().size());

@@ -613,6 +613,17 @@ QString CleanTitle(QStringView title, bool protectKatakana, bool keepQuotes)
 
 } // namespace
 
+QString ListTitleShown(QStringView storedTitle)
+{
+    QString text = storedTitle.toString();
+    if (!text.contains(u'j'))
+        return text;
+    const std::array<QString, kVoicedKatakanaCount>& codes = VoicedKatakanaCodes();
+    for (qsizetype i = 0; i < kVoicedKatakanaCount; ++i)
+        text.replace(codes[size_t(i)], QString(QChar(kVoicedKatakana[i])));
+    return text;
+}
+
 QString CleanListTitle(QStringView title, bool protectKatakana)
 {
     return CleanTitle(title, protectKatakana, false);

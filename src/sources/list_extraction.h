@@ -35,5 +35,9 @@ TListRecord ParseListRecord(QStringView record,
 QString CleanListTitle(QStringView title, bool protectKatakana);
 // The same for the title of an item page: the characters themselves, quotes left as they are.
 QString CleanPageTitle(QStringView title);
+// A list title as the item list stores it, the way a person reads it (the log, the grid, the
+// list exports): the codes of the voiced katakana ("j30AC") are the characters again. The item
+// list itself keeps the stored form.
+QString ListTitleShown(QStringView storedTitle);
 
 } // namespace shopharvest

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTranslator>
+
 #include "app/app_start.h"
 
 namespace shopharvest {
@@ -34,6 +37,22 @@ TEST(AppStartTest, ReadsTheCommandLine)
             EXPECT_FALSE(start.error.isEmpty());
         }
     }
+}
+
+// Qt's standard buttons say what the program's own texts say: Chinese.
+TEST(AppStartTest, QtsOwnTextsAreChinese)
+{
+    const QString english = QStringLiteral("&Yes");
+    ASSERT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), english);
+    ASSERT_TRUE(InstallQtTranslations(*QCoreApplication::instance()));
+    const QString yes = QCoreApplication::translate("QPlatformTheme", "&Yes");
+    auto* translator =
+        QCoreApplication::instance()->findChild<QTranslator*>(QStringLiteral("QtTranslations"));
+    ASSERT_NE(translator, nullptr);
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+    EXPECT_NE(yes, english);
+    EXPECT_TRUE(yes.contains(QStringLiteral("是"))) << yes.toStdString();
 }
 
 } // namespace

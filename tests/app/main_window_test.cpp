@@ -17,26 +17,35 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextBrowser>
 #include <QTimer>
 
 #include "app/add_items_dialog.h"
 #include "app/gui_frontend.h"
+#include "app/help_window.h"
 #include "app/item_grid_model.h"
 #include "app/scripted_file_chooser.h"
 #include "app/tips_windows.h"
 #include "common/fake_frontend.h"
+#include "common/files.h"
 #include "common/job_harness.h"
 #include "common/shop_pages.h"
 #include "config/settings.h"
 #include "config/settings_file.h"
+#include "items/worker_log.h"
+#include "jobs/open_platform_check.h"
 #include "jobs/run_controller.h"
+#include "output/list_export.h"
+#include "sources/address_entry.h"
 #include "sample_market_launcher.h"
 #include "store/item_store.h"
 #include "store/store_messages.h"
@@ -239,6 +248,49 @@ TEST_F(AppMainWindowTest, SaveFileBoxHoldsTheFolderAndTheTimeOfStart)
     const QString stamp = match.captured(1);
     EXPECT_TRUE(stamp == before.toString(u"MMddHHmm"_s) || stamp == after.toString(u"MMddHHmm"_s))
         << stamp.toStdString();
+}
+
+// Without a save folder of its own the save file goes into the user's documents folder, never
+// into the folder the program was started from.
+TEST_F(AppMainWindowTest, SaveFileBoxStartsInTheDocumentsFolder)
+{
+    WriteSettings([](TSettings& settings) {
+        settings.SetText(TOption::SaveFilePath,
+                         std::get<QString>(settings.DefaultValue(TOption::SaveFilePath)));
+    });
+    const std::unique_ptr<TMainFrm> window = OpenWindow();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_FALSE(documents.isEmpty());
+    EXPECT_EQ(QFileInfo(SaveFile(*window)).absolutePath(), documents)
+        << SaveFile(*window).toStdString();
+}
+
+// A list title keeps the list's stored codes of the voiced katakana in the item list; wherever
+// a person reads it (the grid, the list exports, the log) it reads as the shop wrote it.
+TEST_F(AppMainWindowTest, TitlesReadAsTheShopWroteThem)
+{
+    WriteSettings();
+    const std::unique_ptr<TMainFrm> window = OpenWindow();
+    const QString stored = u"韩版 休闲 j30D6ラウス j30ACj30D9"_s;
+    const QString shown = u"韩版 休闲 ブラウス ガベ"_s;
+    AddRows(*window, {{stored, u"http://item.taobao.com/item.htm?id=7"_s}});
+    window->GridModel().Reload(SaveFile(*window), QString()).Ok();
+    ASSERT_EQ(window->GridModel().rowCount(), 1);
+    EXPECT_EQ(window->GridModel().Row(0).name, stored); // the list keeps its form
+    EXPECT_EQ(window->GridModel().data(window->GridModel().index(0, TItemGridModel::NameColumn)),
+              shown);
+
+    const QString exported = m_dir.FilePath(u"list.txt"_s);
+    ASSERT_TRUE(
+        ExportItemList(m_store.List(), SaveFile(*window), QString(), exported, TListFormat::Text)
+            .Ok());
+    const QString text = QString::fromUtf8(test::ReadBytes(exported));
+    EXPECT_TRUE(text.contains(shown)) << text.toStdString();
+    EXPECT_FALSE(text.contains(u"j30D6"_s));
+
+    const QString line =
+        WorkerLogText(TWorkerLog::ItemStarting(1, 1, 0, stored), TLogTarget::WorkerLog);
+    EXPECT_TRUE(line.contains(shown)) << line.toStdString();
 }
 
 TEST_F(AppMainWindowTest, StartUpFailuresEndTheStartWithTheirMessage)
@@ -726,6 +778,17 @@ TEST_F(AppMainWindowTest, DownloadsASampleShopAndThenRunsTheFinishTask)
     ASSERT_EQ(window->GridModel().rowCount(), 11);
     EXPECT_FALSE(closed); // a list job has no finish task
 
+    // The status area follows the item job: the bar's value at each item's end, its label.
+    auto* bar = Child<QProgressBar>(*window, u"ItemProgressBar"_s);
+    auto* label = Child<QLabel>(*window, u"ItemProgressLabel"_s);
+    QList<int> values;
+    QStringList labels;
+    QObject::connect(&controller, &TRunController::ItemProgress, window.get(), [&] {
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_EQ(bar->maximum(), 11);
+        values << bar->value();
+        labels << label->text();
+    });
     ASSERT_TRUE(WaitForJobEnd(controller, [&] {
         Child<QPushButton>(*window, u"DownBabyBtn"_s)->click();
     })) << m_frontend.messages.join(u'\n').toStdString();
@@ -734,6 +797,15 @@ TEST_F(AppMainWindowTest, DownloadsASampleShopAndThenRunsTheFinishTask)
     EXPECT_EQ(summary.itemsFailed, 0);
     EXPECT_EQ(window->GridModel().rowCount(), 0);
     EXPECT_GT(QFileInfo(SaveFile(*window)).size(), 0);
+    ASSERT_FALSE(values.isEmpty());
+    EXPECT_TRUE(std::is_sorted(values.cbegin(), values.cend()));
+    EXPECT_EQ(values.last(), 11);
+    EXPECT_TRUE(labels.last().startsWith(u"已完成 11/11 个宝贝，失败 0 个，"_s))
+        << labels.last().toStdString();
+    // The end is said in the window, the bar gone.
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_TRUE(window->JobEndNotice().startsWith(u"下载宝贝完成：已保存 11 个宝贝，失败 0 个。"_s))
+        << window->JobEndNotice().toStdString();
     EXPECT_TRUE(closed);
 }
 
@@ -943,6 +1015,7 @@ struct TBoxClicker
     QMessageBox::StandardButton button;
     QString title;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString text{};
 
     void Arm()
     {
@@ -951,11 +1024,102 @@ struct TBoxClicker
             ASSERT_NE(box, nullptr);
             title = box->windowTitle();
             icon = box->icon();
+            text = box->text();
             ASSERT_NE(box->button(button), nullptr);
             box->button(button)->click();
         });
     }
 };
+
+// Help pages are the program's own: a help address of the windows and of the run controller
+// opens the help window on its local page, links inside it are followed there, and a web link
+// that cannot be opened says so in the window.
+TEST(AppGuiFrontendTest, HelpAddressesOpenTheLocalPagesInTheHelpWindow)
+{
+    TGuiFrontend frontend;
+    QList<QUrl> handedOver;
+    frontend.SetUrlOpener([&handedOver](const QUrl& url) {
+        handedOver << url;
+        return false;
+    });
+    struct TCase
+    {
+        QString address;
+        QString page;
+        QString holds;
+    };
+    const TCase cases[] = {
+        {HelpPageAddress(u"/help/#QuickSteps"), u"qrc:/help/quick-steps.html"_s, u"简要操作步骤"_s},
+        {HelpPageAddress(u"/help/"), u"qrc:/help/index.html"_s, u"ShopHarvest 帮助"_s},
+        {AddressFormatHelpAddress(), u"qrc:/help/addresses.html"_s, u"http://s.taobao.com/"_s},
+        {AppKeyHelpAddress(), u"qrc:/help/options.html#AppKey"_s, u"如何申请 App Key"_s},
+        {HelpPageAddress(u"/help/TbVersion.asp"), u"qrc:/help/data-formats.html"_s,
+         u"淘宝助理 V5.X"_s},
+        {HelpPageAddress(u"/help/UnRegisterOLEDB.asp"), u"qrc:/help/index.html#ItemListFile"_s,
+         u"DB1.MDB"_s},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        frontend.OpenPage(c.address);
+        THelpFrm* help = frontend.HelpWindow();
+        ASSERT_NE(help, nullptr);
+        EXPECT_TRUE(help->isVisible());
+        EXPECT_EQ(help->CurrentPage().toString(), c.page);
+        const auto* browser = help->findChild<QTextBrowser*>(u"HelpBrowser"_s);
+        ASSERT_NE(browser, nullptr);
+        EXPECT_TRUE(browser->toPlainText().contains(c.holds))
+            << browser->toPlainText().toStdString();
+    }
+    EXPECT_TRUE(handedOver.isEmpty());
+
+    THelpFrm* help = frontend.HelpWindow();
+    auto* browser = help->findChild<QTextBrowser*>(u"HelpBrowser"_s);
+    emit browser->anchorClicked(QUrl(u"quick-steps.html"_s));
+    EXPECT_EQ(help->CurrentPage().toString(), u"qrc:/help/quick-steps.html"_s);
+    EXPECT_TRUE(help->Notice().isEmpty());
+    emit browser->anchorClicked(QUrl(u"http://example.com/guide"_s));
+    EXPECT_EQ(handedOver, QList<QUrl>{QUrl(u"http://example.com/guide"_s)});
+    EXPECT_TRUE(help->Notice().startsWith(u"无法打开链接：http://example.com/guide"_s))
+        << help->Notice().toStdString();
+    help->close();
+}
+
+// The tips' help buttons lead into the help window.
+TEST(AppGuiFrontendTest, WelcomeTipsOpenTheHelpWindow)
+{
+    TGuiFrontend frontend;
+    frontend.SetUrlOpener([](const QUrl&) { return false; });
+    TWelcomeTipsFrm tips(frontend);
+    for (QPushButton* button : tips.findChildren<QPushButton*>()) {
+        if (button->text() == u"简要操作步骤>>"_s)
+            button->click();
+    }
+    ASSERT_NE(frontend.HelpWindow(), nullptr);
+    EXPECT_EQ(frontend.HelpWindow()->CurrentPage().toString(), u"qrc:/help/quick-steps.html"_s);
+    frontend.HelpWindow()->close();
+}
+
+// A page that is no help page goes to the desktop; when nothing can open it, a box says so.
+TEST(AppGuiFrontendTest, APageThatCannotOpenIsSaidInTheWindow)
+{
+    QWidget window;
+    window.setWindowTitle(u"主窗口"_s);
+    TGuiFrontend frontend;
+    frontend.SetWindow(&window);
+    QList<QUrl> handedOver;
+    frontend.SetUrlOpener([&handedOver](const QUrl& url) {
+        handedOver << url;
+        return false;
+    });
+    const QString item = u"http://item.taobao.com/item.htm?id=7"_s;
+    TBoxClicker clicker{QMessageBox::Ok, {}};
+    clicker.Arm();
+    frontend.OpenPage(item);
+    EXPECT_EQ(handedOver, QList<QUrl>{QUrl(item)});
+    EXPECT_EQ(clicker.icon, QMessageBox::Information);
+    EXPECT_TRUE(clicker.text.startsWith(u"无法打开网页："_s + item)) << clicker.text.toStdString();
+    EXPECT_EQ(frontend.HelpWindow(), nullptr);
+}
 
 TEST(AppGuiFrontendTest, BoxesCarryTheWindowCaptionAndGiveTheAnswer)
 {
@@ -993,6 +1157,36 @@ TEST(AppGuiFrontendTest, BoxesCarryTheWindowCaptionAndGiveTheAnswer)
 }
 
 // ---- The program ----------------------------------------------------------------------------
+
+// Without a display the program says so and points to the command line, instead of Qt's abort.
+TEST(AppProgramTest, WithoutADisplayItSaysSoAndEnds)
+{
+    struct TCase
+    {
+        const char* name;
+        QString display; // empty: none named
+    };
+    const TCase cases[] = {{"none named", QString()}, {"one that does not answer", u":987"_s}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempDataFolder home;
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(u"DISPLAY"_s);
+        environment.remove(u"WAYLAND_DISPLAY"_s);
+        environment.remove(u"QT_QPA_PLATFORM"_s);
+        if (!c.display.isEmpty())
+            environment.insert(u"DISPLAY"_s, c.display);
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(SHOPHARVEST_APP_PATH), {u"--home"_s, home.Path()});
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 1);
+        const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+        EXPECT_TRUE(err.contains(u"no display was found"_s)) << err.toStdString();
+        EXPECT_TRUE(err.contains(u"shopharvest-cli does the same jobs"_s)) << err.toStdString();
+    }
+}
 
 TEST(AppProgramTest, HelpAndVersionAnswerWithoutADisplay)
 {

@@ -120,6 +120,25 @@ TEST_F(OptionsPageTest, EveryOptionOfTheRegistryHasItsOwnControl)
     }
 }
 
+// The image-naming rule sets are labelled with what they do, never with their settings keys.
+TEST_F(OptionsPageTest, ImageNamingControlsHaveCaptions)
+{
+    int captioned = 0;
+    for (const TOptionDef& def : AllOptions()) {
+        const TSection section = def.section;
+        if (section != TSection::RENAMETBI && section != TSection::RENAMEIMAGE &&
+            section != TSection::RENAMEIMAGE_Wap)
+            continue;
+        const TOptionLook look = OptionLook(def);
+        EXPECT_NE(look.caption, def.Key().toString()) << def.Key().toString().toStdString();
+        EXPECT_FALSE(look.caption.contains(def.Key())) << def.Key().toString().toStdString();
+        ++captioned;
+    }
+    EXPECT_EQ(captioned, 4 * 9); // four rule sets of nine options each
+    EXPECT_EQ(OptionLook(OptionDef(TOption::tbiMulSeparate1)).items,
+              (QStringList{u"数字序号"_s, u"大写字母"_s, u"小写字母"_s}));
+}
+
 TEST_F(OptionsPageTest, IndexOptionsOfferTheItemsTheirWindowsName)
 {
     struct TCase

@@ -62,6 +62,11 @@ TEST(CliTest, VersionTextAndJson)
     const TCliRun text = RunCommand({u"version"_s});
     EXPECT_EQ(text.status, kExitDone);
     EXPECT_TRUE(text.out.startsWith(u"shopharvest-cli "_s + QStringLiteral(SHOPHARVEST_VERSION)));
+    // The option answers as the command does.
+    const TCliRun option = RunCommand({u"--version"_s});
+    EXPECT_EQ(option.status, kExitDone) << option.err.toStdString();
+    EXPECT_EQ(option.out, text.out);
+    EXPECT_EQ(RunCommand({u"--version"_s, u"list"_s}).status, kExitUsage);
 
     const TCliRun json = RunCommand({u"--json"_s, u"--home"_s, QDir::tempPath(), u"version"_s});
     EXPECT_EQ(json.status, kExitDone);

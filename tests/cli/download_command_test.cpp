@@ -12,12 +12,14 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include "common/cli_run.h"
 #include "common/files.h"
 #include "sample_market_launcher.h"
 #include "sources/address_kind.h"
+#include "store/item_store.h"
 #include "support/money.h"
 #include "support/pattern.h"
 #include "test_support.h"
@@ -406,6 +408,81 @@ TEST_F(DownloadCommandTest, ItemCommandReadsEveryKindOfItem)
     EXPECT_GT(withSkus, 0);
 }
 
+// What the download and list commands refuse before anything is listed, each said with what was
+// wrong and what the user can do: the item list stays empty and the save file untouched.
+TEST_F(DownloadCommandTest, RefusalsComeBeforeAnythingIsListed)
+{
+    StartMarket();
+    const QString existing = m_home.FilePath(u"existing.csv"_s);
+    ASSERT_TRUE(test::WriteBytes(existing, "no save file"));
+    const QString fresh = m_home.FilePath(u"fresh.csv"_s);
+    const QString shownExisting = QDir::toNativeSeparators(existing);
+    struct TCase
+    {
+        const char* name;
+        QStringList args;
+        QStringList said;
+    };
+    const TCase cases[] = {
+        {"existing save file without an answer",
+         {u"download"_s, kShop, u"--save"_s, existing},
+         {shownExisting, u"--overwrite"_s, u"--merge"_s}},
+        {"merge into a file of no layout",
+         {u"download"_s, kShop, u"--save"_s, existing, u"--merge"_s},
+         {u"不能合并已有的保存文件“"_s + shownExisting}},
+        {"no address at all",
+         {u"download"_s, u"no-such-shop"_s, u"--save"_s, fresh},
+         {u"'no-such-shop' is not a shop, list, search or item address"_s, u"Address forms"_s,
+          u"http://item.taobao.com/item.htm?id="_s, u"classify"_s}},
+        {"a market page that cannot be read",
+         {u"download"_s, u"http://www.taobao.com/market/nvzhuang/index.php"_s, u"--save"_s, fresh},
+         {u"'http://www.taobao.com/market/nvzhuang/index.php' is a marketplace page"_s,
+          u"items add"_s}},
+        {"list of no address",
+         {u"list"_s, u"no-such-shop"_s, u"--save"_s, fresh},
+         {u"shopharvest-cli list: 请输入正确的淘宝地址！\n'no-such-shop'"_s, u"Address forms"_s}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TCliRun run = m_home.Run(c.args + QStringList{u"--yes"_s});
+        EXPECT_EQ(run.status, kExitFailed) << run.out.toStdString();
+        for (const QString& part : c.said)
+            EXPECT_TRUE(run.err.contains(part)) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(u"是否查看"_s)) << run.err.toStdString();
+        EXPECT_TRUE(ListedIds(fresh).empty());
+        EXPECT_TRUE(ListedIds(existing).empty());
+        EXPECT_EQ(test::ReadBytes(existing), QByteArray("no save file"));
+        EXPECT_FALSE(QFile::exists(fresh));
+    }
+}
+
+// A download whose save file has no row, while rows wait for other save files, names those
+// files and their rows.
+TEST_F(DownloadCommandTest, NoRowsForTheSaveFileNamesTheFilesThatHaveRows)
+{
+    const QString item = u"http://item.taobao.com/item.htm?id="_s;
+    {
+        // Rows of two save files, as list jobs for each would leave them.
+        TItemStore store(TItemDatabase::DatabasePathIn(m_home.Path()));
+        ASSERT_TRUE(store.Open().Ok());
+        ASSERT_TRUE(store.List()
+                        .InsertAddressRows(u"鞋"_s, m_home.FilePath(u"shoes.csv"_s),
+                                           {item + u"1"_s, item + u"2"_s})
+                        .Ok());
+        ASSERT_TRUE(store.List()
+                        .InsertAddressRows(u"帽"_s, m_home.FilePath(u"hats.csv"_s), {item + u"3"_s})
+                        .Ok());
+        store.Database().CloseThreadConnection();
+    }
+    const TCliRun run =
+        m_home.Run({u"download"_s, u"--save"_s, m_home.FilePath(u"coats.csv"_s), u"--yes"_s});
+    EXPECT_EQ(run.status, kExitFailed);
+    for (const QString& part : {u"请先下载(或添加)宝贝列表再执行下载！"_s, u"coats"_s,
+                                u"  hats.csv: 1 rows"_s, u"  shoes.csv: 2 rows"_s, u"items"_s})
+        EXPECT_TRUE(run.err.contains(part)) << part.toStdString() << '\n' << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(m_home.FilePath(u"coats.csv"_s)));
+}
+
 // Ctrl-C while an item page is still on its way: the job stops, every item is either written
 // or still listed, never both, and a later run completes the file.
 TEST_F(DownloadCommandTest, StoppedRunLosesAndDoublesNothing)
@@ -434,6 +511,15 @@ TEST_F(DownloadCommandTest, StoppedRunLosesAndDoublesNothing)
     all.insert(left.begin(), left.end());
     EXPECT_EQ(all, listed);
     EXPECT_TRUE(left.contains(*listed.begin()));
+    // The summary counts the written items of all listed ones and of those started, and says
+    // how many wait for the next download.
+    const QRegularExpression counts(
+        u"downloaded (\\d+) of 11 items \\((\\d+) started\\).*\n(\\d+) items wait"_s);
+    const QRegularExpressionMatch said = counts.match(run.out);
+    ASSERT_TRUE(said.hasMatch()) << run.out.toStdString();
+    EXPECT_EQ(said.captured(1).toULongLong(), written.size());
+    EXPECT_GT(said.captured(2).toULongLong(), written.size()); // the held item was started
+    EXPECT_EQ(said.captured(3).toULongLong(), left.size());
 
     ASSERT_TRUE(m_home.Market().Clear());
     const TCliRun rest =

@@ -60,6 +60,38 @@ TEST_F(SettingsCommandTest, FirstSetWritesEveryDefault)
     EXPECT_EQ(Run({u"settings"_s, u"path"_s}).out, IniPath() + u'\n');
 }
 
+// Where the passwords are kept is said when the first one goes into the secrets file and by
+// "settings path", and by no command that stores no secret.
+TEST_F(SettingsCommandTest, SecretsFileIsNamedOnceWhenTheFirstSecretIsStored)
+{
+    const QString secretsFile =
+        QDir::toNativeSeparators(m_home.FilePath(u"settings/secrets.json"_s));
+    struct TStep
+    {
+        QStringList args;
+        bool named;
+    };
+    const TStep steps[] = {
+        {{u"settings"_s, u"set"_s, u"UPDATEINFO"_s, u"PageTimeout"_s, u"30"_s}, false},
+        {{u"settings"_s, u"list"_s, u"ProxyOption"_s}, false},
+        {{u"settings"_s, u"set"_s, u"ProxyOption"_s, u"PPassW"_s, u"first"_s}, true},
+        {{u"settings"_s, u"set"_s, u"ProxyOption"_s, u"PPassW"_s, u"second"_s}, false},
+        {{u"settings"_s, u"get"_s, u"ProxyOption"_s, u"PPassW"_s}, false},
+        {{u"settings"_s, u"set"_s, u"UPDATEINFO"_s, u"PageTimeout"_s, u"40"_s}, false},
+        {{u"settings"_s, u"path"_s}, true},
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.args.join(u' ').toStdString());
+        const TCliRun run = Run(step.args);
+        ASSERT_EQ(run.status, kExitDone) << run.err.toStdString();
+        EXPECT_EQ(run.err.count(secretsFile), step.named ? 1 : 0) << run.err.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(secretsFile));
+    const TCliRun json = Run({u"settings"_s, u"path"_s}, true);
+    EXPECT_EQ(nlohmann::ordered_json::parse(json.out.toStdString()).at("secrets"),
+              secretsFile.toStdString());
+}
+
 TEST_F(SettingsCommandTest, BadKeysAndValuesAreUsageErrors)
 {
     struct TCase

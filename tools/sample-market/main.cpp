@@ -13,7 +13,7 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: sample-market [--port N] [--root DIR] [--script FILE] [--log FILE] [--seed N]\n"
-    "                     [--fault LIST:PAGE:KIND]... [--expect] [--latency-ms MS]\n"
+    "                     [--fault LIST:PAGE:KIND]... [--expect] [--shops] [--latency-ms MS]\n"
     "\n"
     "Serves marketplace addresses on 127.0.0.1 as an HTTP proxy: point the client's proxy at\n"
     "127.0.0.1:N and keep the real addresses. Prints \"listening on 127.0.0.1:N\" once ready.\n"
@@ -36,6 +36,7 @@ constexpr char kUsage[] =
     "                 page, and per item what a reader finds on its item page and in the\n"
     "                 description and detail documents it names, with the properties a reader\n"
     "                 gets from the property file and from the open platform (JSON), then exit\n"
+    "  --shops        print the world's shops (their addresses, pages and items), then exit\n"
     "\n"
     "Script: {\"routes\": [{\"url\": \"http://item.example.com/a.htm?id=1\", ...}, ...]}\n"
     "  url, prefix (bool: url is a prefix), method (only this method)\n"
@@ -52,6 +53,23 @@ constexpr char kUsage[] =
     "GET /__control/active[?at_least=K&wait_ms=T] (answers held now; waits up to T ms for K),\n"
     "POST /__control/routes (a script as body), POST /__control/clear.\n";
 
+// The shop addresses of the world (shops, their categories and searches: kinds 1 to 6), each
+// with its pages and items, for a person choosing one to try.
+void PrintShops(const nlohmann::ordered_json& expected)
+{
+    std::cout << "Shops of the sample marketplace (seed " << expected["seed"] << "):\n";
+    for (const auto& list : expected["lists"]) {
+        const int kind = list["kind"].get<int>();
+        if (kind < 1 || kind > 6)
+            continue;
+        size_t items = 0;
+        for (const auto& page : list["page_items"])
+            items += page["items"].size();
+        std::cout << "  " << list["entry"].get<std::string>() << "  (" << list["pages"]
+                  << " pages, " << items << " items)\n";
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -64,6 +82,7 @@ int main(int argc, char** argv)
     unsigned seed = 1;
     int latencyMs = 0;
     bool expect = false;
+    bool shops = false;
     std::vector<TFaultSetting> faults;
     const std::vector<std::string> args(argv + 1, argv + argc);
     for (size_t i = 0; i < args.size(); ++i) {
@@ -109,6 +128,8 @@ int main(int argc, char** argv)
             }
         } else if (arg == "--expect") {
             expect = true;
+        } else if (arg == "--shops") {
+            shops = true;
         } else {
             std::cerr << "sample-market: unknown or incomplete option '" << arg << "'\n" << kUsage;
             return 2;
@@ -118,6 +139,10 @@ int main(int argc, char** argv)
     auto world = std::make_shared<TMarketWorld>(seed, faults);
     if (expect) {
         std::cout << world->Expected().dump(2) << '\n';
+        return 0;
+    }
+    if (shops) {
+        PrintShops(world->Expected());
         return 0;
     }
     TMarketServer server(root, log);

@@ -279,13 +279,12 @@ int RunDownload(TCliContext& context)
     qint64 rowsToDownload = 0;
     qint64 rowsLeft = 0;
     if (!interrupted) {
-        if (!store.List().CountRows(arguments.saveFile, arguments.keywords, rowsToDownload))
-            rowsToDownload = 0;
+        rowsToDownload =
+            store.List().CountWaitingRows(arguments.saveFile, arguments.keywords).ValueOr(0);
         started = controller.StartItemJob(arguments.saveFile, arguments.keywords);
         if (started) {
             runToEnd();
-            if (!store.List().CountRows(saveFile, arguments.keywords, rowsLeft))
-                rowsLeft = 0;
+            rowsLeft = store.List().CountWaitingRows(saveFile, arguments.keywords).ValueOr(0);
         } else {
             PrintRowsOfOtherSaveFiles(context, store.List(), saveFile, arguments.keywords);
         }

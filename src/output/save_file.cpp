@@ -37,6 +37,12 @@ QString BadPathText()
 const QString kBadName =
     u"保存文件名包含了下面字符之一:\\ / * ? \" : < > | 或者 前后带空格、句点(.)，程序将自动将这些字符去掉！"_s;
 
+QString InUseText(const QString& path)
+{
+    return u"保存文件“"_s + QDir::toNativeSeparators(path) +
+           u"”正被另一个下载或者另一个程序锁定使用！请等它结束后再下载，或者换一个保存文件。"_s;
+}
+
 } // namespace
 
 QString SaveFilePathRefusal()
@@ -175,6 +181,21 @@ TResult<TSaveFilePath, TSaveFileError> CheckSaveFile(const QString& input)
     return checked;
 }
 
+TStatusOf<TSaveFileError> CheckSaveFileFree(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadWrite)) {
+        return Fail(TSaveFileError::Io, u"打开“保存文件”失败："_s + file.errorString() + u"："_s +
+                                            QDir::toNativeSeparators(path));
+    }
+    if (flock(file.handle(), LOCK_EX | LOCK_NB) != 0)
+        return Fail(TSaveFileError::InUse, InUseText(path));
+    flock(file.handle(), LOCK_UN);
+    return {};
+}
+
 TResult<TMergePlan, TSaveFileError> CheckMergeTarget(const QString& path, const QString& header)
 {
     const auto refuse = [&path](const QString& found) {
@@ -294,12 +315,8 @@ TStatusOf<TSaveFileError> TSaveFileWriter::Open(const QString& path, const TSave
                     u"无法创建保存文件的文件夹："_s + QDir::toNativeSeparators(folder));
     }
     const TOpenedFile opened = OpenAndLock(path);
-    if (opened.handle < 0 && opened.error == EWOULDBLOCK) {
-        return Fail(TSaveFileError::InUse,
-                    u"保存文件“"_s + shown +
-                        u"”正被另一个下载或者另一个程序锁定使用！请等它结束后再下载，或者换一个"
-                        u"保存文件。"_s);
-    }
+    if (opened.handle < 0 && opened.error == EWOULDBLOCK)
+        return Fail(TSaveFileError::InUse, InUseText(path));
     if (opened.handle < 0) {
         return Fail(TSaveFileError::Io,
                     u"打开“保存文件”失败，错误号："_s + QString::number(opened.error) + u"！"_s +

@@ -42,6 +42,11 @@ QString SaveFilePathRefusal();
 // that takes a save file asks this first.
 QString SaveFileNameRefusal(const QString& path);
 
+// Fails when an existing save file cannot be opened for reading and writing or another
+// download or program holds it; a missing file is free. A look before the start (the item job's
+// own start opens and locks the file before it goes on).
+TStatusOf<TSaveFileError> CheckSaveFileFree(const QString& path);
+
 enum class TMergePlan
 {
     AppendRows,  // the file holds the layout's header and whole rows

@@ -525,14 +525,18 @@ void TMarketServer::Deliver(TMarketAnswer answer, httplib::Response& response)
     }
 
     if (answer.omitLength) {
+        // The end of the connection ends the body, so the connection is not kept.
+        response.set_header("Connection", "close");
         auto body = std::make_shared<std::string>(std::move(answer.body));
-        response.set_content_provider(
-            answer.contentType, [body](size_t offset, httplib::DataSink& sink) {
-                if (offset == 0 && !body->empty() && !sink.write(body->data(), body->size()))
-                    return false;
-                sink.done();
-                return true;
-            });
+        response.set_content_provider(answer.contentType,
+                                      [body](size_t offset, httplib::DataSink& sink) {
+                                          // A false return makes the HTTP library close the
+                                          // connection, which is the only way it ends such a body
+                                          // on a kept connection.
+                                          if (offset == 0 && !body->empty())
+                                              sink.write(body->data(), body->size());
+                                          return false;
+                                      });
         return;
     }
     if (answer.declaredLength < 0 && answer.closeAfter < 0 && answer.stallAfter < 0) {

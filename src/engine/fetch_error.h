@@ -15,6 +15,7 @@ enum class TFetchError
     RedirectRefused, // a redirect to a scheme other than http(s), or one hop too many
     HostRefused,     // the request's host rule refused a hop; the text is that hop's address
     Network,         // the transfer itself failed: name lookup, refused connection, reset
+    Certificate,     // the host's certificate is not trusted or names another host
     File,            // a local step failed: re-encoding the JPEG or writing the file
 };
 

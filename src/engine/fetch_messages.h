@@ -20,5 +20,17 @@ inline constexpr char16_t kInflatedTooLargeText[] =
 inline constexpr char16_t kBadGzipText[] = u"压缩数据无法解压，数据已损坏：";
 inline constexpr char16_t kTooManyRedirectsText[] = u"链接跳转超过 20 次，已停止读取：";
 inline constexpr char16_t kBadRedirectText[] = u"链接跳转到不支持的地址，已停止读取：";
+// Put before the answer's address.
+inline constexpr char16_t kHeaderTooLargeText[] =
+    u"服务器返回的应答头过大（单行超过 100 KB），已停止读取：";
+
+// Certificates. The host is put between the two parts of kCertificateText, the library's own
+// reason after them.
+inline constexpr char16_t kCertificateText[] = u"无法确认网站 ";
+inline constexpr char16_t kCertificateReasonText[] =
+    u" 的安全证书（证书不受信任，或不属于这个网站），已拒绝连接。原因：";
+// Put before the file's path and the reason.
+inline constexpr char16_t kCaFileText[] = u"无法读取附加的证书颁发机构文件（SHOPHARVEST_CA_FILE 或 "
+                                          u"ProxyOption/CaFile）：";
 
 } // namespace shopharvest

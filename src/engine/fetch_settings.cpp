@@ -16,6 +16,13 @@ TFetchSettings FetchSettingsFrom(const TSettings& settings, std::function<bool()
     fetch.proxy.password = settings.Text(TOption::PPassW);
     fetch.loginCookie = settings.Text(TOption::LoginCookie);
     fetch.loginCookieWanted = std::move(loginCookieWanted);
+    // Both are used when both are set: the setting for the user's own proxy, the variable for
+    // a run a script starts.
+    for (const QString& file :
+         {settings.Text(TOption::CaFile).trimmed(), qEnvironmentVariable(kCaFileVariable)}) {
+        if (!file.isEmpty() && !fetch.caFiles.contains(file))
+            fetch.caFiles.append(file);
+    }
     return fetch;
 }
 

@@ -8,9 +8,13 @@ namespace shopharvest {
 
 class TSettings;
 
-// The client settings of the page fetcher from the program's settings: time-outs, proxy and
-// login cookie. loginCookieWanted tells, at every request, whether the current address kind
-// is one that needs the login.
+// Names a PEM file of a certificate authority trusted besides the system's own, as the
+// setting ProxyOption/CaFile does.
+inline constexpr char kCaFileVariable[] = "SHOPHARVEST_CA_FILE";
+
+// The client settings of the page fetcher from the program's settings: time-outs, proxy,
+// extra certificate authorities and login cookie. loginCookieWanted tells, at every request,
+// whether the current address kind is one that needs the login.
 TFetchSettings FetchSettingsFrom(const TSettings& settings,
                                  std::function<bool()> loginCookieWanted = {});
 

@@ -4,7 +4,11 @@
 #include <cctype>
 
 #include <curl/curl.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
+#include <QFile>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -24,6 +28,12 @@ constexpr char kUserAgent[] = "Mozilla/4.0";
 constexpr char kAcceptHeader[] = "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*";
 constexpr char kNoCacheHeader[] = "Pragma: no-cache";
 constexpr char kFormTypeHeader[] = "Content-Type: application/x-www-form-urlencoded";
+// An empty value keeps libcurl from adding "Expect: 100-continue" to larger forms: the form
+// goes out at once, as it always did.
+constexpr char kNoExpectHeader[] = "Expect:";
+// Kept connections per client: the proxy, and a tunnel for each marketplace host an item
+// touches (item page, detail, description, images, property services).
+constexpr long kKeptConnections = 16;
 
 struct TEasyDeleter
 {
@@ -33,8 +43,13 @@ struct TSlistDeleter
 {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
+struct TX509Deleter
+{
+    void operator()(X509* certificate) const { X509_free(certificate); }
+};
 using TEasyHandle = std::unique_ptr<CURL, TEasyDeleter>;
 using TSlist = std::unique_ptr<curl_slist, TSlistDeleter>;
+using TCertificate = std::unique_ptr<X509, TX509Deleter>;
 
 // curl_global_init is not thread-safe on every build; it runs once, before any client.
 void InitCurlOnce()
@@ -48,9 +63,57 @@ TSlist MakeHeaders(bool post)
     curl_slist* list = nullptr;
     list = curl_slist_append(list, kAcceptHeader);
     list = curl_slist_append(list, kNoCacheHeader);
-    if (post)
+    if (post) {
         list = curl_slist_append(list, kFormTypeHeader);
+        list = curl_slist_append(list, kNoExpectHeader);
+    }
     return TSlist(list);
+}
+
+// The certificates of the PEM files; an error text naming the file when one cannot be read or
+// holds none.
+struct TAuthorities
+{
+    std::vector<TCertificate> certificates;
+    QString error;
+};
+
+TAuthorities LoadAuthorities(const QStringList& files)
+{
+    TAuthorities loaded;
+    for (const QString& path : files) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            loaded.error =
+                QString::fromUtf16(kCaFileText) + path + u" (" + file.errorString() + u')';
+            return loaded;
+        }
+        const QByteArray pem = file.readAll();
+        BIO* memory = BIO_new_mem_buf(pem.constData(), int(pem.size()));
+        size_t found = 0;
+        while (X509* certificate = PEM_read_bio_X509(memory, nullptr, nullptr, nullptr)) {
+            loaded.certificates.emplace_back(certificate);
+            ++found;
+        }
+        BIO_free(memory);
+        if (found == 0) {
+            loaded.error = QString::fromUtf16(kCaFileText) + path +
+                           QStringLiteral(" (文件中没有 PEM 格式的证书)");
+            return loaded;
+        }
+    }
+    return loaded;
+}
+
+// Called by libcurl for every new TLS connection, after the system's authorities were loaded
+// into the context's store: the extra ones join them there.
+CURLcode AddAuthorities(CURL*, void* context, void* user)
+{
+    const auto* certificates = static_cast<const std::vector<TCertificate>*>(user);
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(context));
+    for (const TCertificate& certificate : *certificates)
+        X509_STORE_add_cert(store, certificate.get()); // one already there stays as it is
+    return CURLE_OK;
 }
 
 bool IsRedirectStatus(long status)
@@ -93,6 +156,7 @@ struct THttpClient::TState
     QString cookie;
     QString lastLocation;
     TLocationHandler locationHandler;
+    TAuthorities authorities;
     std::atomic<bool> stopRequested{false};
     THopAnswer answer;
     char errorText[CURL_ERROR_SIZE] = {};
@@ -135,6 +199,19 @@ size_t ReadHeader(char* data, size_t size, size_t count, void* user)
 
 // Called by libcurl on the fetching thread, also while nothing arrives (about once a second
 // then), so a Stop from another thread ends the transfer without waiting for the time-out.
+// True when a transfer failed because the kept connection it went out on was closed by the
+// server: nothing came back, and no new connection was made for it.
+bool DeadKeptConnection(CURL* handle, CURLcode code)
+{
+    if (code != CURLE_GOT_NOTHING && code != CURLE_SEND_ERROR && code != CURLE_RECV_ERROR)
+        return false;
+    long connects = 0;
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_NUM_CONNECTS, &connects);
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    return connects == 0 && status == 0;
+}
+
 int TransferProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     const auto* stopRequested = static_cast<const std::atomic<bool>*>(user);
@@ -153,7 +230,10 @@ THttpClient::THttpClient(TFetchSettings settings) : m_state(std::make_unique<TSt
     CURL* handle = m_state->handle.get();
     if (handle) {
         curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
+        // HTTP/1.1 keeps the connection for the next request; libcurl holds it in the handle's
+        // own cache and drops one the server closed.
+        curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+        curl_easy_setopt(handle, CURLOPT_MAXCONNECTS, kKeptConnections);
         curl_easy_setopt(handle, CURLOPT_USERAGENT, kUserAgent);
         curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -168,10 +248,23 @@ THttpClient::THttpClient(TFetchSettings settings) : m_state(std::make_unique<TSt
         curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &m_state->stopRequested);
         curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, m_state->errorText);
     }
+    UseAuthorities(*m_state);
     ApplyProxy(*this);
 }
 
 THttpClient::~THttpClient() = default;
+
+void THttpClient::UseAuthorities(TState& state)
+{
+    state.authorities = LoadAuthorities(state.settings.caFiles);
+    CURL* handle = state.handle.get();
+    if (!handle)
+        return;
+    const bool extra = !state.authorities.certificates.empty();
+    curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, extra ? AddAuthorities : nullptr);
+    curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA,
+                     extra ? &state.authorities.certificates : nullptr);
+}
 
 const TFetchSettings& THttpClient::Settings() const
 {
@@ -180,7 +273,10 @@ const TFetchSettings& THttpClient::Settings() const
 
 void THttpClient::SetSettings(TFetchSettings settings)
 {
+    const bool newAuthorities = settings.caFiles != m_state->settings.caFiles;
     m_state->settings = std::move(settings);
+    if (newAuthorities)
+        UseAuthorities(*m_state);
 }
 
 const QString& THttpClient::Referer() const
@@ -371,6 +467,10 @@ TFetchResult FetchUrl(THttpClient& client, const TFetchRequest& request)
     if (!handle)
         return failed(TFetchError::Network,
                       QStringLiteral("无法创建网络连接（libcurl 初始化失败）"));
+    // An authority the user named but that cannot be read is reported rather than left out,
+    // which would only show later as an untrusted certificate.
+    if (!state.authorities.error.isEmpty())
+        return failed(TFetchError::Certificate, state.authorities.error);
     const auto timeout =
         kind == TFetchKind::Page ? state.settings.pageTimeout : state.settings.fileTimeout;
     const Clock::time_point deadline = Clock::now() + timeout;
@@ -434,7 +534,19 @@ TFetchResult FetchUrl(THttpClient& client, const TFetchRequest& request)
         curl_easy_setopt(handle, CURLOPT_COOKIE,
                          cookie.isEmpty() ? nullptr : state.cookieBytes.constData());
 
-        const CURLcode code = curl_easy_perform(handle);
+        CURLcode code = curl_easy_perform(handle);
+        if (DeadKeptConnection(handle, code) && !state.stopRequested.load()) {
+            // The server closed a kept connection as the request went out on it. libcurl has
+            // dropped that connection; the request is sent once more on a new one.
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0)
+                return failed(TFetchError::TimedOut, TimeoutText(kind));
+            state.answer.Clear();
+            state.errorText[0] = '\0';
+            curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, long(left.count()));
+            code = curl_easy_perform(handle);
+        }
         // libcurl resets the code at every transfer, so 0 means this hop got no status line.
         curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
         result.status = int(status);
@@ -450,9 +562,18 @@ TFetchResult FetchUrl(THttpClient& client, const TFetchRequest& request)
                 return failed(TFetchError::Incomplete, IncompleteText(kind));
             if (code == CURLE_WRITE_ERROR && state.answer.overflow)
                 return failed(TFetchError::TooLarge, QString::fromUtf16(kBodyTooLargeText));
+            // libcurl refuses a header line beyond its limit this way; nothing else of a
+            // transfer runs it out of memory.
+            if (code == CURLE_OUT_OF_MEMORY)
+                return failed(TFetchError::TooLarge,
+                              QString::fromUtf16(kHeaderTooLargeText) + hopUrl);
             const QString message = state.errorText[0]
                                         ? QString::fromLocal8Bit(state.errorText)
                                         : QString::fromLatin1(curl_easy_strerror(code));
+            if (code == CURLE_PEER_FAILED_VERIFICATION)
+                return failed(TFetchError::Certificate,
+                              QString::fromUtf16(kCertificateText) + QUrl(hopUrl).host() +
+                                  QString::fromUtf16(kCertificateReasonText) + message);
             return failed(TFetchError::Network, message);
         }
         const char* redirectUrl = nullptr;

@@ -53,6 +53,9 @@ struct TFetchSettings
     // The address-kind rule. Called on the fetching thread before every request and every
     // redirect hop, so it must be safe to call from any worker.
     std::function<bool()> loginCookieWanted;
+    // PEM files of certificate authorities trusted besides the system's own; certificates are
+    // checked either way.
+    QStringList caFiles;
 };
 
 // A proxy as it is handed to the HTTP client; an empty host means a direct connection.
@@ -130,8 +133,10 @@ TFetchResult FetchUrl(THttpClient& client, const TFetchRequest& request);
 void ApplyProxy(THttpClient& client);
 
 // One HTTP client per worker, kept for the worker's life, so the Referer, Cookie and last
-// location one step sets are seen by the next. Owned and used by one thread; only Stop,
-// ClearStop and IsStopped may be called from others.
+// location one step sets are seen by the next. It keeps its connections open between fetches
+// (HTTP/1.1), to the proxy and through its CONNECT tunnels as well, and uses them again for
+// the same host. Owned and used by one thread; only Stop, ClearStop and IsStopped may be
+// called from others.
 class THttpClient final
 {
 public:
@@ -144,7 +149,8 @@ public:
     THttpClient& operator=(const THttpClient&) = delete;
 
     const TFetchSettings& Settings() const;
-    // New settings take effect with the next fetch; the proxy only after ApplyProxy.
+    // New settings take effect with the next fetch; the proxy only after ApplyProxy. Kept
+    // connections stay; new certificate authorities count from the next new connection.
     void SetSettings(TFetchSettings settings);
 
     // Per-request state set by the callers; it stays until changed.
@@ -169,6 +175,8 @@ private:
     friend void ApplyProxy(THttpClient& client);
 
     struct TState;
+    // Reads the settings' extra certificate authorities and hands them to libcurl.
+    static void UseAuthorities(TState& state);
     std::unique_ptr<TState> m_state;
 };
 

@@ -5,6 +5,7 @@
 #include "items/item_context.h"
 #include "sources/address_kind.h"
 #include "support/host_tokens.h"
+#include "support/page_address.h"
 #include "support/pattern.h"
 #include "support/text.h"
 #include "support/url_codec.h"
@@ -36,7 +37,7 @@ TDescriptionError KindOf(const TFetchResult& fetched, TDescriptionError otherwis
 
 // The page names the document several times on some layouts; the first naming is the address,
 // since running the names together would give an address that never answers.
-QString DescriptionAddress(QStringView page)
+QString DescriptionAddress(QStringView page, QStringView pageUrl)
 {
     QString address = ExtractByPattern(page, u"\"apiItemDesc\":\"(.*?)\"", u"$1", kFirstOnly);
     if (address.isEmpty())
@@ -52,9 +53,7 @@ QString DescriptionAddress(QStringView page)
         address = ExtractByPattern(page, u"descUrl\\s*:\\s*[^,]*?'(//[^']+)'", u"$1", kFirstOnly);
     address.remove(u'\\');
     // Newer pages name the document without its scheme.
-    if (address.startsWith(u"//"))
-        address.prepend(u"http:"_s);
-    return address;
+    return ResolvePageAddress(address, pageUrl);
 }
 
 // The page's own block, unless it only holds the text shown while the document loads.
@@ -164,12 +163,13 @@ QString CleanCustomArea(QStringView document)
 }
 
 TDescriptionResult FetchDescription(THttpClient& client, const TDescriptionOptions& options,
-                                    const TDescriptionLog& log, QStringView pageHtml)
+                                    const TDescriptionLog& log, QStringView pageHtml,
+                                    QStringView pageUrl)
 {
     constexpr QStringView prefix = u"下载宝贝描述失败: ";
     try {
         TFetchedDescription fetched;
-        fetched.descUrl = DescriptionAddress(pageHtml);
+        fetched.descUrl = DescriptionAddress(pageHtml, pageUrl);
         if (fetched.descUrl.isEmpty()) {
             fetched.document = PageDescriptionBlock(pageHtml);
             if (fetched.document.isEmpty())
@@ -195,7 +195,7 @@ TDescriptionResult FetchDescription(TItemContext& item, QStringView pageHtml)
 {
     return FetchDescription(
         item.Client(), DescriptionOptions(item.Settings()),
-        [&item](const TWorkerLog& line) { item.Log(line); }, pageHtml);
+        [&item](const TWorkerLog& line) { item.Log(line); }, pageHtml, item.Record().PageAddress());
 }
 
 QString JoinDescription(const TFetchedDescription& fetched)

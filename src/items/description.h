@@ -61,10 +61,12 @@ struct TDescriptionScratch
 
 // The description document of the item page (or the page's own description block) and, with
 // options.customArea, the shop's custom content area split into its top and bottom parts.
-// Fetches through client on the calling worker's thread.
+// Fetches through client on the calling worker's thread. A document address the page names
+// is resolved against pageUrl, the address the page came from.
 [[nodiscard]] TDescriptionResult FetchDescription(THttpClient& client,
                                                   const TDescriptionOptions& options,
-                                                  const TDescriptionLog& log, QStringView pageHtml);
+                                                  const TDescriptionLog& log, QStringView pageHtml,
+                                                  QStringView pageUrl = {});
 [[nodiscard]] TDescriptionResult FetchDescription(TItemContext& item, QStringView pageHtml);
 
 // The description HTML: the document unwrapped from its script assignment, between the top and

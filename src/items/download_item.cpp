@@ -45,8 +45,8 @@ QString FetchFailureText(const TPageResult& page)
 // Tmall shows the whole item page only to an address marked with tbpm=3.
 QString WithTmallMark(const QString& url)
 {
-    static const QString kItem = ExpandHostsInPattern(u"^http://.*?item.⟨mall⟩.(com|hk)/.+");
-    static const QString kDetail = ExpandHostsInPattern(u"^http://.*?detail.⟨mall⟩.(com|hk)/.+");
+    static const QString kItem = ExpandHostsInPattern(u"^https?://.*?item.⟨mall⟩.(com|hk)/.+");
+    static const QString kDetail = ExpandHostsInPattern(u"^https?://.*?detail.⟨mall⟩.(com|hk)/.+");
     if (!MatchesPattern(url, kItem) && !MatchesPattern(url, kDetail))
         return url;
     return url + (url.contains(u'?') ? u"&tbpm=3"_s : u"?tbpm=3"_s);
@@ -77,6 +77,7 @@ bool FetchPageInto(TItemContext& item, const QString& url, std::optional<QString
     if (page.text.isEmpty())
         return item.Fail(u"下载失败！原因：访问的网页内容为空，无法提取宝贝信息！"_s);
     record.PageHtml = std::move(page.text);
+    record.PageUrl = page.finalUrl;
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "support/balanced_block.h"
 #include "support/host_tokens.h"
 #include "support/money.h"
+#include "support/page_address.h"
 #include "support/pattern.h"
 #include "support/text.h"
 #include "support/url_codec.h"
@@ -39,9 +40,11 @@ struct TDocument
 TDocument FetchDocument(TItemContext& item, const QString& address, QStringView prefix,
                         std::optional<QString> cookie = std::nullopt)
 {
+    const TDetailVar& record = item.Record();
     TPageResult page =
-        FetchPage(item.Client(),
-                  {.url = address, .referrer = item.Record().link, .cookie = std::move(cookie)});
+        FetchPage(item.Client(), {.url = ResolvePageAddress(address, record.PageAddress()),
+                                  .referrer = record.link,
+                                  .cookie = std::move(cookie)});
     if (!page.Ok()) {
         item.Fail(prefix + page.error.text);
         return {};
@@ -263,7 +266,7 @@ bool AuctionPrice(TItemContext& item, QString& price)
     if (address.isEmpty())
         return true;
     item.Log(TWorkerLog::Of(TWorkerEvent::AuctionFetching));
-    TPageResult page = GetPage(item.Client(), address);
+    TPageResult page = GetPage(item.Client(), ResolvePageAddress(address, record.PageAddress()));
     if (!page.Ok())
         return item.Fail(u"下载拍卖价格失败！原因："_s + page.error.text);
     item.Log(TWorkerLog::Of(TWorkerEvent::AuctionFetched));

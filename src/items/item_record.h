@@ -90,6 +90,11 @@ struct TDetailVar
     QString DescImageFolder;
     QString PaipaiStockText;
     QString PageHtml; // the item page as fetched, after normalisation
+    // The address PageHtml came from, after its redirects: the addresses the page names are
+    // resolved against it (a "//host/path" takes its scheme).
+    QString PageUrl;
+    // PageUrl, or the current link while no page was fetched.
+    const QString& PageAddress() const { return PageUrl.isEmpty() ? link : PageUrl; }
     QString RowText;
     QString AuxText1;
     QString AuxText2;

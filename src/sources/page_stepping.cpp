@@ -5,11 +5,11 @@
 #include <nlohmann/json.hpp>
 
 #include <QStringDecoder>
-#include <QUrl>
 
 #include "sources/list_layout.h"
 #include "support/balanced_block.h"
 #include "support/host_tokens.h"
+#include "support/page_address.h"
 #include "support/pattern.h"
 #include "support/text.h"
 #include "support/url_codec.h"
@@ -227,10 +227,7 @@ QString FinishTemplate(TAddressKind kind, const TListLayout& layout, bool fromPa
     if (ExtractByPattern(link, u"&keyword=(.*?)&").contains(u' '))
         link.replace(u' ', u'+');
     // A link relative to the page (no host of its own) is resolved against the page's address.
-    if (!link.isEmpty() && !link.startsWith(u"http://") && !link.startsWith(u"https://") &&
-        !link.startsWith(u"//"))
-        link = QUrl(address.toString()).resolved(QUrl(link)).toString();
-    return link;
+    return ResolvePageAddress(link, address);
 }
 
 QString PagerPiece(TAddressKind kind, const TListLayout& layout, QStringView page)
@@ -555,8 +552,9 @@ bool DeriveNextPageTemplate(TAddressKind kind, QStringView address, QString& pag
         error = QString::fromUtf16(kNoNextPageMessage);
         return false;
     }
-    paging.nextTemplate =
-        NormalizeAddress(FinishTemplate(kind, layout, fromPager, link, address, page, paging));
+    // A pager link without a scheme ("//host/path") takes the scheme of the page it is on.
+    paging.nextTemplate = NormalizeAddress(ResolvePageAddress(
+        FinishTemplate(kind, layout, fromPager, link, address, page, paging), address));
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "support/host_tokens.h"
+#include "support/page_address.h"
 #include "support/pattern.h"
 #include "support/text.h"
 
@@ -92,10 +93,8 @@ TRedirect RedirectToAllItems(QStringView page, QStringView oldAddress)
                 u"将“店铺地址”跳转到“所有宝贝”页面失败，可能当前地址的页面没有“所有宝贝”的链接，"
                 u"请手动打开“所有宝贝”的页面，输入地址再下载。"_s};
     }
-    // Menu links are often protocol-relative.
-    if (address.startsWith(u"//"))
-        address.prepend(u"http:"_s);
-    return {address, {}};
+    // Menu links are often protocol-relative: they take the shop page's scheme.
+    return {ResolvePageAddress(address, oldAddress), {}};
 }
 
 TRedirect RedirectByNick(QStringView page)

@@ -2,7 +2,9 @@
 // downloaded into the seller-tool CSV file field by field as the world expects, every item of
 // the world read by the item command, and a run stopped or killed half-way that loses and
 // doubles no item.
+#include <algorithm>
 #include <csignal>
+#include <iostream>
 #include <map>
 #include <set>
 #include <thread>
@@ -764,6 +766,97 @@ TEST(DownloadPropertyFaultTest, AFailingServiceGivesWayToTheNext)
         for (const auto& [category, count] : next)
             EXPECT_EQ(count, 1) << category.toStdString();
     }
+}
+
+// The shop over HTTPS, as users paste it: the list and shop pages go through tunnels with the
+// certificate checked against the authority named in the settings, and the file holds the same
+// rows as a download of the plain address.
+TEST_F(DownloadCommandTest, ShopOverHttpsWritesTheRowsOfThePlainAddress)
+{
+    StartMarket();
+    const TCliRun trust = m_home.Run(
+        {u"settings"_s, u"set"_s, u"ProxyOption"_s, u"CaFile"_s, m_home.Market().CaFile()});
+    ASSERT_EQ(trust.status, kExitDone) << trust.err.toStdString();
+    std::map<QString, std::vector<std::map<QString, QString>>> rowsByScheme;
+    for (const QString& shop : {u"https://yaya.taobao.com/"_s, kShop}) {
+        SCOPED_TRACE(shop.toStdString());
+        ASSERT_TRUE(m_home.Market().Clear());
+        const QString saveFile = m_home.FilePath(shop.section(u':', 0, 0) + u".csv");
+        const TCliRun run = m_home.Run({u"--json"_s, u"download"_s, shop, u"--save"_s, saveFile,
+                                        u"--threads"_s, u"3"_s, u"--yes"_s});
+        ASSERT_EQ(run.status, kExitDone) << run.err.toStdString() << run.out.toStdString();
+        EXPECT_EQ(Summary(run)["written"], 11);
+        auto rows = SaveFileRows(saveFile);
+        std::sort(rows.begin(), rows.end());
+        rowsByScheme[shop.section(u':', 0, 0)] = std::move(rows);
+        // The shop's own pages keep the scheme they were given.
+        int shopPages = 0;
+        for (const nlohmann::json& request : m_home.Market().Requests()) {
+            const QString url = QString::fromStdString(request["url"].get<std::string>());
+            if (url.contains(u"yaya.taobao.com"_s)) {
+                ++shopPages;
+                EXPECT_TRUE(url.startsWith(shop.section(u':', 0, 0) + u"://")) << url.toStdString();
+            }
+        }
+        EXPECT_GE(shopPages, 4); // the home page, then three list pages
+    }
+    const auto& overTls = rowsByScheme[u"https"_s];
+    const auto& plain = rowsByScheme[u"http"_s];
+    ASSERT_EQ(overTls.size(), 11u);
+    ASSERT_EQ(plain.size(), 11u);
+    for (size_t i = 0; i < plain.size(); ++i) {
+        for (const auto& [key, value] : plain[i]) {
+            if (key == u"modified") // the time the row was made
+                continue;
+            EXPECT_EQ(overTls[i].at(key), value) << "row " << i << ", " << key.toStdString();
+        }
+    }
+}
+
+// A job of 100 items over HTTPS opens a connection per worker and host, not one per request;
+// the authority comes from the environment this time.
+TEST_F(DownloadCommandTest, HundredItemJobReusesItsConnections)
+{
+    StartMarket();
+    QStringList addresses;
+    for (const auto& [id, item] : ExpectedItems()) {
+        const QString address = Q(item["address"]);
+        // A page without its category (a snapshot) fails in any scheme.
+        if (addresses.size() < 100 && address.startsWith(u"http://item.taobao.com/item.htm") &&
+            !Q(item["category_id"]).isEmpty())
+            addresses.append(u"https" + address.mid(4));
+    }
+    ASSERT_EQ(addresses.size(), 100);
+    constexpr int kThreads = 5;
+    const QByteArray saved = qgetenv("SHOPHARVEST_CA_FILE");
+    qputenv("SHOPHARVEST_CA_FILE", m_home.Market().CaFile().toUtf8());
+    const QString saveFile = m_home.FilePath(u"hundred.csv"_s);
+    const TCliRun run = m_home.Run(
+        QStringList{u"--json"_s, u"download"_s} + addresses +
+        QStringList{u"--save"_s, saveFile, u"--threads"_s, QString::number(kThreads), u"--yes"_s});
+    if (saved.isNull())
+        qunsetenv("SHOPHARVEST_CA_FILE");
+    else
+        qputenv("SHOPHARVEST_CA_FILE", saved);
+    ASSERT_EQ(run.status, kExitDone) << run.err.toStdString();
+    EXPECT_EQ(Summary(run)["written"], 100) << run.err.toStdString() << run.out.toStdString();
+    EXPECT_EQ(SaveFileRows(saveFile).size(), 100u);
+
+    const std::vector<nlohmann::json> requests = m_home.Market().Requests();
+    std::set<std::string> tlsHosts;
+    for (const nlohmann::json& request : requests) {
+        const std::string url = request["url"].get<std::string>();
+        if (url.starts_with("https://"))
+            tlsHosts.insert(url.substr(8, url.find('/', 8) - 8));
+    }
+    EXPECT_TRUE(tlsHosts.contains("item.taobao.com"));
+    const int connections = m_home.Market().ConnectionsUsed();
+    // At most a tunnel per worker and HTTPS host, and a proxy connection per worker for the
+    // plain addresses the pages name.
+    EXPECT_LE(connections, kThreads * int(tlsHosts.size() + 1)) << requests.size() << " requests";
+    EXPECT_GE(int(requests.size()), 100);
+    std::cout << "100-item job: " << requests.size() << " requests on " << connections
+              << " connections\n";
 }
 
 } // namespace

@@ -17,14 +17,15 @@ namespace shopharvest::test {
 class TSuiteMarket final
 {
 public:
-    void Start(const std::function<void(const QString& root)>& prepareRoot = {})
+    void Start(const std::function<void(const QString& root)>& prepareRoot = {},
+               const QStringList& extraArguments = {})
     {
         m_root = std::make_unique<QTemporaryDir>();
         if (prepareRoot)
             prepareRoot(m_root->path());
         m_market = std::make_unique<TSampleMarket>();
         QString error;
-        m_started = m_market->Start(m_root->path(), error);
+        m_started = m_market->Start(m_root->path(), error, extraArguments);
         m_startError = error.toStdString();
     }
     void Stop()
@@ -38,11 +39,13 @@ public:
     QString Root() const { return m_root->path(); }
     TSampleMarket& Market() { return *m_market; }
 
-    // Client settings that reach the marketplace through it as a proxy.
+    // Client settings that reach the marketplace through it as a proxy and trust its
+    // "https://" answers.
     TFetchSettings ClientSettings() const
     {
         TFetchSettings settings;
         settings.proxy = {2, QStringLiteral("127.0.0.1"), m_market->Port(), {}, {}};
+        settings.caFiles = {m_market->CaFile()};
         return settings;
     }
 

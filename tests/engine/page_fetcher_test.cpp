@@ -834,4 +834,20 @@ TEST_F(PageFetcherTest, OversizedBodyFailsClearly)
     EXPECT_EQ(page.error.text, QString::fromUtf16(kBodyTooLargeText));
 }
 
+// A header line beyond what the library takes is reported as a too-large header of that
+// address, not as the machine running out of memory.
+TEST_F(PageFetcherTest, OversizedHeaderFailsNamingTheAddress)
+{
+    Route({{"url", Url(u"http://item.⟨market⟩.com/huge-header")},
+           {"headers", {{"X-Filler", std::string(4 * 1024 * 1024, 'h')}}},
+           {"body", "small"}});
+    THttpClient client(Settings());
+    const QString address = Market(u"http://item.⟨market⟩.com/huge-header");
+    const TPageResult page = GetPage(client, address);
+    EXPECT_EQ(page.error.kind, TFetchError::TooLarge);
+    EXPECT_EQ(page.error.text, QString::fromUtf16(kHeaderTooLargeText) + address);
+    // The client goes on with the next fetch.
+    EXPECT_TRUE(GetPage(client, Market(u"http://shop.⟨market⟩.com/")).Ok());
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // sample-market: a local stand-in for the marketplace, used as an HTTP proxy on loopback by
 // the tests, demos and benchmarks. See usage below.
 
+#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -14,9 +15,14 @@ namespace {
 constexpr char kUsage[] =
     "Usage: sample-market [--port N] [--root DIR] [--script FILE] [--log FILE] [--seed N]\n"
     "                     [--fault LIST:PAGE:KIND]... [--expect] [--shops] [--latency-ms MS]\n"
+    "                     [--ca-file FILE] [--bad-cert HOST:KIND]... [--close-connections]\n"
+    "                     [--drop-after N]\n"
     "\n"
     "Serves marketplace addresses on 127.0.0.1 as an HTTP proxy: point the client's proxy at\n"
     "127.0.0.1:N and keep the real addresses. Prints \"listening on 127.0.0.1:N\" once ready.\n"
+    "\"https://\" addresses are served too: a CONNECT host:port is answered like an\n"
+    "intercepting HTTPS proxy, with a certificate for the host signed by a test authority\n"
+    "made anew at every start (in memory only).\n"
     "\n"
     "  --port N       port to listen on; 0 (the default) takes any free port\n"
     "  --root DIR     files answered by host and path: DIR/<host>/<path>, first with\n"
@@ -32,6 +38,12 @@ constexpr char kUsage[] =
     "                 files) with K empty, limited, fatal or error_response: that service\n"
     "                 answers every category so\n"
     "  --latency-ms MS  every marketplace answer waits MS milliseconds first (benchmarks)\n"
+    "  --ca-file FILE write the test authority's certificate (PEM) to FILE at start; a client\n"
+    "                 that is to trust the \"https://\" answers adds it to its authorities\n"
+    "  --bad-cert HOST:KIND  tunnels to HOST get a spoiled certificate: KIND wrong-name (signed\n"
+    "                 by the authority for another name) or self-signed\n"
+    "  --close-connections  one request per connection; connections are kept open otherwise\n"
+    "  --drop-after N  a connection is cut without an answer when its request N+1 arrives\n"
     "  --expect       print the world's lists and the items a correct reader finds on every\n"
     "                 page, and per item what a reader finds on its item page and in the\n"
     "                 description and detail documents it names, with the properties a reader\n"
@@ -49,7 +61,8 @@ constexpr char kUsage[] =
     "  close_after (bytes sent before the connection is closed),\n"
     "  stall_after + stall_ms (pause in the middle of the body)\n"
     "\n"
-    "Control (direct requests to the server): GET /__control/requests,\n"
+    "Control (direct requests to the server): GET /__control/requests (each with the number of\n"
+    "the connection it came on),\n"
     "GET /__control/active[?at_least=K&wait_ms=T] (answers held now; waits up to T ms for K),\n"
     "POST /__control/routes (a script as body), POST /__control/clear.\n";
 
@@ -81,8 +94,12 @@ int main(int argc, char** argv)
     std::filesystem::path log;
     unsigned seed = 1;
     int latencyMs = 0;
+    int dropAfter = 0;
     bool expect = false;
     bool shops = false;
+    bool keepAlive = true;
+    std::filesystem::path caFile;
+    std::vector<std::pair<std::string, TCertificateFault>> badCertificates;
     std::vector<TFaultSetting> faults;
     const std::vector<std::string> args(argv + 1, argv + argc);
     for (size_t i = 0; i < args.size(); ++i) {
@@ -126,6 +143,26 @@ int main(int argc, char** argv)
                 std::cerr << "sample-market: --latency-ms needs a number\n";
                 return 2;
             }
+        } else if (arg == "--drop-after" && hasValue) {
+            try {
+                dropAfter = std::stoi(args[++i]);
+            } catch (const std::exception&) {
+                std::cerr << "sample-market: --drop-after needs a number\n";
+                return 2;
+            }
+        } else if (arg == "--ca-file" && hasValue) {
+            caFile = args[++i];
+        } else if (arg == "--bad-cert" && hasValue) {
+            std::string host;
+            TCertificateFault fault = TCertificateFault::None;
+            std::string error;
+            if (!ParseCertificateFault(args[++i], host, fault, error)) {
+                std::cerr << "sample-market: " << error << '\n';
+                return 2;
+            }
+            badCertificates.emplace_back(host, fault);
+        } else if (arg == "--close-connections") {
+            keepAlive = false;
         } else if (arg == "--expect") {
             expect = true;
         } else if (arg == "--shops") {
@@ -145,9 +182,29 @@ int main(int argc, char** argv)
         PrintShops(world->Expected());
         return 0;
     }
+    // A client that goes away mid-answer must not end the server.
+    std::signal(SIGPIPE, SIG_IGN);
     TMarketServer server(root, log);
     server.SetWorld(world);
     server.SetLatency(latencyMs);
+    server.SetKeepAlive(keepAlive);
+    server.SetDropAfter(dropAfter);
+    if (!server.Authority().Valid()) {
+        std::cerr << "sample-market: cannot make the test certificate authority (OpenSSL)\n";
+        return 1;
+    }
+    for (const auto& [host, fault] : badCertificates)
+        server.Authority().SetFault(host, fault);
+    if (!caFile.empty()) {
+        std::ofstream file(caFile, std::ios::binary | std::ios::trunc);
+        file << server.Authority().CertificatePem();
+        file.close();
+        if (!file) {
+            std::cerr << "sample-market: cannot write the authority's certificate to "
+                      << caFile.string() << '\n';
+            return 1;
+        }
+    }
     if (!script.empty()) {
         std::ifstream file(script, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(file)),

@@ -49,7 +49,7 @@ std::string WithoutPort(const std::string& url)
            (authorityEnd == std::string::npos ? std::string() : url.substr(authorityEnd));
 }
 
-TMarketRequest ToMarketRequest(const httplib::Request& request)
+TMarketRequest ToMarketRequest(const httplib::Request& request, const TConnectionInfo& connection)
 {
     TMarketRequest market;
     market.method = request.method;
@@ -71,8 +71,9 @@ TMarketRequest ToMarketRequest(const httplib::Request& request)
         const std::string authority = request.get_header_value("Host");
         market.host = HostWithoutPort(authority);
         market.pathAndQuery = target.empty() ? std::string("/") : target;
-        market.url = "http://" + authority + market.pathAndQuery;
+        market.url = (connection.tls ? "https://" : "http://") + authority + market.pathAndQuery;
     }
+    market.connection = connection.id;
     return market;
 }
 
@@ -225,12 +226,10 @@ TMarketServer::TMarketServer(std::filesystem::path root, const std::filesystem::
 {
     if (!logFile.empty())
         m_logFile.open(logFile, std::ios::binary | std::ios::app);
-    // Held answers (delays, silences) each keep a thread; a small pool would let a few of
-    // them starve every other request.
-    m_server.new_task_queue = [] { return new httplib::ThreadPool(64); };
-    // One request per connection, as an HTTP/1.0 client expects; a kept connection that
-    // the server drops after a few requests would look like a network fault.
-    m_server.set_keep_alive_max_count(1);
+    // Held answers (delays, silences) and kept connections each hold a thread; a small pool
+    // would let a few of them starve every other request.
+    m_server.new_task_queue = [] { return new httplib::ThreadPool(256); };
+    SetKeepAlive(true);
     const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
         Handle(request, response);
     };
@@ -245,6 +244,8 @@ TMarketServer::TMarketServer(std::filesystem::path root, const std::filesystem::
 TMarketServer::~TMarketServer()
 {
     Stop();
+    if (m_serverThread.joinable())
+        m_serverThread.join();
 }
 
 void TMarketServer::AddRoutes(std::vector<TRoute> routes)
@@ -288,16 +289,22 @@ void WidenListenQueue(int port)
 
 int TMarketServer::Bind(int port)
 {
-    const int bound = port == 0 ? m_server.bind_to_any_port("127.0.0.1")
-                                : (m_server.bind_to_port("127.0.0.1", port) ? port : -1);
-    if (bound > 0)
-        WidenListenQueue(bound);
-    return bound;
+    const int backend = m_server.bind_to_any_port("127.0.0.1");
+    if (backend <= 0)
+        return -1;
+    WidenListenQueue(backend);
+    m_front.SetBackend(backend);
+    return m_front.Bind(port);
 }
 
 bool TMarketServer::Listen()
 {
-    return m_server.listen_after_bind();
+    bool served = true;
+    m_serverThread = std::thread([this, &served] { served = m_server.listen_after_bind(); });
+    m_front.Serve();
+    m_server.stop();
+    m_serverThread.join();
+    return served;
 }
 
 void TMarketServer::Stop()
@@ -307,7 +314,22 @@ void TMarketServer::Stop()
         m_stopping = true;
     }
     m_stopped.notify_all();
+    m_front.Stop();
     m_server.stop();
+}
+
+void TMarketServer::SetKeepAlive(bool keepAlive)
+{
+    // A kept connection waits this long for its next request, as common servers do; a
+    // client finds one that timed out closed and opens another.
+    m_server.set_keep_alive_max_count(keepAlive ? 1000000 : 1);
+    m_server.set_keep_alive_timeout(keepAlive ? 30 : 5);
+}
+
+void TMarketServer::SetDropAfter(int dropAfter)
+{
+    std::lock_guard lock(m_mutex);
+    m_dropAfter = dropAfter;
 }
 
 void TMarketServer::Hold(int ms)
@@ -329,13 +351,21 @@ void TMarketServer::Handle(const httplib::Request& request, httplib::Response& r
         HandleControl(request, response);
         return;
     }
-    const TMarketRequest market = ToMarketRequest(request);
+    const TConnectionInfo connection = m_front.NoteRequest(request.remote_port);
+    const TMarketRequest market = ToMarketRequest(request, connection);
     // Logged before anything is sent, so a client that has its answer finds its request here.
     Log(market);
     int latency = 0;
+    int dropAfter = 0;
     {
         std::lock_guard lock(m_mutex);
         latency = m_latencyMs;
+        dropAfter = m_dropAfter;
+    }
+    if (dropAfter > 0 && connection.requests > dropAfter) {
+        m_front.Drop(connection.id);
+        response.status = 500; // never reaches the client
+        return;
     }
     if (latency > 0)
         Hold(latency);
@@ -462,11 +492,9 @@ std::optional<TMarketAnswer> TMarketServer::AnswerFromFile(const TMarketRequest&
 
 void TMarketServer::Log(const TMarketRequest& request)
 {
-    const TJson entry = {{"method", request.method},
-                         {"url", request.url},
-                         {"cookie", request.cookie},
-                         {"referer", request.referer},
-                         {"body", request.body}};
+    const TJson entry = {{"method", request.method}, {"url", request.url},
+                         {"cookie", request.cookie}, {"referer", request.referer},
+                         {"body", request.body},     {"connection", request.connection}};
     const std::string line = entry.dump(-1, ' ', false, TJson::error_handler_t::replace);
     std::lock_guard lock(m_mutex);
     m_requestLog.push_back(line);
@@ -497,14 +525,18 @@ void TMarketServer::Deliver(TMarketAnswer answer, httplib::Response& response)
     }
 
     if (answer.omitLength) {
+        // The end of the connection ends the body, so the connection is not kept.
+        response.set_header("Connection", "close");
         auto body = std::make_shared<std::string>(std::move(answer.body));
-        response.set_content_provider(
-            answer.contentType, [body](size_t offset, httplib::DataSink& sink) {
-                if (offset == 0 && !body->empty() && !sink.write(body->data(), body->size()))
-                    return false;
-                sink.done();
-                return true;
-            });
+        response.set_content_provider(answer.contentType,
+                                      [body](size_t offset, httplib::DataSink& sink) {
+                                          // A false return makes the HTTP library close the
+                                          // connection, which is the only way it ends such a body
+                                          // on a kept connection.
+                                          if (offset == 0 && !body->empty())
+                                              sink.write(body->data(), body->size());
+                                          return false;
+                                      });
         return;
     }
     if (answer.declaredLength < 0 && answer.closeAfter < 0 && answer.stallAfter < 0) {

@@ -7,24 +7,30 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include <httplib.h>
 
+#include "connection_front.h"
+#include "test_authority.h"
+
 namespace shopharvest::market {
 
 // One request as the marketplace sees it. The tool talks to the server as to an HTTP proxy,
-// so most requests carry an absolute address; a direct request gets "http://" + Host.
+// so most plain requests carry an absolute address; a request inside a CONNECT tunnel gets
+// "https://" + Host, a direct one "http://" + Host.
 struct TMarketRequest
 {
     std::string method;
-    std::string url;          // "http://host[:port]/path?query", as the client wrote it
+    std::string url;          // "http[s]://host[:port]/path?query", as the client wrote it
     std::string host;         // lower case, without port
     std::string pathAndQuery; // "/path?query"
     std::string cookie;
     std::string referer;
     std::string body;
+    long long connection = 0; // the client connection it came on, numbered from 1
 };
 
 // An answer and the faults of its delivery.
@@ -69,8 +75,11 @@ public:
 };
 
 // The server: scripted routes, then the world, then files under root/<host>/<path>[?query].
-// Requests to "/__control/..." on the server itself drive it:
-//   GET  /__control/requests  every request so far, one JSON object a line
+// It is an HTTP proxy that also answers CONNECT as an intercepting HTTPS proxy, with host
+// certificates of its own test authority. Connections are kept open between requests unless
+// SetKeepAlive(false). Requests to "/__control/..." on the server itself drive it:
+//   GET  /__control/requests  every request so far, one JSON object a line, with the number
+//                             of the client connection it came on
 //   GET  /__control/active    {"active": N}, answers now held in a delay, stall or silence;
 //                             with ?at_least=K&wait_ms=T it first waits (up to T ms) for K
 //   POST /__control/routes    adds the routes of a script in the body (same address replaces)
@@ -87,10 +96,16 @@ public:
     void SetWorld(std::shared_ptr<TWorld> world);
     // Every marketplace answer waits this long first, like a distant server (benchmarks).
     void SetLatency(int ms);
+    // False: one request per connection, for the clients and tests that need it.
+    void SetKeepAlive(bool keepAlive);
+    // Above zero: a connection is cut, without an answer, when its request number
+    // dropAfter + 1 arrives, as a server that drops kept connections does.
+    void SetDropAfter(int dropAfter);
+    TTestAuthority& Authority() { return m_authority; }
 
     // Binds 127.0.0.1:port (0: any free port); the port, or -1.
     int Bind(int port);
-    // Serves until Stop; blocks.
+    // Serves until Stop; blocks. False when the server behind the front could not run.
     bool Listen();
     void Stop();
 
@@ -105,7 +120,11 @@ private:
     void Hold(int ms);
 
     std::filesystem::path m_root;
+    TTestAuthority m_authority;
+    // Takes the client connections and relays them to m_server on a port of its own.
+    TConnectionFront m_front{m_authority};
     httplib::Server m_server;
+    std::thread m_serverThread;
     std::mutex m_mutex; // guards everything below
     std::condition_variable m_stopped;
     std::condition_variable m_activeChanged;
@@ -116,6 +135,7 @@ private:
     std::ofstream m_logFile;
     int m_active = 0;
     int m_latencyMs = 0;
+    int m_dropAfter = 0;
 };
 
 } // namespace shopharvest::market

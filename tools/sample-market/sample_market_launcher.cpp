@@ -1,6 +1,7 @@
 #include "sample_market_launcher.h"
 
 #include <csignal>
+#include <set>
 
 #include <sys/prctl.h>
 
@@ -25,15 +26,22 @@ TSampleMarket::~TSampleMarket()
 
 bool TSampleMarket::Start(const QString& root, QString& error, const QStringList& extraArguments)
 {
+    m_folder = std::make_unique<QTemporaryDir>();
+    if (!m_folder->isValid()) {
+        error = QStringLiteral("no temporary folder for the authority's certificate: ") +
+                m_folder->errorString();
+        return false;
+    }
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // A test that crashes must not leave its server behind: it would hold the test runner's
     // output open and keep the run waiting.
     m_process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    m_process->start(
-        QStringLiteral(SAMPLE_MARKET_BINARY),
-        QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--root"), root} +
-            extraArguments);
+    m_process->start(QStringLiteral(SAMPLE_MARKET_BINARY),
+                     QStringList{QStringLiteral("--port"), QStringLiteral("0"),
+                                 QStringLiteral("--root"), root, QStringLiteral("--ca-file"),
+                                 CaFile()} +
+                         extraArguments);
     if (!m_process->waitForStarted(kStartWaitMs)) {
         error = QStringLiteral("sample-market did not start: ") + m_process->errorString();
         return false;
@@ -56,6 +64,11 @@ bool TSampleMarket::Start(const QString& root, QString& error, const QStringList
     }
     m_port = match.captured(1).toInt();
     return true;
+}
+
+QString TSampleMarket::CaFile() const
+{
+    return m_folder ? m_folder->filePath(QStringLiteral("authority.pem")) : QString();
 }
 
 std::string TSampleMarket::Control(const std::string& method, const std::string& path,
@@ -100,6 +113,14 @@ std::vector<nlohmann::json> TSampleMarket::Requests()
         start = end + 1;
     }
     return requests;
+}
+
+int TSampleMarket::ConnectionsUsed()
+{
+    std::set<long long> connections;
+    for (const nlohmann::json& request : Requests())
+        connections.insert(request.value("connection", 0LL));
+    return int(connections.size());
 }
 
 int TSampleMarket::HeldAnswers()

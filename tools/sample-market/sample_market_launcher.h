@@ -23,6 +23,9 @@ public:
     // report its port within a bounded wait.
     bool Start(const QString& root, QString& error, const QStringList& extraArguments = {});
     int Port() const { return m_port; }
+    // The PEM file of the server's test authority, which a client adds to trust its
+    // "https://" answers.
+    QString CaFile() const;
 
     // Adds routes (the "routes" array of a script); a route for the same address replaces.
     bool AddRoutes(const nlohmann::json& routes);
@@ -30,6 +33,8 @@ public:
     bool Clear();
     // Every request the server saw since the last Clear, oldest first.
     std::vector<nlohmann::json> Requests();
+    // How many client connections those requests came on.
+    int ConnectionsUsed();
     // Answers the server now holds back in a delay, a stall or silence; -1 on failure.
     int HeldAnswers();
     // The same after the server waited (up to waitMs) for at least atLeast held answers.
@@ -40,5 +45,6 @@ private:
                         bool& ok);
 
     std::unique_ptr<QProcess> m_process;
+    std::unique_ptr<QTemporaryDir> m_folder; // holds the authority's certificate
     int m_port = 0;
 };

@@ -145,7 +145,7 @@ bool TListJob::FirstPageAttempt(TListWorkerIo& io, bool& final, QString& error)
 
     io.Log(TWorkerLog::PageAttempt(paging.firstPage, paging.lastPage, 0));
     QStringList records = ExtractListRecords(start.page, m_kind, m_options.singlePage);
-    KeepItemRecords(records);
+    KeepItemRecords(records, start.address);
     if (records.isEmpty()) {
         error = ZeroRowsMessage(m_address);
         return false;
@@ -220,7 +220,7 @@ bool TListJob::PageAttempt(TListWorkerIo& io, int page, const QString& address, 
         return false;
     }
     QStringList records = ExtractListRecords(read.text, m_kind, m_options.singlePage);
-    KeepItemRecords(records);
+    KeepItemRecords(records, read.address);
     if (records.isEmpty()) {
         error = ZeroRowsMessage(address);
         return false;
@@ -301,6 +301,7 @@ TListJob::TRead TListJob::ReadPage(TListWorkerIo& io, const QString& requested, 
         return read;
     }
     read.text = answer.text;
+    read.address = answer.finalUrl.isEmpty() ? requested : answer.finalUrl;
     if (!firstPage && kind == kGlobalBrand)
         read.text = DecodeNamedEntities(read.text);
     if (read.text.contains(QStringView(kIpLimitedPage))) {

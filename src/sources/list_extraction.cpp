@@ -11,6 +11,7 @@
 #include "store/store_messages.h"
 #include "support/balanced_block.h"
 #include "support/host_tokens.h"
+#include "support/page_address.h"
 #include "support/pattern.h"
 #include "support/text.h"
 #include "support/url_codec.h"
@@ -163,8 +164,8 @@ QString MallProductRecord(QStringView block)
                 ? ExtractByPattern(block, u"class=\"proSell-price\">&yen;(\\d+(.\\d+)?)<", kPrice)
                 : ExtractByPattern(block, u"class=\"prosell-price\">&yen;(\\d+(.\\d+)?)<", kPrice);
     }
-    // The page gives its links without a scheme.
-    return price + u"href=\"http:" + link + u"\" title=\"" + title + u'"';
+    // The page gives its links without a scheme: they take the page's (KeepItemRecords).
+    return price + u"href=\"" + link + u"\" title=\"" + title + u'"';
 }
 
 QString SeparateFieldsRecord(QStringView block, const TListLayout& layout)
@@ -242,9 +243,7 @@ QStringList SearchAuctionRecords(const QString& itemList)
     for (const nlohmann::ordered_json& auction : *auctions) {
         if (!auction.is_object())
             continue;
-        QString link = text(auction, "detail_url");
-        if (link.startsWith(u"//"))
-            link.prepend(u"http:");
+        const QString link = text(auction, "detail_url");
         QString title = text(auction, "raw_title");
         if (title.isEmpty())
             title = ReplaceByPattern(text(auction, "title"), u"<.*?>", u"", false);
@@ -530,15 +529,29 @@ QStringList ExtractListRecords(QStringView page, TAddressKind kind, bool singleP
     });
 }
 
-void KeepItemRecords(QStringList& records)
+void KeepItemRecords(QStringList& records, QStringView pageAddress)
 {
-    const QString itemHost = ExpandHosts(u"http://item.⟨market⟩.com/");
+    const QString itemHost = ExpandHosts(u"//item.⟨market⟩.com/");
     for (qsizetype i = records.size() - 1; i >= 0; --i) {
         const QString read = LazyFieldValues(records[i], u"href=\"");
-        QString link = read;
-        // Tracking and redirect wrappers hold the item address further on.
-        if (const qsizetype at = link.indexOf(itemHost); at > 0)
-            link = link.mid(at);
+        QString link = read.trimmed();
+        // Tracking and redirect wrappers hold the item address further on, with its scheme.
+        if (const qsizetype at = link.indexOf(itemHost); at >= 0) {
+            qsizetype start = at;
+            for (QStringView scheme : {u"https:", u"http:"}) {
+                if (at >= scheme.size() && QStringView(link)
+                                                   .sliced(at - scheme.size(), scheme.size())
+                                                   .compare(scheme, Qt::CaseInsensitive) == 0) {
+                    start = at - scheme.size();
+                    break;
+                }
+            }
+            if (start > 0)
+                link = link.mid(start);
+        }
+        // A link without a scheme takes the list page's: an https page lists https items.
+        if (link.startsWith(u"//"))
+            link = ResolvePageAddress(link, pageAddress);
         link = NormalizeAddress(link);
         if (!IsItemAddress(link))
             records.removeAt(i);

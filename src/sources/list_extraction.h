@@ -23,9 +23,10 @@ struct TListRecord
 // The page cut into list records (price="..." href="..." title="..."), one per item block
 // of the kind's layout, in page order. A block that yields nothing still gives an empty line.
 QStringList ExtractListRecords(QStringView page, TAddressKind kind, bool singlePage);
-// Drops the records whose link is no item address and puts the normalised link in the others.
-// What is left is the page's row count.
-void KeepItemRecords(QStringList& records);
+// Drops the records whose link is no item address and puts the normalised link in the others;
+// a link without a scheme takes that of pageAddress, the list page's own address. What is
+// left is the page's row count.
+void KeepItemRecords(QStringList& records, QStringView pageAddress);
 // titleRule, when given, is the user's character replacement for item titles.
 TListRecord ParseListRecord(QStringView record,
                             const std::function<QString(const QString&)>& titleRule = {});

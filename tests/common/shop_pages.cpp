@@ -52,7 +52,8 @@ bool WriteShopPages(const QString& root, const QString& host, int pages, int ite
 QList<TListRecord> ItemsOf(QStringView page, TAddressKind kind, bool singlePage)
 {
     QStringList records = ExtractListRecords(page, kind, singlePage);
-    KeepItemRecords(records);
+    // The test pages stand for pages read over plain HTTP.
+    KeepItemRecords(records, u"http://list.example.com/"_s);
     QList<TListRecord> items;
     for (const QString& record : records)
         items.append(ParseListRecord(record));

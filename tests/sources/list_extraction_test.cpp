@@ -182,25 +182,45 @@ TEST(ListExtractionTest, EmptyRecordOfABlockWithoutPriceIsDropped)
     QStringList records = ExtractListRecords(page, AddressKind::kPetMarket, false);
     ASSERT_EQ(records.size(), 2);
     EXPECT_TRUE(records.first().isEmpty());
-    KeepItemRecords(records);
+    KeepItemRecords(records, u"http://cat.example.com/"_s);
     ASSERT_EQ(records.size(), 1);
     EXPECT_TRUE(records.first().contains(u"id=2"));
 }
 
+// Tracking wrappers give up the item address they hold, with its own scheme; a link without a
+// scheme takes the list page's.
 TEST(ListExtractionTest, KeepItemRecordsUnwrapsTrackingLinks)
 {
-    QStringList records{
+    const QStringList page{
         ExpandHosts(u"price=\"1\" "
                     u"href=\"http://s.click.example/t?u=http://item.⟨market⟩.com/item.htm?id=1\" "
                     u"title=\"a\""),
         u"price=\"2\" href=\"http://www.example.com/x\" title=\"b\""_s,
-        ExpandHosts(u"price=\"3\" href=\"//item.⟨market⟩.com/item.htm?id=3#desc\" title=\"c\"")};
-    KeepItemRecords(records);
-    ASSERT_EQ(records.size(), 2);
-    EXPECT_EQ(ParseListRecord(records[0]).link,
-              ExpandHosts(u"http://item.⟨market⟩.com/item.htm?id=1"));
-    EXPECT_EQ(ParseListRecord(records[1]).link,
-              ExpandHosts(u"http://item.⟨market⟩.com/item.htm?id=3"));
+        ExpandHosts(u"price=\"3\" href=\"//item.⟨market⟩.com/item.htm?id=3#desc\" title=\"c\""),
+        ExpandHosts(u"price=\"4\" "
+                    u"href=\"https://s.click.example/t?u=HTTPS://item.⟨market⟩.com/item.htm?id=4\" "
+                    u"title=\"d\"")};
+    struct TCase
+    {
+        const char16_t* pageAddress;
+        const char16_t* links[3];
+    };
+    const TCase cases[] = {
+        {u"http://s.⟨market⟩.com/search?q=a",
+         {u"http://item.⟨market⟩.com/item.htm?id=1", u"http://item.⟨market⟩.com/item.htm?id=3",
+          u"https://item.⟨market⟩.com/item.htm?id=4"}},
+        {u"https://s.⟨market⟩.com/search?q=a",
+         {u"http://item.⟨market⟩.com/item.htm?id=1", u"https://item.⟨market⟩.com/item.htm?id=3",
+          u"https://item.⟨market⟩.com/item.htm?id=4"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.pageAddress).toStdString());
+        QStringList records = page;
+        KeepItemRecords(records, ExpandHosts(c.pageAddress));
+        ASSERT_EQ(records.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(ParseListRecord(records[i]).link, ExpandHosts(c.links[i]));
+    }
 }
 
 TEST(ListExtractionTest, ParseListRecord)

@@ -12,9 +12,10 @@
 namespace shopharvest {
 
 // How one option of the registry appears on the options page. Every option has a look: an
-// option missing from the caption table gets a control named after its section and key, the
-// key as its caption and its section's group, so that a new line in option_list.inc shows up
-// on the page without any change here.
+// option the page does not name itself gets a control named after its section and key and its
+// section's group, so that a new line in option_list.inc shows up on the page without any
+// change here; its caption comes from the caption table, and only an option missing there
+// falls back to its key (the options-page test refuses that).
 struct TOptionLook
 {
     enum TFlag : std::uint8_t

@@ -139,6 +139,29 @@ TEST_F(OptionsPageTest, ImageNamingControlsHaveCaptions)
               (QStringList{u"数字序号"_s, u"大写字母"_s, u"小写字母"_s}));
 }
 
+// Every control shows the user a caption, on a check box or on the label before it, and never
+// its settings key (the key is for the tooltip).
+TEST_F(OptionsPageTest, NoControlShowsItsSettingsKeyAsCaption)
+{
+    for (const TOptionDef& def : AllOptions()) {
+        const std::string key = OptionToolTip(def).toStdString();
+        QWidget* control = Page().ControlFor(def.id);
+        ASSERT_NE(control, nullptr) << key;
+        QString shown;
+        if (auto* box = qobject_cast<QCheckBox*>(control)) {
+            shown = box->text();
+        } else {
+            auto* label = Page().findChild<QLabel*>(control->objectName() + u"Lbl"_s);
+            ASSERT_NE(label, nullptr) << key;
+            EXPECT_EQ(label->buddy(), control) << key;
+            shown = label->text();
+        }
+        EXPECT_FALSE(shown.trimmed().isEmpty()) << key;
+        EXPECT_NE(shown.trimmed().toStdString(), def.Key().toString().toStdString()) << key;
+        EXPECT_FALSE(shown.contains(u'⟨')) << key << ": host token left in the caption";
+    }
+}
+
 TEST_F(OptionsPageTest, IndexOptionsOfferTheItemsTheirWindowsName)
 {
     struct TCase

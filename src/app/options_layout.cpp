@@ -706,7 +706,7 @@ QStringList NumberedItems(const TOptionDef& def)
     return items;
 }
 
-// An index option of a few values gets a combo box even where no Part names its items.
+// An index option of a few values gets a combo box even where no items are named for it.
 constexpr int kMaxNumberedItems = 12;
 
 bool IsSmallIndex(const TOptionDef& def)

@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include "items/item_record.h"
-#include "sources/address_kind.h"
 #include "support/pattern.h"
 #include "support/text.h"
 
@@ -40,34 +39,6 @@ bool Flag(const TJson& object, const char* name)
 {
     const QString text = Member(object, name);
     return text == u"true" || text == u"1";
-}
-
-// "&#N;" and "&#xN;" references as the characters they name.
-QString DecodeNumericReferences(QStringView text)
-{
-    QString out;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        if (text[i] == u'&' && i + 2 < text.size() && text[i + 1] == u'#') {
-            const qsizetype end = text.indexOf(u';', i + 2);
-            if (end > i + 2 && end - i <= 10) {
-                QStringView number = text.mid(i + 2, end - i - 2);
-                bool ok = false;
-                const uint code = number.startsWith(u'x') || number.startsWith(u'X')
-                                      ? number.mid(1).toUInt(&ok, 16)
-                                      : number.toUInt(&ok, 10);
-                if (ok && code > 0 && code <= 0x10FFFF) {
-                    const char32_t c = code;
-                    out += QString::fromUcs4(&c, 1);
-                    i = end + 1;
-                    continue;
-                }
-            }
-        }
-        out += text[i];
-        ++i;
-    }
-    return out;
 }
 
 QString InputText(QStringView text)

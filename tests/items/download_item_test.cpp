@@ -19,6 +19,7 @@
 #include "support/host_tokens.h"
 #include "support/pattern.h"
 
+#include "common/deep_json.h"
 #include "common/files.h"
 #include "common/suite_market.h"
 #include "test_support.h"
@@ -530,6 +531,49 @@ TEST_F(DownloadItemTest, FreightComesFromTheDetailDataAndThePage)
         EXPECT_EQ(outcome.record[F::post_fee], c.post);
         EXPECT_EQ(outcome.record[F::express_fee], c.express);
         EXPECT_EQ(outcome.record[F::ems_fee], c.ems);
+    }
+}
+
+// A detail document nested a hundred thousand deep fails its item with what was too deep, and
+// the worker lives on; a block that deep read without JSON is walked like any other.
+TEST_F(DownloadItemTest, DeepDetailDataFailsTheItem)
+{
+    const QString taobaoApi = u"http://detail.⟨market⟩.com/api?id=101"_s;
+    const QString taobaoPage =
+        ItemPage(u"101", u"\"initApi\" : \"http:\\/\\/detail.⟨market⟩.com\\/api?id=101\"");
+    const QString tmallSib = u"http://mdskip.⟨mall⟩.com/core/initItemDetail.htm?id=101"_s;
+    const QString tooDeep =
+        u"下载宝贝相关信息失败！原因：宝贝详情数据嵌套太深（超过 200 层），无法读取"_s;
+    struct TCase
+    {
+        const char* name;
+        QString page;
+        TServed detail;
+        QString message{};
+    };
+    const std::vector<TCase> cases = {
+        {"Taobao detail data of nested objects",
+         taobaoPage,
+         {taobaoApi, test::NestedJsonObjects()},
+         tooDeep},
+        {"Taobao detail data of nested arrays",
+         taobaoPage,
+         {taobaoApi, u"{\"default\":"_s + test::NestedJsonArrays() + u'}'},
+         tooDeep},
+        {"Tmall service block nested as deep",
+         ItemPage(u"101", u"\"wholeSibUrl\":\"http:\\/\\/mdskip.⟨mall⟩.com\\/core\\/"
+                          u"initItemDetail.htm?id=101\""),
+         {tmallSib, u"{\"serviceInfo\":"_s + test::NestedJsonObjects() + u'}'}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(s_suite.Market().Clear());
+        Serve({c.detail, {kItem, c.page}});
+        const TOutcome outcome = Download(kItem);
+        if (c.message.isEmpty())
+            ExpectOutcome(outcome, {.fields = {{F::num_id, u"101"_s}}});
+        else
+            ExpectOutcome(outcome, {.message = c.message});
     }
 }
 

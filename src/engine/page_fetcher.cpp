@@ -667,15 +667,21 @@ QByteArray DeclaredCharset(const QByteArray& bytes, QStringView contentType)
     return meta < 0 ? QByteArray() : charsetIn(QByteArrayView(head).sliced(meta));
 }
 
+// Utf8 or Gb18030: what DecodePageBytes reads the bytes as.
+TPageEncoding ResolvePageEncoding(const QByteArray& bytes, TPageEncoding encoding,
+                                  QStringView contentType)
+{
+    if (encoding != TPageEncoding::Declared)
+        return encoding;
+    const QByteArray charset = DeclaredCharset(bytes, contentType);
+    return charset == "utf-8" || charset == "utf8" ? TPageEncoding::Utf8 : TPageEncoding::Gb18030;
+}
+
 } // namespace
 
 QString DecodePageBytes(const QByteArray& bytes, TPageEncoding encoding, QStringView contentType)
 {
-    if (encoding == TPageEncoding::Declared) {
-        const QByteArray charset = DeclaredCharset(bytes, contentType);
-        if (charset == "utf-8" || charset == "utf8")
-            encoding = TPageEncoding::Utf8;
-    }
+    encoding = ResolvePageEncoding(bytes, encoding, contentType);
     if (encoding == TPageEncoding::Utf8)
         return QString::fromUtf8(bytes);
     QStringDecoder decoder("GB18030");
@@ -689,8 +695,10 @@ namespace {
 TPageResult ToPage(TFetchResult fetched, TPageEncoding encoding)
 {
     TPageResult page{std::move(fetched), {}};
-    if (page.Ok())
-        page.text = DecodePageBytes(page.body, encoding, page.contentType);
+    if (page.Ok()) {
+        page.encoding = ResolvePageEncoding(page.body, encoding, page.contentType);
+        page.text = DecodePageBytes(page.body, page.encoding);
+    }
     // Pages reach 64 MB; the bytes are not held twice.
     page.body.clear();
     return page;

@@ -126,6 +126,8 @@ struct [[nodiscard]] TFetchResult
 struct [[nodiscard]] TPageResult : TFetchResult
 {
     QString text{};
+    // What the text was decoded from: Utf8 or Gb18030, never Declared.
+    TPageEncoding encoding = TPageEncoding::Gb18030;
 };
 
 class THttpClient;

@@ -3,7 +3,6 @@
 #include "config/settings.h"
 #include "engine/page_fetcher.h"
 #include "items/item_context.h"
-#include "sources/address_kind.h"
 #include "support/host_tokens.h"
 #include "support/page_address.h"
 #include "support/pattern.h"

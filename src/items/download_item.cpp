@@ -18,6 +18,7 @@
 #include "support/money.h"
 #include "support/pattern.h"
 #include "support/text.h"
+#include "support/text_list.h"
 
 namespace shopharvest {
 
@@ -77,7 +78,11 @@ bool FetchPageInto(TItemContext& item, const QString& url, std::optional<QString
     if (page.text.isEmpty())
         return item.Fail(u"下载失败！原因：访问的网页内容为空，无法提取宝贝信息！"_s);
     record.PageHtml = std::move(page.text);
+<<<<<<< HEAD
     record.PageUrl = page.finalUrl;
+=======
+    record.PageIsGbk = page.encoding != TPageEncoding::Utf8;
+>>>>>>> nick
     return true;
 }
 
@@ -130,26 +135,20 @@ bool ScriptRedirect(TItemContext& item, QStringView script, QStringView target)
                               ExtractByPattern(record.link, u"(id=\\d+)", u"$1", kFirstOnly));
 }
 
+// The nick is read decoded, so the user's lines meet the nick as the shop shows it.
 bool ShopFilters(TItemContext& item)
 {
     const QString& nick = item.Record().sellerNick;
     if (nick.isEmpty())
         return true;
-    const auto listed = [&nick](const QStringList& lines) {
-        for (const QString& line : lines) {
-            if (!line.isEmpty() && nick.contains(line))
-                return true;
-        }
-        return false;
-    };
     const QString prefix = u"当前宝贝所在的店铺旺旺："_s + nick;
     const QStringList& wanted = item.Settings().List(TWordList::DownNick);
     // A list of blank lines names no shop: it keeps every item.
     const bool wantedNamed = std::any_of(wanted.begin(), wanted.end(),
                                          [](const QString& line) { return !line.isEmpty(); });
-    if (wantedNamed && !listed(wanted))
+    if (wantedNamed && !ListContainsAny(wanted, nick))
         return item.Skip(prefix + u" 不在指定的旺旺列表(选项—>自定义字段)里面，将跳过不下载...");
-    if (listed(item.Settings().List(TWordList::NotDownNick)))
+    if (ListContainsAny(item.Settings().List(TWordList::NotDownNick), nick))
         return item.Skip(prefix + u" 在过滤的旺旺列表(选项—>自定义字段)里面，将跳过不下载...");
     return true;
 }
@@ -416,7 +415,8 @@ bool GatherItemFields(TItemContext& item, TItemSteps& steps)
     if (record[F::num_id].isEmpty() && !IsTradeSnapshot(record.PageHtml))
         return item.Fail(
             u"很抱歉，当前下载的宝贝不存在，可能下载速度太快无法打开、已下架或者被转移！"_s);
-    record.sellerNick = ReadSellerNick(record.PageHtml);
+    record.sellerNick = ReadSellerNick(record.PageHtml, record.PageIsGbk ? TEscapeCharset::Utf8OrGbk
+                                                                         : TEscapeCharset::Utf8);
     if (!ShopFilters(item))
         return false;
     const TShopIds ids = ReadShopIds(record.PageHtml);

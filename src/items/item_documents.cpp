@@ -4,14 +4,13 @@
 
 #include <limits>
 
-#include <nlohmann/json.hpp>
-
 #include "config/settings.h"
 #include "engine/page_fetcher.h"
 #include "items/download_item.h"
 #include "items/item_page_fields.h"
 #include "support/balanced_block.h"
 #include "support/host_tokens.h"
+#include "support/json_reader.h"
 #include "support/money.h"
 #include "support/page_address.h"
 #include "support/pattern.h"
@@ -119,7 +118,8 @@ void TmallFreight(TDetailVar& record, QStringView document)
 }
 
 // The first member named "default", depth first: an object value is searched before the
-// member's own name is compared, then the objects of an array value.
+// member's own name is compared, then the objects of an array value. Recursive: node comes
+// from ParseJson, which bounds its depth.
 const TJson* FindDefault(const TJson& node)
 {
     if (node.is_object()) {
@@ -151,15 +151,20 @@ QString JsonText(const TJson& object, const char* name)
     return QString::fromStdString(it->get<std::string>());
 }
 
-// Taobao's detail data is JSON: its first "default" postage names the fees.
-void TaobaoFreight(TDetailVar& record, const QString& document)
+// Taobao's detail data is JSON: its first "default" postage names the fees. A document that
+// is no JSON names none; one nested too deep to read fails the attempt.
+bool TaobaoFreight(TItemContext& item, const QString& document)
 {
-    const TJson json = TJson::parse(document.toStdString(), nullptr, false);
-    if (json.is_discarded())
-        return;
-    const TJson* postage = FindDefault(json);
+    TDetailVar& record = item.Record();
+    const TResult<TJson, TJsonError> json = ParseJson(document, u"宝贝详情数据");
+    if (!json) {
+        if (json.ErrorKind() == TJsonError::TooDeep)
+            return item.Fail(DetailFailurePrefix() + json.ErrorText());
+        return true;
+    }
+    const TJson* postage = FindDefault(json.Value());
     if (!postage || !postage->is_array() || postage->empty() || !postage->front().is_object())
-        return;
+        return true;
     const TJson& first = postage->front();
     QString text = JsonText(first, "postage");
     if (text == u"null") {
@@ -172,6 +177,7 @@ void TaobaoFreight(TDetailVar& record, const QString& document)
             u"EMS.*?(\\d+(.\\d+)?)");
     record.FreeShipping = record.FreeShipping && record[F::post_fee] == u"0" &&
                           record[F::express_fee] == u"0" && record[F::ems_fee] == u"0";
+    return true;
 }
 
 bool TmallDetailData(TItemContext& item, TItemSteps& steps)
@@ -199,8 +205,8 @@ bool TmallDetailData(TItemContext& item, TItemSteps& steps)
                 steps.ReadDetailSkus(item, detail.text);
             if (freightWanted)
                 TmallFreight(record, detail.text);
-            if (skuPricesWanted)
-                steps.ReadPageSkuPrices(item, detail.text);
+            if (skuPricesWanted && !steps.ReadPageSkuPrices(item, detail.text))
+                return false;
         }
     }
     if (!SoldCountNeeded(item, steps))
@@ -251,10 +257,10 @@ bool TaobaoDetailData(TItemContext& item, TItemSteps& steps)
     item.Log(TWorkerLog::Of(TWorkerEvent::DetailFetched));
     if (soldWanted)
         record.SoldCount = ReadCount(ExtractByPattern(detail.text, u"\"sellCount\":(\\d+)"));
-    if (freightWanted)
-        TaobaoFreight(record, detail.text);
-    if (skuPricesWanted)
-        steps.ReadPageSkuPrices(item, detail.text);
+    if (freightWanted && !TaobaoFreight(item, detail.text))
+        return false;
+    if (skuPricesWanted && !steps.ReadPageSkuPrices(item, detail.text))
+        return false;
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "support/host_tokens.h"
 #include "support/pattern.h"
+#include "support/url_codec.h"
 
 namespace shopharvest {
 
@@ -56,7 +57,7 @@ bool IsTradeSnapshot(QStringView page)
     return page.contains(u"class=\"snap\"");
 }
 
-QString ReadSellerNick(QStringView page)
+QString ReadSellerNick(QStringView page, TEscapeCharset escapes)
 {
     static constexpr TSource kSources[] = {
         {u"seller_nickname\" value=\"(.*?)\""},
@@ -66,10 +67,13 @@ QString ReadSellerNick(QStringView page)
         {u"sellerNick\\s*:\\s*'(.*?)'", u"$1", kFirstOnly},
         {u"class=\"J_WangWang\" data-nick=\"(.*?)\"", u"$1", kFirstOnly},
     };
-    if (QString nick = FirstFound(page, kSources); !nick.isEmpty())
-        return nick;
-    const QString seller = ExtractByPattern(page, u"\"seller\":{(.*?)}");
-    return seller.isEmpty() ? QString() : ExtractByPattern(seller, u"\"n\":\"(.*?)\"");
+    QString nick = FirstFound(page, kSources);
+    if (nick.isEmpty()) {
+        const QString seller = ExtractByPattern(page, u"\"seller\":{(.*?)}");
+        if (!seller.isEmpty())
+            nick = ExtractByPattern(seller, u"\"n\":\"(.*?)\"");
+    }
+    return DecodeNick(nick, escapes);
 }
 
 TShopIds ReadShopIds(QStringView page)

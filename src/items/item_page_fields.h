@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+#include "support/url_codec.h"
+
 namespace shopharvest {
 
 // The scalar fields an item page shows, each read by its markers in their fallback order.
@@ -18,7 +20,10 @@ QString AddressItemId(QStringView address);
 // True for a trade snapshot, which may lack an item id.
 bool IsTradeSnapshot(QStringView page);
 
-QString ReadSellerNick(QStringView page);
+// The seller's nick from the first of the page's sources that names it, decoded by
+// DecodeNick: escapes read as UTF-8, and with Utf8OrGbk (a GBK page) as GBK when they are no
+// UTF-8.
+QString ReadSellerNick(QStringView page, TEscapeCharset escapes);
 
 struct TShopIds
 {

@@ -59,10 +59,12 @@ void ResetItemRecord(TDetailVar& record, const TRecordDefaults& defaults)
     QString link = std::move(record.link);
     QString listedLink = std::move(record.listedLink);
     QString page = std::move(record.PageHtml);
+    const bool pageIsGbk = record.PageIsGbk;
     record = TDetailVar{};
     record.link = std::move(link);
     record.listedLink = std::move(listedLink);
     record.PageHtml = std::move(page);
+    record.PageIsGbk = pageIsGbk;
 
     record.CreatedTime = defaults.now;
     record.ListTime = defaults.now;

@@ -90,11 +90,16 @@ struct TDetailVar
     QString DescImageFolder;
     QString PaipaiStockText;
     QString PageHtml; // the item page as fetched, after normalisation
+<<<<<<< HEAD
     // The address PageHtml came from, after its redirects: the addresses the page names are
     // resolved against it (a "//host/path" takes its scheme).
     QString PageUrl;
     // PageUrl, or the current link while no page was fetched.
     const QString& PageAddress() const { return PageUrl.isEmpty() ? link : PageUrl; }
+=======
+    // The page's bytes were GBK (read as GB18030), not UTF-8: its escapes may be GBK too.
+    bool PageIsGbk = true;
+>>>>>>> nick
     QString RowText;
     QString AuxText1;
     QString AuxText2;
@@ -161,7 +166,7 @@ using TItemRecord = TDetailVar;
 // The record at the start of an attempt: working values, flags and the item values of the page
 // cleared, the date-times at now, every column field at its default. The current and the
 // listed link stay (they belong to the item list row, not to the attempt), and so does the
-// item page just fetched.
+// item page just fetched, with its charset.
 void ResetItemRecord(TDetailVar& record, const TRecordDefaults& defaults);
 
 // The record after its row was built: working values, item values and every column field

@@ -36,12 +36,15 @@ void TItemSteps::ReadDetailSkus(TItemContext& item, QStringView detailDocument)
     ReadDetailSkuStock(detailDocument, item.Record().DetailSkuMap);
 }
 
-void TItemSteps::ReadPageSkuPrices(TItemContext& item, QStringView detailDocument)
+bool TItemSteps::ReadPageSkuPrices(TItemContext& item, QStringView detailDocument)
 {
     TDetailVar& record = item.Record();
-    shopharvest::ReadPageSkuPrices(record.PageHtml, detailDocument, record.ApiSkuText,
-                                   record.PriceSkuMap);
+    if (const TStatus read = shopharvest::ReadPageSkuPrices(record.PageHtml, detailDocument,
+                                                            record.ApiSkuText, record.PriceSkuMap);
+        !read)
+        return item.Fail(read.ErrorText());
     record.SkuFlag = true;
+    return true;
 }
 
 TMoney TItemSteps::LowestSkuPrice(const TItemContext& item) const

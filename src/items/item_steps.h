@@ -80,7 +80,7 @@ public:
     // record. The base reads them from the record's page and documents.
     virtual bool ReadSalePropertyFile(TItemContext& item);
     virtual void ReadDetailSkus(TItemContext& item, QStringView detailDocument);
-    virtual void ReadPageSkuPrices(TItemContext& item, QStringView detailDocument);
+    virtual bool ReadPageSkuPrices(TItemContext& item, QStringView detailDocument);
     virtual TMoney LowestSkuPrice(const TItemContext& item) const;
     virtual bool Skus(TItemContext& item);
     // The Paipai layout's stock attribute, which this layout leaves empty.

@@ -2,10 +2,8 @@
 
 #include <optional>
 
-#include <nlohmann/json.hpp>
-
 #include "items/item_record.h"
-#include "sources/address_kind.h"
+#include "support/json_reader.h"
 #include "support/pattern.h"
 #include "support/text.h"
 
@@ -40,34 +38,6 @@ bool Flag(const TJson& object, const char* name)
 {
     const QString text = Member(object, name);
     return text == u"true" || text == u"1";
-}
-
-// "&#N;" and "&#xN;" references as the characters they name.
-QString DecodeNumericReferences(QStringView text)
-{
-    QString out;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        if (text[i] == u'&' && i + 2 < text.size() && text[i + 1] == u'#') {
-            const qsizetype end = text.indexOf(u';', i + 2);
-            if (end > i + 2 && end - i <= 10) {
-                QStringView number = text.mid(i + 2, end - i - 2);
-                bool ok = false;
-                const uint code = number.startsWith(u'x') || number.startsWith(u'X')
-                                      ? number.mid(1).toUInt(&ok, 16)
-                                      : number.toUInt(&ok, 10);
-                if (ok && code > 0 && code <= 0x10FFFF) {
-                    const char32_t c = code;
-                    out += QString::fromUcs4(&c, 1);
-                    i = end + 1;
-                    continue;
-                }
-            }
-        }
-        out += text[i];
-        ++i;
-    }
-    return out;
 }
 
 QString InputText(QStringView text)
@@ -317,14 +287,18 @@ TResult<TPropertyFile> ParsePropertyFile(QStringView text)
     const QString props = ExtractByPattern(text, u"\"item_prop\":(\\[.*?}\\])}", u"$1", kFirstOnly);
     if (props.isEmpty())
         return file;
-    const TJson propList = TJson::parse(props.toStdString(), nullptr, false);
     const QString values =
         ExtractByPattern(text, u"\"prop_value\":(\\[.*?}\\])}", u"$1", kFirstOnly);
-    const TJson valueList =
-        values.isEmpty() ? TJson::array() : TJson::parse(values.toStdString(), nullptr, false);
-    if (!propList.is_array() || !valueList.is_array())
-        return Fail(u"无法解折属性文件，将重新下载文件！"_s);
-    for (const TJson& object : propList) {
+    const TResult<TJson, TJsonError> propList = ParseJson(props, u"属性文件的属性表");
+    const TResult<TJson, TJsonError> valueList =
+        ParseJson(values.isEmpty() ? u"[]"_s : values, u"属性文件的属性值表");
+    for (const TResult<TJson, TJsonError>* list : {&propList, &valueList}) {
+        if (!list->Ok() && list->ErrorKind() == TJsonError::TooDeep)
+            return Fail(list->ErrorText());
+        if (!list->Ok() || !list->Value().is_array())
+            return Fail(u"无法解折属性文件，将重新下载文件！"_s);
+    }
+    for (const TJson& object : propList.Value()) {
         if (!object.is_object())
             continue;
         TItemProp prop;
@@ -340,7 +314,7 @@ TResult<TPropertyFile> ParsePropertyFile(QStringView text)
         prop.multi = Flag(object, "multi");
         file.props.append(prop);
     }
-    for (const TJson& object : valueList) {
+    for (const TJson& object : valueList.Value()) {
         if (!object.is_object())
             continue;
         file.values.append({Member(object, "pid"), Member(object, "vid"), Member(object, "name"),

@@ -45,7 +45,8 @@ struct TPropertyFile
 };
 
 // The property file of a text; a text without properties gives an empty file, a property
-// list that cannot be read a failure ("无法解折属性文件，将重新下载文件！").
+// list that cannot be read a failure ("无法解折属性文件，将重新下载文件！"), and one nested too
+// deep a failure that says so.
 TResult<TPropertyFile> ParsePropertyFile(QStringView text);
 
 // Whether a text is a whole property file (both of its script assignments).

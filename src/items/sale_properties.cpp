@@ -3,13 +3,12 @@
 #include <cmath>
 #include <map>
 
-#include <nlohmann/json.hpp>
-
 #include <QStringEncoder>
 
 #include "config/settings.h"
 #include "items/item_record.h"
 #include "support/balanced_block.h"
+#include "support/json_reader.h"
 #include "support/pattern.h"
 #include "support/text.h"
 
@@ -371,16 +370,18 @@ void ReadDetailSkuStock(QStringView detail, TSaleMap& stock)
     stock.NormaliseKeys();
 }
 
-void ReadPageSkuPrices(QStringView page, QStringView detail, QStringView apiSkuText,
-                       TSaleMap& prices)
+TStatus ReadPageSkuPrices(QStringView page, QStringView detail, QStringView apiSkuText,
+                          TSaleMap& prices)
 {
     if (detail.contains(u"asyncViewer") || detail.contains(u"PostageFee")) {
         const QString promo = ExtractBalanced(detail, u"PromoData", u"{", u"}", 1, false);
-        const TJson json = TJson::parse(promo.toStdString(), nullptr, false);
+        const TResult<TJson, TJsonError> json = ParseJson(promo, u"宝贝详情数据的促销价格");
+        if (!json && json.ErrorKind() == TJsonError::TooDeep)
+            return Fail(json.ErrorText());
         QString defaultPrice;
         bool added = false;
-        if (json.is_object()) {
-            for (const auto& [name, value] : json.items()) {
+        if (json && json.Value().is_object()) {
+            for (const auto& [name, value] : json.Value().items()) {
                 if (!value.is_array())
                     continue;
                 QString price;
@@ -470,6 +471,7 @@ void ReadPageSkuPrices(QStringView page, QStringView detail, QStringView apiSkuT
         prices.directPrice = true;
     }
     prices.NormaliseKeys();
+    return {};
 }
 
 TMoney SkuPriceExtreme(const QStringList& entries, bool highest, bool inStockOnly)
@@ -658,9 +660,14 @@ TStatus ApplySalePropertyFileAliases(QStringView fileText, TDetailVar& record)
         // Property id to value id to the value's name in the file.
         std::map<QString, std::map<QString, QString>> colours;
         const QString data = ExtractByPattern(fileText, u"\"colorData\".*?({.*?})\\);", u"$1");
-        const TJson json = TJson::parse(data.toStdString(), nullptr, false);
-        if (json.is_object() && json.contains("group") && json["group"].is_array()) {
-            for (const TJson& group : json["group"]) {
+        const TResult<TJson, TJsonError> json = ParseJson(data, u"销售属性文件的颜色数据");
+        if (!json && json.ErrorKind() == TJsonError::TooDeep)
+            return Fail(json.ErrorText());
+        const TJson* groups = json && json.Value().is_object() && json.Value().contains("group")
+                                  ? &json.Value()["group"]
+                                  : nullptr;
+        if (groups && groups->is_array()) {
+            for (const TJson& group : *groups) {
                 if (!group.is_object() || !group.contains("items") || !group["items"].is_array())
                     continue;
                 for (const TJson& element : group["items"]) {

@@ -37,9 +37,10 @@ QStringList PageSkuEntries(QStringView page, bool withStock);
 void ReadDetailSkuStock(QStringView detail, TSaleMap& stock);
 
 // The SKU prices the page's documents name: the promotion data of the detail document, its
-// price information by SKU id, or a default price. Sets the map's direct-price flag.
-void ReadPageSkuPrices(QStringView page, QStringView detail, QStringView apiSkuText,
-                       TSaleMap& prices);
+// price information by SKU id, or a default price. Sets the map's direct-price flag. Fails
+// when the promotion data nests too deep to be read.
+TStatus ReadPageSkuPrices(QStringView page, QStringView detail, QStringView apiSkuText,
+                          TSaleMap& prices);
 
 // The highest or lowest price of the SKU lines, skipping unreadable prices and, with
 // inStockOnly, lines whose quantity is 0; 0 when none is left.
@@ -90,7 +91,7 @@ TSalePropertyList SalePropertiesOfFile(QStringView fileText);
 // the colour data of the category's sale-property file: an alias that only repeats the
 // value's own name is dropped, a custom value the file lists is dropped, and the custom
 // values left go into PropValueMap for FixSalePropertyValues. Fails with a message when the
-// file cannot be read.
+// file cannot be read or its colour data nests too deep.
 TStatus ApplySalePropertyFileAliases(QStringView fileText, TDetailVar& record);
 
 // The text cut to at most maxBytes bytes of the system code page (GBK: a Chinese character

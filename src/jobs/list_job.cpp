@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "sources/shop_redirect.h"
+#include "support/text.h"
 
 namespace shopharvest {
 

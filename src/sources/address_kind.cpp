@@ -158,46 +158,7 @@ bool IsItemMatchForm(const QString& address)
     return false;
 }
 
-struct TEntity
-{
-    const char16_t* name;
-    const char16_t* text;
-};
-
-// Decoded one after the other in this order, so "&amp;lt;" ends as "<".
-constexpr TEntity kEntities[] = {
-    {u"&Alpha;", u"Α"},   {u"&amp;", u"&"},    {u"&and;", u"∧"},     {u"&ang;", u"∠"},
-    {u"&asymp;", u"≈"},   {u"&Beta;", u"Β"},   {u"&cap;", u"∩"},     {u"&chi;", u"χ"},
-    {u"&cup;", u"∪"},     {u"&curren;", u"¤"}, {u"&darr;", u"↓"},    {u"&deg;", u"°"},
-    {u"&Delta;", u"Δ"},   {u"&divide;", u"÷"}, {u"&Epsilon;", u"Ε"}, {u"&equiv;", u"≡"},
-    {u"&Eta;", u"Η"},     {u"&Gamma;", u"Γ"},  {u"&ge;", u"≥"},      {u"&gt;", u">"},
-    {u"&hellip;", u"…"},  {u"&infin;", u"∞"},  {u"&int;", u"∫"},     {u"&Iota;", u"Ι"},
-    {u"&isin;", u"∈"},    {u"&Kappa;", u"Κ"},  {u"&Lambda;", u"Λ"},  {u"&larr;", u"←"},
-    {u"&ldquo;", u"“"},   {u"&le;", u"≤"},     {u"&lsquo;", u"‘"},   {u"&lt;", u"<"},
-    {u"&mdash;", u"—"},   {u"&middot;", u"·"}, {u"&Mu;", u"Μ"},      {u"&nbsp;", u""},
-    {u"&ndash;", u"–"},   {u"&ne;", u"≠"},     {u"&Nu;", u"Ν"},      {u"&omega;", u"ω"},
-    {u"&Omicron;", u"Ο"}, {u"&oplus;", u"⊕"},  {u"&or;", u"∨"},      {u"&permil;", u"‰"},
-    {u"&perp;", u"⊥"},    {u"&Phi;", u"Φ"},    {u"&Pi;", u"Π"},      {u"&plusmn;", u"±"},
-    {u"&prime;", u"′"},   {u"&Prime;", u"″"},  {u"&prod;", u"∏"},    {u"&prop;", u"∝"},
-    {u"&Psi;", u"Ψ"},     {u"&quot;", u"\""},  {u"&radic;", u"√"},   {u"&rarr;", u"→"},
-    {u"&rdquo;", u"”"},   {u"&Rho;", u"Ρ"},    {u"&rsquo;", u"’"},   {u"&sect;", u"§"},
-    {u"&sigma;", u"σ"},   {u"&sum;", u"∑"},    {u"&Tau;", u"Τ"},     {u"&there4;", u"∴"},
-    {u"&Theta;", u"Θ"},   {u"&times;", u"×"},  {u"&uarr;", u"↑"},    {u"&uml;", u"¨"},
-    {u"&upsilon;", u"υ"}, {u"&Xi;", u"Ξ"},     {u"&Zeta;", u"Ζ"},
-};
-static_assert(std::size(kEntities) == 71);
-
 } // namespace
-
-QString DecodeNamedEntities(QStringView text)
-{
-    QString out = text.toString();
-    if (!out.contains(u'&'))
-        return out;
-    for (const TEntity& entity : kEntities)
-        out = ReplaceTextRepeatedly(out, entity.name, entity.text, false);
-    return out;
-}
 
 QString NormalizeAddress(QStringView text)
 {

@@ -65,9 +65,6 @@ bool NeedsLoginCookie(TAddressKind kind);
 // Single items, unrecognised addresses and unreadable market pages start no list job.
 bool StartsListJob(TAddressKind kind);
 
-// The named entities that list titles and addresses may hold, replaced by their characters.
-QString DecodeNamedEntities(QStringView text);
-
 // The kind that governs the rest of a list job once its first page has been read: a Tmall
 // list whose title names the supermarket is read as a supermarket list, and a category list
 // that answered with HTML instead of its JSON is read as a plain category list. Other kinds

@@ -11,7 +11,11 @@
 #include "store/store_messages.h"
 #include "support/balanced_block.h"
 #include "support/host_tokens.h"
+<<<<<<< HEAD
 #include "support/page_address.h"
+=======
+#include "support/json_reader.h"
+>>>>>>> nick
 #include "support/pattern.h"
 #include "support/text.h"
 #include "support/url_codec.h"
@@ -223,10 +227,10 @@ QString UnbrandedRecord(QStringView block, const TListLayout& layout)
 // document order, as records of the same shape as the blocks give.
 QStringList SearchAuctionRecords(const QString& itemList)
 {
-    const nlohmann::ordered_json document =
-        nlohmann::ordered_json::parse(itemList.toStdString(), nullptr, false);
-    if (!document.is_object())
+    const TResult<nlohmann::ordered_json, TJsonError> parsed = ParseJson(itemList, u"商品列表");
+    if (!parsed || !parsed.Value().is_object())
         return {};
+    const nlohmann::ordered_json& document = parsed.Value();
     const auto data = document.find("data");
     if (data == document.end() || !data->is_object())
         return {};

@@ -9,6 +9,7 @@
 #include "sources/list_layout.h"
 #include "support/balanced_block.h"
 #include "support/host_tokens.h"
+#include "support/json_reader.h"
 #include "support/page_address.h"
 #include "support/pattern.h"
 #include "support/text.h"
@@ -89,11 +90,11 @@ std::optional<TPagerData> LaterPagerData(QStringView page)
     const QString pager = ExtractBalanced(page, u"\"pager\"", u"{", u"}", 1, true);
     if (pager.isEmpty())
         return std::nullopt;
-    const nlohmann::ordered_json document =
-        nlohmann::ordered_json::parse(pager.toStdString(), nullptr, false);
-    if (!document.is_object() || !document.contains("data") || !document["data"].is_object())
+    const TResult<nlohmann::ordered_json, TJsonError> document = ParseJson(pager, u"分页数据");
+    if (!document || !document.Value().is_object() || !document.Value().contains("data") ||
+        !document.Value()["data"].is_object())
         return std::nullopt;
-    const nlohmann::ordered_json& data = document["data"];
+    const nlohmann::ordered_json& data = document.Value()["data"];
     const auto number = [&data](const char* key) {
         const auto value = data.find(key);
         return value != data.end() && value->is_number_integer() ? value->get<long long>() : 0LL;

@@ -1,12 +1,12 @@
 #include "sources/shop_redirect.h"
 
-#include <QStringDecoder>
 #include <QUrl>
 
 #include "support/host_tokens.h"
 #include "support/page_address.h"
 #include "support/pattern.h"
 #include "support/text.h"
+#include "support/url_codec.h"
 
 namespace shopharvest {
 
@@ -40,18 +40,12 @@ QString AllItemsFromShopAddress(QStringView page, QStringView old)
     return {};
 }
 
-// The nick as the marketplace list wants it in its UTF-8 query: a nick the page gives already
-// percent-encoded is decoded first, so it is encoded once.
+// The nick as the marketplace list wants it in its UTF-8 query: a nick the page gives
+// encoded is decoded first, so it is encoded once. The page's charset is not known here, so
+// its escapes are read as UTF-8 only.
 QString EncodedNick(const QString& nick)
 {
-    QString plain = nick;
-    if (MatchesPattern(nick, u"%[0-9A-Fa-f]{2}")) {
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        const QString decoded = utf8(QByteArray::fromPercentEncoding(nick.toLatin1()));
-        if (!utf8.hasError())
-            plain = decoded;
-    }
-    return QString::fromLatin1(QUrl::toPercentEncoding(plain));
+    return QString::fromLatin1(QUrl::toPercentEncoding(DecodeNick(nick, TEscapeCharset::Utf8)));
 }
 
 } // namespace

@@ -7,21 +7,27 @@ qsizetype FindBalancedEnd(QStringView text, QStringView openToken, QStringView c
 {
     if (openPos < 1 || openToken.isEmpty() || closeToken.isEmpty())
         return 0;
-    int depth = 1;
+    // Without recursion, and each token's next place is searched for again only once the walk
+    // has passed it: the text is read once however deep its blocks nest.
+    qsizetype depth = 1;
     qsizetype from = openPos; // 0-based index just after the given position
+    qsizetype open = text.indexOf(openToken, from);
+    qsizetype close = text.indexOf(closeToken, from);
     for (;;) {
-        const qsizetype close = text.indexOf(closeToken, from);
         if (close < 0)
             return 0;
-        const qsizetype open = text.indexOf(openToken, from);
         if (open >= 0 && open < close) {
             ++depth;
             from = open + 1;
+            open = text.indexOf(openToken, from);
             continue;
         }
         if (--depth == 0)
             return close + closeToken.size();
         from = close + 1;
+        close = text.indexOf(closeToken, from);
+        if (open >= 0 && open < from)
+            open = text.indexOf(openToken, from);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "support/text.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "support/pattern.h"
 
@@ -40,6 +41,35 @@ qsizetype IndexAtBoundary(QStringView text, QStringView find, qsizetype from)
         from = at + 1;
     }
 }
+
+struct TEntity
+{
+    const char16_t* name;
+    const char16_t* text;
+};
+
+// Decoded one after the other in this order, so "&amp;lt;" ends as "<".
+constexpr TEntity kEntities[] = {
+    {u"&Alpha;", u"Α"},   {u"&amp;", u"&"},    {u"&and;", u"∧"},     {u"&ang;", u"∠"},
+    {u"&asymp;", u"≈"},   {u"&Beta;", u"Β"},   {u"&cap;", u"∩"},     {u"&chi;", u"χ"},
+    {u"&cup;", u"∪"},     {u"&curren;", u"¤"}, {u"&darr;", u"↓"},    {u"&deg;", u"°"},
+    {u"&Delta;", u"Δ"},   {u"&divide;", u"÷"}, {u"&Epsilon;", u"Ε"}, {u"&equiv;", u"≡"},
+    {u"&Eta;", u"Η"},     {u"&Gamma;", u"Γ"},  {u"&ge;", u"≥"},      {u"&gt;", u">"},
+    {u"&hellip;", u"…"},  {u"&infin;", u"∞"},  {u"&int;", u"∫"},     {u"&Iota;", u"Ι"},
+    {u"&isin;", u"∈"},    {u"&Kappa;", u"Κ"},  {u"&Lambda;", u"Λ"},  {u"&larr;", u"←"},
+    {u"&ldquo;", u"“"},   {u"&le;", u"≤"},     {u"&lsquo;", u"‘"},   {u"&lt;", u"<"},
+    {u"&mdash;", u"—"},   {u"&middot;", u"·"}, {u"&Mu;", u"Μ"},      {u"&nbsp;", u""},
+    {u"&ndash;", u"–"},   {u"&ne;", u"≠"},     {u"&Nu;", u"Ν"},      {u"&omega;", u"ω"},
+    {u"&Omicron;", u"Ο"}, {u"&oplus;", u"⊕"},  {u"&or;", u"∨"},      {u"&permil;", u"‰"},
+    {u"&perp;", u"⊥"},    {u"&Phi;", u"Φ"},    {u"&Pi;", u"Π"},      {u"&plusmn;", u"±"},
+    {u"&prime;", u"′"},   {u"&Prime;", u"″"},  {u"&prod;", u"∏"},    {u"&prop;", u"∝"},
+    {u"&Psi;", u"Ψ"},     {u"&quot;", u"\""},  {u"&radic;", u"√"},   {u"&rarr;", u"→"},
+    {u"&rdquo;", u"”"},   {u"&Rho;", u"Ρ"},    {u"&rsquo;", u"’"},   {u"&sect;", u"§"},
+    {u"&sigma;", u"σ"},   {u"&sum;", u"∑"},    {u"&Tau;", u"Τ"},     {u"&there4;", u"∴"},
+    {u"&Theta;", u"Θ"},   {u"&times;", u"×"},  {u"&uarr;", u"↑"},    {u"&uml;", u"¨"},
+    {u"&upsilon;", u"υ"}, {u"&Xi;", u"Ξ"},     {u"&Zeta;", u"Ζ"},
+};
+static_assert(std::size(kEntities) == 71);
 
 } // namespace
 
@@ -85,6 +115,45 @@ QString ReplaceTextRepeatedly(QStringView text, QStringView find, QStringView re
         return ReplaceText(text, find, replacement, caseSensitive);
     while (out.contains(find, Qt::CaseSensitive))
         out = ReplaceText(out, find, replacement, caseSensitive);
+    return out;
+}
+
+QString DecodeNamedEntities(QStringView text)
+{
+    QString out = text.toString();
+    if (!out.contains(u'&'))
+        return out;
+    for (const TEntity& entity : kEntities)
+        out = ReplaceTextRepeatedly(out, entity.name, entity.text, false);
+    return out;
+}
+
+QString DecodeNumericReferences(QStringView text)
+{
+    if (!text.contains(u"&#"))
+        return text.toString();
+    QString out;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text[i] == u'&' && i + 2 < text.size() && text[i + 1] == u'#') {
+            const qsizetype end = text.indexOf(u';', i + 2);
+            if (end > i + 2 && end - i <= 10) {
+                QStringView number = text.mid(i + 2, end - i - 2);
+                bool ok = false;
+                const uint code = number.startsWith(u'x') || number.startsWith(u'X')
+                                      ? number.mid(1).toUInt(&ok, 16)
+                                      : number.toUInt(&ok, 10);
+                if (ok && code > 0 && code <= 0x10FFFF) {
+                    const char32_t c = code;
+                    out += QString::fromUcs4(&c, 1);
+                    i = end + 1;
+                    continue;
+                }
+            }
+        }
+        out += text[i];
+        ++i;
+    }
     return out;
 }
 

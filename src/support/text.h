@@ -16,6 +16,11 @@ QString ReplaceText(QStringView text, QStringView find, QStringView replacement,
 // must not contain find. Decodes doubly escaped entities fully.
 QString ReplaceTextRepeatedly(QStringView text, QStringView find, QStringView replacement,
                               bool caseSensitive = false);
+// The named entities that list titles and addresses may hold, replaced by their characters
+// ("&nbsp;" by nothing), one name after the other, so "&amp;lt;" ends as "<".
+QString DecodeNamedEntities(QStringView text);
+// "&#N;" and "&#xN;" references as the characters they name; others stay as they are.
+QString DecodeNumericReferences(QStringView text);
 // Position of find at or after start; with limit above 0 only the first limit characters of
 // the text are searched.
 qsizetype PosFrom(QStringView find, QStringView text, qsizetype start, qsizetype limit = 0);

@@ -1,5 +1,10 @@
 #include "support/url_codec.h"
 
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include "support/text.h"
+
 namespace shopharvest {
 
 namespace {
@@ -38,6 +43,36 @@ void AppendPercentByte(QString& out, unsigned byte)
     out += u'%';
     out += QChar(kHexDigits[(byte >> 4) & 0xF]);
     out += QChar(kHexDigits[byte & 0xF]);
+}
+
+// The escapes of text as bytes, the characters between them encoded in the charset, read
+// back in the charset. Nothing when a "%" begins no escape or the bytes are no text in it.
+std::optional<QString> DecodePercentIn(QStringView text, const char* charset)
+{
+    QStringEncoder encoder(charset);
+    // Stateless: bytes of a character cut off at the end are an error, not held back.
+    QStringDecoder decoder(charset, QStringDecoder::Flag::Stateless);
+    if (!encoder.isValid() || !decoder.isValid())
+        return std::nullopt;
+    QByteArray bytes;
+    qsizetype plainFrom = 0;
+    for (qsizetype at = text.indexOf(u'%'); at >= 0; at = text.indexOf(u'%', plainFrom)) {
+        const int byte = HexAt(text, at + 1, 2);
+        if (byte < 0)
+            return std::nullopt;
+        bytes += encoder.encode(text.mid(plainFrom, at - plainFrom));
+        bytes += char(byte);
+        plainFrom = at + 3;
+    }
+    bytes += encoder.encode(text.mid(plainFrom));
+    QString decoded = decoder.decode(bytes);
+    if (encoder.hasError() || decoder.hasError())
+        return std::nullopt;
+    for (QChar c : decoded) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return std::nullopt;
+    }
+    return decoded;
 }
 
 } // namespace
@@ -151,6 +186,24 @@ QString DecodeUnicodeEscapes(QStringView text)
     }
     out += text.mid(copied);
     return out;
+}
+
+std::optional<QString> DecodePercentText(QStringView text, TEscapeCharset charset)
+{
+    if (!text.contains(u'%'))
+        return text.toString();
+    if (std::optional<QString> decoded = DecodePercentIn(text, "UTF-8"))
+        return decoded;
+    if (charset == TEscapeCharset::Utf8OrGbk)
+        return DecodePercentIn(text, "GB18030");
+    return std::nullopt;
+}
+
+QString DecodeNick(QStringView nick, TEscapeCharset charset)
+{
+    const QString referenced =
+        DecodeNamedEntities(DecodeNumericReferences(DecodeUnicodeEscapes(nick)));
+    return DecodePercentText(referenced, charset).value_or(referenced);
 }
 
 } // namespace shopharvest

@@ -29,4 +29,22 @@ QString DecodeAsciiPercent(QStringView text);
 // escape whose four characters are not hex stays as it is.
 QString DecodeUnicodeEscapes(QStringView text);
 
+// How the bytes of percent escapes become text: as UTF-8, or, for a page that is GBK, as GBK
+// when they are no UTF-8.
+enum class TEscapeCharset
+{
+    Utf8,
+    Utf8OrGbk,
+};
+// The text of a percent-encoded value: its "%XX" escapes are bytes, the characters between
+// them stand for their own bytes, and the whole is read in the charset. Nothing when a "%"
+// begins no escape, or when the bytes make no text, or text with a control character, in
+// either charset; a text without "%" is itself.
+std::optional<QString> DecodePercentText(QStringView text, TEscapeCharset charset);
+// A seller nick as any of a page's sources gives it, as the item record, the log and the shop
+// filters take it: "\uXXXX" escapes, then character references (numeric, then named), then
+// percent escapes (DecodePercentText) decoded. A nick that holds none stays as it is, and so
+// do the percent signs of one that is not percent-encoded ("100%好评店").
+QString DecodeNick(QStringView nick, TEscapeCharset charset);
+
 } // namespace shopharvest

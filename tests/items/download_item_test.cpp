@@ -19,6 +19,7 @@
 #include "support/host_tokens.h"
 #include "support/pattern.h"
 
+#include "common/deep_json.h"
 #include "common/files.h"
 #include "common/suite_market.h"
 #include "test_support.h"
@@ -318,6 +319,56 @@ TEST_F(DownloadItemTest, FiltersSkipTheItemWithoutRetries)
     }
 }
 
+// The shop filters meet the nick as the shop shows it, however the page encodes it: GBK
+// escapes count as GBK only on a page that is GBK.
+TEST_F(DownloadItemTest, ShopFiltersMeetTheDecodedNick)
+{
+    const auto page = [](QStringView nick, QStringView charset = u"gbk") {
+        return ItemPage(u"101")
+            .replace(u"sellerNick:\"店主小王\""_s, u"sellerNick:\""_s + nick + u'"')
+            .replace(u"charset=\"gbk\""_s, u"charset=\""_s + charset + u'"');
+    };
+    const QString utf8 = u"%E5%BA%97%E4%B8%BB%E5%B0%8F%E7%8E%8B"_s;
+    const QString gbk = u"%B5%EA%D6%F7%D0%A1%CD%F5"_s;
+    struct TCase
+    {
+        const char* name;
+        QString page;
+        std::function<void(TSettings&)> set;
+        QString nick;
+        QString skipped{}; // the message when the item is skipped
+    };
+    const std::vector<TCase> cases = {
+        {"UTF-8 escapes on the shops to download", page(utf8),
+         [](TSettings& s) { s.SetList(TWordList::DownNick, {u"小王"_s}); }, u"店主小王"_s},
+        {"GBK escapes on the shop filter", page(gbk),
+         [](TSettings& s) { s.SetList(TWordList::NotDownNick, {u"小王"_s}); }, u"店主小王"_s,
+         u"当前宝贝所在的店铺旺旺：店主小王 在过滤的旺旺列表(选项—>自定义字段)里面，"
+         u"将跳过不下载..."_s},
+        {"UTF-8 escapes not on the shop filter", page(utf8),
+         [](TSettings& s) { s.SetList(TWordList::NotDownNick, {u"别家"_s}); }, u"店主小王"_s},
+        {"a percent of the nick itself", page(u"100%好评店"),
+         [](TSettings& s) { s.SetList(TWordList::DownNick, {u"100%好评"_s}); }, u"100%好评店"_s},
+        {"GBK escapes of a UTF-8 page stay", page(gbk, u"utf-8"),
+         [](TSettings& s) { s.SetList(TWordList::DownNick, {u"小王"_s}); }, gbk,
+         u"当前宝贝所在的店铺旺旺："_s + gbk +
+             u" 不在指定的旺旺列表(选项—>自定义字段)里面，将跳过不下载..."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(s_suite.Market().Clear());
+        Serve({{kItem, c.page}});
+        m_settings = TSettings();
+        c.set(m_settings);
+        const TOutcome outcome = Download(kItem);
+        EXPECT_EQ(outcome.record.sellerNick, c.nick);
+        if (c.skipped.isEmpty())
+            ExpectOutcome(outcome, {.fields = {{F::num_id, u"101"_s}}});
+        else
+            ExpectOutcome(outcome, {.message = c.skipped, .retryAllowed = false});
+    }
+}
+
 TEST_F(DownloadItemTest, PriceSourcesGiveThePriceColumns)
 {
     // Pages without the default price marker, so that each source is reached.
@@ -480,6 +531,49 @@ TEST_F(DownloadItemTest, FreightComesFromTheDetailDataAndThePage)
         EXPECT_EQ(outcome.record[F::post_fee], c.post);
         EXPECT_EQ(outcome.record[F::express_fee], c.express);
         EXPECT_EQ(outcome.record[F::ems_fee], c.ems);
+    }
+}
+
+// A detail document nested a hundred thousand deep fails its item with what was too deep, and
+// the worker lives on; a block that deep read without JSON is walked like any other.
+TEST_F(DownloadItemTest, DeepDetailDataFailsTheItem)
+{
+    const QString taobaoApi = u"http://detail.⟨market⟩.com/api?id=101"_s;
+    const QString taobaoPage =
+        ItemPage(u"101", u"\"initApi\" : \"http:\\/\\/detail.⟨market⟩.com\\/api?id=101\"");
+    const QString tmallSib = u"http://mdskip.⟨mall⟩.com/core/initItemDetail.htm?id=101"_s;
+    const QString tooDeep =
+        u"下载宝贝相关信息失败！原因：宝贝详情数据嵌套太深（超过 200 层），无法读取"_s;
+    struct TCase
+    {
+        const char* name;
+        QString page;
+        TServed detail;
+        QString message{};
+    };
+    const std::vector<TCase> cases = {
+        {"Taobao detail data of nested objects",
+         taobaoPage,
+         {taobaoApi, test::NestedJsonObjects()},
+         tooDeep},
+        {"Taobao detail data of nested arrays",
+         taobaoPage,
+         {taobaoApi, u"{\"default\":"_s + test::NestedJsonArrays() + u'}'},
+         tooDeep},
+        {"Tmall service block nested as deep",
+         ItemPage(u"101", u"\"wholeSibUrl\":\"http:\\/\\/mdskip.⟨mall⟩.com\\/core\\/"
+                          u"initItemDetail.htm?id=101\""),
+         {tmallSib, u"{\"serviceInfo\":"_s + test::NestedJsonObjects() + u'}'}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(s_suite.Market().Clear());
+        Serve({c.detail, {kItem, c.page}});
+        const TOutcome outcome = Download(kItem);
+        if (c.message.isEmpty())
+            ExpectOutcome(outcome, {.fields = {{F::num_id, u"101"_s}}});
+        else
+            ExpectOutcome(outcome, {.message = c.message});
     }
 }
 

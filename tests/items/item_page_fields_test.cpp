@@ -65,6 +65,50 @@ TEST(ItemPageFieldsTest, TitleSourcesInOrder)
         EXPECT_EQ(ReadTitle(c.page), c.title) << c.name;
 }
 
+// Every source of the nick gives it decoded the same way, and a nick that is not encoded stays
+// as it is.
+TEST(ItemPageFieldsTest, SellerNickSourcesDecodedAlike)
+{
+    constexpr TEscapeCharset kUtf8 = TEscapeCharset::Utf8;
+    constexpr TEscapeCharset kGbkPage = TEscapeCharset::Utf8OrGbk;
+    struct TCase
+    {
+        const char* name;
+        QString page;
+        TEscapeCharset escapes;
+        QString nick;
+    };
+    const TCase cases[] = {
+        {"plain", u"sellerNick:\"店主小王\""_s, kUtf8, u"店主小王"_s},
+        {"plain on a GBK page", u"sellerNick:\"店主小王\""_s, kGbkPage, u"店主小王"_s},
+        {"UTF-8 escapes on the chat button",
+         u"<span class=\"J_WangWang\" data-nick=\"%E6%96%B0%E5%A4%AA%E9%98%B3\">"_s, kUtf8,
+         u"新太阳"_s},
+        {"UTF-8 escapes in lower case in the script", u"sellerNick : '%e5%ba%97%e4%b8%bb'"_s,
+         kGbkPage, u"店主"_s},
+        {"GBK escapes of a GBK page", u"<input name=\"seller_nickname\" value=\"%B5%EA%D6%F7\">"_s,
+         kGbkPage, u"店主"_s},
+        {"GBK escapes of a UTF-8 page stay", u"sellerNick:\"%B5%EA%D6%F7\""_s, kUtf8,
+         u"%B5%EA%D6%F7"_s},
+        {"escapes among characters", u"sellerNick:\"店%E4%B8%BB\""_s, kGbkPage, u"店主"_s},
+        {"entities", u"seller_nickname\" value=\"A&amp;B&#23567;&#x738B;\""_s, kUtf8, u"A&B小王"_s},
+        {"a percent escape of an ampersand is decoded once", u"sellerNick:\"A%26amp%3B\""_s, kUtf8,
+         u"A&amp;"_s},
+        {"script escapes of the seller document", u"\"seller\":{\"n\":\"\\u5c0f\\u738b\"}"_s, kUtf8,
+         u"小王"_s},
+        {"a percent that begins no escape", u"sellerNick:\"100%好评店\""_s, kGbkPage,
+         u"100%好评店"_s},
+        {"a percent before letters", u"sellerNick:\"50%off%E5%BA%97\""_s, kUtf8,
+         u"50%off%E5%BA%97"_s},
+        {"a percent at the end", u"sellerNick:\"店主%\""_s, kUtf8, u"店主%"_s},
+        {"bytes cut off", u"sellerNick:\"%E5%BA\""_s, kUtf8, u"%E5%BA"_s},
+        {"an escaped line break", u"sellerNick:\"a%0Ab\""_s, kGbkPage, u"a%0Ab"_s},
+        {"none", u"<p></p>"_s, kGbkPage, {}},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(ReadSellerNick(c.page, c.escapes), c.nick) << c.name;
+}
+
 TEST(ItemPageFieldsTest, PriceSourcesRangesAndAveragePrice)
 {
     struct TCase
@@ -159,11 +203,23 @@ TEST(ItemPageFieldsTest, RealPages)
         EXPECT_EQ(ReadTitle(page), c.title);
         EXPECT_EQ(ReadPagePrice(page), c.price);
         EXPECT_EQ(ReadPageQuantity(page), c.quantity);
-        EXPECT_EQ(ReadSellerNick(page), c.nick);
+        EXPECT_EQ(ReadSellerNick(page, c.gbk ? TEscapeCharset::Utf8OrGbk : TEscapeCharset::Utf8),
+                  c.nick);
         EXPECT_EQ(ReadShopIds(page).shopId, c.shopId);
         EXPECT_EQ(ReadCategoryId(page), c.categoryId);
         EXPECT_FALSE(IsDelistedPage(page));
     }
+}
+
+// The 2012 page names its seller on the chat button only; pages of that year give it there
+// percent-encoded in UTF-8 too.
+TEST(ItemPageFieldsTest, RealPageWithAnEncodedChatButtonNick)
+{
+    QString page = RealPage(u"item_pages/taobao_6877814649_2012_sjtu_test.html"_s, false);
+    ASSERT_TRUE(page.contains(u"class=\"J_WangWang\" data-nick=\"ygsd\""));
+    page.replace(u"data-nick=\"ygsd\""_s, u"data-nick=\"%E6%96%B0%E5%A4%AA%E9%98%B3\""_s);
+    EXPECT_EQ(ReadSellerNick(page, TEscapeCharset::Utf8OrGbk), u"新太阳"_s);
+    EXPECT_EQ(ReadSellerNick(page, TEscapeCharset::Utf8), u"新太阳"_s);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "items/item_record.h"
+#include "common/deep_json.h"
 #include "test_support.h"
 
 using namespace shopharvest;
@@ -51,6 +52,16 @@ TEST(PropertyFileTest, ParsePropertyFile)
     ASSERT_TRUE(none.Ok());
     EXPECT_TRUE(none.Value().props.isEmpty());
     EXPECT_FALSE(ParsePropertyFile(u"{\"item_prop\":[{\"pid\":1,}]}").Ok());
+    // A list nested a hundred thousand deep says so, without a crash.
+    const TResult<TPropertyFile> deep =
+        ParsePropertyFile(QString(u"{\"item_prop\":["_s + test::NestedJsonObjects() + u"]}"));
+    ASSERT_FALSE(deep.Ok());
+    EXPECT_EQ(deep.ErrorText(), u"属性文件的属性表嵌套太深（超过 200 层），无法读取"_s);
+    const TResult<TPropertyFile> deepValues =
+        ParsePropertyFile(QString(u"{\"item_prop\":[{\"pid\":1}]},{\"prop_value\":["_s +
+                                  test::NestedJsonArrays() + u",{}]}"));
+    ASSERT_FALSE(deepValues.Ok());
+    EXPECT_EQ(deepValues.ErrorText(), u"属性文件的属性值表嵌套太深（超过 200 层），无法读取"_s);
     EXPECT_FALSE(IsPropertyFileText(u"var props={};"));
 }
 

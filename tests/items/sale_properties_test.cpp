@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "items/item_record.h"
+#include "common/deep_json.h"
 #include "test_support.h"
 
 using namespace shopharvest;
@@ -197,11 +198,33 @@ TEST(SalePropertiesTest, PageSkuPrices)
     };
     for (const TCase& c : cases) {
         TSaleMap prices;
-        ReadPageSkuPrices(c.page, c.detail, c.api, prices);
+        ASSERT_TRUE(ReadPageSkuPrices(c.page, c.detail, c.api, prices).Ok()) << c.name;
         EXPECT_EQ(prices.Keys(), c.keys) << c.name;
         EXPECT_EQ(prices.Values(), c.prices) << c.name;
         EXPECT_EQ(prices.directPrice, c.direct) << c.name;
     }
+}
+
+// A hostile document nested a hundred thousand deep fails its reader with the part named;
+// a promotion block that is no JSON still only gives no prices.
+TEST(SalePropertiesTest, DeepJsonFailsItsReader)
+{
+    const QString deep = test::NestedJsonObjects();
+    const QString detail = u"asyncViewer {\"PromoData\":"_s + deep + u"}";
+    TSaleMap prices;
+    const TStatus promotion = ReadPageSkuPrices(u""_s, detail, {}, prices);
+    ASSERT_FALSE(promotion.Ok());
+    EXPECT_EQ(promotion.ErrorText(), u"宝贝详情数据的促销价格嵌套太深（超过 200 层），无法读取"_s);
+    EXPECT_EQ(prices.Count(), 0);
+    EXPECT_TRUE(
+        ReadPageSkuPrices(u""_s, u"asyncViewer {\"PromoData\":{\"def\":}}"_s, {}, prices).Ok());
+
+    TDetailVar record;
+    record[F::propAlias] = u"1627207:28320:红色;"_s;
+    const QString file = u"x(\"colorData\":"_s + deep + u");";
+    const TStatus colours = ApplySalePropertyFileAliases(file, record);
+    ASSERT_FALSE(colours.Ok());
+    EXPECT_EQ(colours.ErrorText(), u"销售属性文件的颜色数据嵌套太深（超过 200 层），无法读取"_s);
 }
 
 TEST(SalePropertiesTest, SkuPriceExtreme)

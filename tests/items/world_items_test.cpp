@@ -228,7 +228,7 @@ void ExpectItemReadAsExpected(TMarketWorld& world, const TJson& item)
     EXPECT_EQ(ReadLocationText(page), Q(item["location"]));
     EXPECT_EQ(PageLocation(page), (TLocation{Q(item["province"]), Q(item["city"])}));
     EXPECT_EQ(ReadStuffStatusWord(page), Q(item["condition"]));
-    EXPECT_EQ(ReadSellerNick(page), Q(item["nick"]));
+    EXPECT_EQ(ReadSellerNick(page, TEscapeCharset::Utf8OrGbk), Q(item["nick"]));
     const TShopIds ids = ReadShopIds(page);
     EXPECT_EQ(ids.shopId, Q(item["shop_id"]));
     EXPECT_EQ(ids.userId, Q(item["user_id"]));

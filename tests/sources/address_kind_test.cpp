@@ -148,14 +148,6 @@ TEST(AddressKindTest, NamesAndFamilies)
     EXPECT_TRUE(StartsListJob(9));
 }
 
-TEST(AddressKindTest, DecodeNamedEntitiesInOrder)
-{
-    EXPECT_EQ(DecodeNamedEntities(u"a&amp;lt;b&gt;&nbsp;c&quot;&times;&hellip;"), u"a<b>c\"×…"_s);
-    EXPECT_EQ(DecodeNamedEntities(u"&AMP;amp;"), u"&AMP;amp;"_s); // found only in its own case
-    EXPECT_EQ(DecodeNamedEntities(u"&amp;x&AMP;"), u"&x&"_s);     // then every case is replaced
-    EXPECT_EQ(DecodeNamedEntities(u"no entities"), u"no entities"_s);
-}
-
 TEST(AddressKindTest, ReclassifyAfterFirstPage)
 {
     EXPECT_EQ(ReclassifyAfterFirstPage(24, u"<title>天猫超市-分类</title>"), 25);

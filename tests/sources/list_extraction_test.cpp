@@ -8,6 +8,7 @@
 
 #include "support/host_tokens.h"
 #include "support/pattern.h"
+#include "common/deep_json.h"
 #include "common/files.h"
 #include "common/shop_pages.h"
 #include "test_support.h"
@@ -170,6 +171,13 @@ INSTANTIATE_TEST_SUITE_P(
                     u"{\"itemJson\":{\"itemId\":88,\"title\":\"婚纱\",\"price\":399.5,}}",
                     u"http://item.⟨market⟩.com/item.htm?id=88", u"婚纱", u"399.5"}),
     [](const testing::TestParamInfo<TLayoutCase>& info) { return std::string(info.param.name); });
+
+// An item list nested a hundred thousand deep is read as no list, without a crash.
+TEST(ListExtractionTest, DeepItemListJsonGivesNoRecords)
+{
+    const QString page = u"g_page_config = {\"itemlist\":"_s + test::NestedJsonObjects() + u"}";
+    EXPECT_TRUE(ExtractListRecords(page, AddressKind::kSearch, false).isEmpty());
+}
 
 TEST(ListExtractionTest, EmptyRecordOfABlockWithoutPriceIsDropped)
 {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/host_tokens.h"
+#include "common/deep_json.h"
 #include "test_support.h"
 
 using namespace shopharvest;
@@ -123,6 +124,16 @@ TEST(PageSteppingTest, PageCounts)
         EXPECT_EQ(paging.currentPage, c.current);
         EXPECT_EQ(paging.totalPages, c.total);
     }
+}
+
+// A pager nested a hundred thousand deep is read as no pager, without a crash.
+TEST(PageSteppingTest, DeepPagerJsonIsNoPager)
+{
+    TListPaging paging;
+    QString error;
+    const QString page = u"\"pager\":"_s + test::NestedJsonObjects();
+    EXPECT_EQ(ReadPageCount(8, page, u"http://x", paging, error),
+              ReadPageCount(8, u"\"pager\":{}", u"http://x", paging, error));
 }
 
 TEST(PageSteppingTest, StrictCountsAndZeroPageSizeFail)

@@ -61,6 +61,11 @@ TEST(ShopRedirectTest, NickListEncodesTheNickAsUtf8)
             u"%E5%B0%8F%E5%BA%97%20A%26B%231");
     EXPECT_EQ(RedirectByNick(u"\"user_nick\":\"%E5%B0%8F\"").address.section(u'=', -1),
               u"%E5%B0%8F"_s);
+    // Characters around the escapes keep their own bytes; a "%" of the nick itself is encoded.
+    EXPECT_EQ(RedirectByNick(u"\"user_nick\":\"店%E5%B0%8F\"").address.section(u'=', -1),
+              u"%E5%BA%97%E5%B0%8F"_s);
+    EXPECT_EQ(RedirectByNick(u"\"user_nick\":\"100%好\"").address.section(u'=', -1),
+              u"100%25%E5%A5%BD"_s);
     EXPECT_FALSE(RedirectByNick(u"no nick").Ok());
 }
 

@@ -16,6 +16,7 @@
 #include "sources/page_stepping.h"
 #include "sources/shop_redirect.h"
 #include "support/money.h"
+#include "support/text.h"
 #include "common/shop_pages.h"
 #include "common/world_answer.h"
 #include "test_support.h"

@@ -14,6 +14,23 @@ TEST(BalancedBlockTest, FindBalancedEnd)
     EXPECT_EQ(FindBalancedEnd(u"{a{b}c}", u"{", u"}", 3), 5);
     EXPECT_EQ(FindBalancedEnd(u"{a{b}c", u"{", u"}", 1), 0); // never closed
     EXPECT_EQ(FindBalancedEnd(u"<li>a<li>b</li></li>x", u"<li", u"</li>", 1), 20);
+    // Blocks side by side inside one: each closes the level it opened.
+    EXPECT_EQ(FindBalancedEnd(u"{{}{{}}{}}{}", u"{", u"}", 1), 10);
+    // A token that is both closes at its next place.
+    EXPECT_EQ(FindBalancedEnd(u"|a|b|", u"|", u"|", 1), 3);
+}
+
+// However deep blocks nest, the walk neither recurses nor reads the text again for each level
+// (these elements took ten minutes when it did).
+TEST(BalancedBlockTest, DeepNestingIsWalkedInOneRead)
+{
+    constexpr qsizetype kDepth = 200'000;
+    const QString braces = QString(kDepth, u'{') + QString(kDepth, u'}');
+    EXPECT_EQ(FindBalancedEnd(braces, u"{", u"}", 1), braces.size());
+    EXPECT_EQ(FindBalancedEnd(braces, u"{", u"}", 2), braces.size() - 1);
+    EXPECT_EQ(FindBalancedEnd(QString(kDepth, u'{'), u"{", u"}", 1), 0); // never closed
+    const QString divs = u"<div>"_s.repeated(kDepth) + u"</div>"_s.repeated(kDepth) + u"x";
+    EXPECT_EQ(ExtractBalanced(divs, u"<div", u"<div", u"</div>", 1, false).size(), divs.size() - 1);
 }
 
 TEST(BalancedBlockTest, ExtractBalancedTakesNestedJson)

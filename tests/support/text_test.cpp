@@ -54,6 +54,23 @@ TEST(TextTest, ReplaceRepeatedlyDecodesDoubleEscapes)
     EXPECT_EQ(ReplaceTextRepeatedly(u"ab", u"a", u"aa", false), QStringLiteral("aab"));
 }
 
+TEST(TextTest, DecodeNamedEntitiesInOrder)
+{
+    EXPECT_EQ(DecodeNamedEntities(u"a&amp;lt;b&gt;&nbsp;c&quot;&times;&hellip;"), u"a<b>c\"×…"_s);
+    EXPECT_EQ(DecodeNamedEntities(u"&AMP;amp;"), u"&AMP;amp;"_s); // found only in its own case
+    EXPECT_EQ(DecodeNamedEntities(u"&amp;x&AMP;"), u"&x&"_s);     // then every case is replaced
+    EXPECT_EQ(DecodeNamedEntities(u"no entities"), u"no entities"_s);
+}
+
+TEST(TextTest, DecodeNumericReferences)
+{
+    EXPECT_EQ(DecodeNumericReferences(u"&#23567;&#x5E97;&#X41;"), u"小店A"_s);
+    EXPECT_EQ(DecodeNumericReferences(u"&#128512;"), u"😀"_s); // beyond the UTF-16 unit
+    // Not references: no number, no semicolon, zero, beyond Unicode, too long.
+    EXPECT_EQ(DecodeNumericReferences(u"&#;&#12&#0;&#x110000;&#0000000065;"),
+              u"&#;&#12&#0;&#x110000;&#0000000065;"_s);
+}
+
 TEST(TextTest, PosFromAndCount)
 {
     EXPECT_EQ(PosFrom(u"b", u"abcb", 1), 2);

@@ -48,4 +48,42 @@ TEST(UrlCodecTest, DecodeUnicodeEscapes)
     EXPECT_EQ(DecodeUnicodeEscapes(u"C:\\users\\u7ea2\\u12"), u"C:\\users红\\u12"_s);
 }
 
+TEST(UrlCodecTest, DecodePercentText)
+{
+    constexpr TEscapeCharset kUtf8 = TEscapeCharset::Utf8;
+    constexpr TEscapeCharset kGbk = TEscapeCharset::Utf8OrGbk;
+    struct TCase
+    {
+        const char* name;
+        const char16_t* text;
+        TEscapeCharset charset;
+        std::optional<QString> decoded;
+    };
+    const TCase cases[] = {
+        {"no percent", u"店 a+b", kUtf8, u"店 a+b"_s},
+        {"UTF-8", u"%E5%BA%97%20a+b", kUtf8, u"店 a+b"_s},
+        {"UTF-8 first where GBK is allowed", u"%E5%BA%97", kGbk, u"店"_s},
+        {"GBK", u"%B5%EA%D6%F7", kGbk, u"店主"_s},
+        {"GBK not allowed", u"%B5%EA%D6%F7", kUtf8, std::nullopt},
+        {"characters keep their bytes", u"店%E4%B8%BB", kUtf8, u"店主"_s},
+        {"characters keep their GBK bytes", u"店%D6%F7", kGbk, u"店主"_s},
+        {"no hex digits", u"100%好评", kGbk, std::nullopt},
+        {"one hex digit", u"%4", kUtf8, std::nullopt},
+        {"a lone lead byte", u"%E5", kUtf8, std::nullopt},
+        {"a control character", u"a%00b", kGbk, std::nullopt},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(DecodePercentText(c.text, c.charset), c.decoded) << c.name;
+}
+
+TEST(UrlCodecTest, DecodeNickDecodesEachFormOnce)
+{
+    EXPECT_EQ(DecodeNick(u"\\u5c0f&amp;&#x738B;%E5%BA%97", TEscapeCharset::Utf8), u"小&王店"_s);
+    // What the percent escapes give is not read again as references.
+    EXPECT_EQ(DecodeNick(u"%26lt%3B", TEscapeCharset::Utf8), u"&lt;"_s);
+    // A nick that is not percent-encoded keeps its percent signs, its references decoded.
+    EXPECT_EQ(DecodeNick(u"100%&amp;", TEscapeCharset::Utf8OrGbk), u"100%&"_s);
+    EXPECT_EQ(DecodeNick(u"ygsd", TEscapeCharset::Utf8OrGbk), u"ygsd"_s);
+}
+
 } // namespace

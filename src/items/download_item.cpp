@@ -78,11 +78,8 @@ bool FetchPageInto(TItemContext& item, const QString& url, std::optional<QString
     if (page.text.isEmpty())
         return item.Fail(u"下载失败！原因：访问的网页内容为空，无法提取宝贝信息！"_s);
     record.PageHtml = std::move(page.text);
-<<<<<<< HEAD
     record.PageUrl = page.finalUrl;
-=======
     record.PageIsGbk = page.encoding != TPageEncoding::Utf8;
->>>>>>> nick
     return true;
 }
 

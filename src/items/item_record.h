@@ -90,16 +90,13 @@ struct TDetailVar
     QString DescImageFolder;
     QString PaipaiStockText;
     QString PageHtml; // the item page as fetched, after normalisation
-<<<<<<< HEAD
     // The address PageHtml came from, after its redirects: the addresses the page names are
     // resolved against it (a "//host/path" takes its scheme).
     QString PageUrl;
     // PageUrl, or the current link while no page was fetched.
     const QString& PageAddress() const { return PageUrl.isEmpty() ? link : PageUrl; }
-=======
     // The page's bytes were GBK (read as GB18030), not UTF-8: its escapes may be GBK too.
     bool PageIsGbk = true;
->>>>>>> nick
     QString RowText;
     QString AuxText1;
     QString AuxText2;

@@ -11,11 +11,8 @@
 #include "store/store_messages.h"
 #include "support/balanced_block.h"
 #include "support/host_tokens.h"
-<<<<<<< HEAD
-#include "support/page_address.h"
-=======
 #include "support/json_reader.h"
->>>>>>> nick
+#include "support/page_address.h"
 #include "support/pattern.h"
 #include "support/text.h"
 #include "support/url_codec.h"

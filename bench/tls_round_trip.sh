@@ -136,7 +136,7 @@ SetUpQueue() {
 delay_used=""
 if [ "$delay_kind" != nfqueue ] && SetUpNetem; then
   delay_used="tc netem on loopback"
-elif [ "$delay_kind" != netem ] && SetUpQueue; then
+elif tc qdisc del dev lo root 2>/dev/null; [ "$delay_kind" != netem ] && SetUpQueue; then
   delay_used="user-space delay of an iptables NFQUEUE (this kernel has no netem)"
 else
   echo "tls_round_trip: could not delay the link (no netem, no NFQUEUE); nothing was measured" >&2

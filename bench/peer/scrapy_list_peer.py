@@ -1,14 +1,15 @@
 # A Scrapy spider doing the list job of the list benchmark: pages 1..N of the benchmark shop through
 # the HTTP proxy of sample-market, GB18030 pages, link/title/price of every item, one SQLite
 # transaction per page (WAL). Usage: python3 scrapy_list_peer.py PORT DB_FILE (Debian python3-scrapy).
-# Run by bench/compare_list_peer.sh.
+# PEER_SCHEME=https reads the shop's "https://" address through the proxy's CONNECT tunnels (Scrapy
+# does not check the certificate). Run by bench/compare_list_peer.sh and bench/tls_round_trip.sh.
 import os, re, sqlite3, sys
 import scrapy
 from scrapy.crawler import CrawlerProcess
 
 PORT, DB = sys.argv[1], sys.argv[2]
 PROXY = "http://127.0.0.1:%s" % PORT
-START = "http://bench.taobao.com/search.htm?q=a"
+START = "%s://bench.taobao.com/search.htm?q=a" % os.environ.get("PEER_SCHEME", "http")
 
 
 class SqlitePipeline:

@@ -6,6 +6,7 @@
 #include "cli/cli_settings.h"
 #include "cli/commands.h"
 #include "sources/address_entry.h"
+#include "sources/list_extraction.h"
 #include "output/save_file.h"
 #include "store/item_store.h"
 #include "store/store_messages.h"
@@ -182,7 +183,7 @@ int ListItems(TCliContext& context, TItemList& list, const TItemsOptions& option
     if (context.json) {
         for (const TItemRow& row : rows.Value()) {
             nlohmann::ordered_json object{{"id", row.id},
-                                          {"name", row.name.toStdString()},
+                                          {"name", ListTitleShown(row.name).toStdString()},
                                           {"price", nullptr},
                                           {"link", row.link.toStdString()},
                                           {"file", row.fileName.toStdString()},
@@ -195,8 +196,9 @@ int ListItems(TCliContext& context, TItemList& list, const TItemsOptions& option
     }
     context.out << "ID\tname\tprice\tlink\ttaken\n";
     for (const TItemRow& row : rows.Value()) {
-        context.out << row.id << '\t' << OneCell(row.name) << '\t' << FormatPrice(row.price) << '\t'
-                    << OneCell(row.link) << '\t' << (row.taken ? "yes" : "no") << '\n';
+        context.out << row.id << '\t' << OneCell(ListTitleShown(row.name)) << '\t'
+                    << FormatPrice(row.price) << '\t' << OneCell(row.link) << '\t'
+                    << (row.taken ? "yes" : "no") << '\n';
     }
     context.out << "宝贝总数：" << rows.Value().size() << '\n';
     return kExitDone;

@@ -91,14 +91,19 @@ TEST_F(ItemsCommandTest, FreshDataFolderGetsTheDatabase)
 
 TEST_F(ItemsCommandTest, ListsRowsAsTheGridShowsThem)
 {
-    AddRows({{u"red\tdress"_s, u"http://a"_s}, {u"it's \"blue\""_s, u"http://b"_s}}, u"old.csv"_s);
+    // The list keeps a voiced katakana as its code; a person reads the shop's own letters.
+    AddRows({{u"red\tdress"_s, u"http://a"_s},
+             {u"it's \"blue\""_s, u"http://b"_s},
+             {u"韩版 j30D6ラウス"_s, u"http://c"_s}},
+            u"old.csv"_s);
 
     const TCliRun text = Run({u"items"_s, u"--yes"_s, u"--save"_s, u"/tmp/new.csv"_s});
     EXPECT_EQ(text.status, kExitDone) << text.err.toStdString();
     EXPECT_EQ(text.out, u"ID\tname\tprice\tlink\ttaken\n"
                         u"1\tred dress\t12.50\thttp://a\tno\n"
                         u"2\tit's \"blue\"\t12.50\thttp://b\tno\n"
-                        u"宝贝总数：2\n"_s);
+                        u"3\t韩版 ブラウス\t12.50\thttp://c\tno\n"
+                        u"宝贝总数：3\n"_s);
 
     const TCliRun json = Run({u"--json"_s, u"items"_s, u"--yes"_s, u"--keywords"_s, u"blue"_s});
     ASSERT_EQ(json.status, kExitDone) << json.err.toStdString();

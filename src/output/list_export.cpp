@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "config/legacy_text.h"
+#include "output/xlsx_numbers.h"
 #include "sources/list_extraction.h"
 #include "support/file_write.h"
 
@@ -197,7 +198,8 @@ TResult<QByteArray> WorkbookBytes(const QList<TItemRow>& rows)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Fail(TFailure::Io, file.errorString());
-    return file.readAll();
+    // Prices read back as the decimals they are.
+    return WithShortNumbers(file.readAll());
 }
 
 } // namespace

@@ -259,6 +259,8 @@ TEST_F(ItemJobTest, WriterFailureFailsTheRemainingItems)
     EXPECT_EQ(m_summary.rowsWritten, 0);
     EXPECT_EQ(m_summary.itemsTaken, 4);
     EXPECT_EQ(m_summary.itemsFailed, 4);
+    // The list of failed links says the same as the count.
+    EXPECT_EQ(m_summary.failedLinks.size(), 4);
     EXPECT_TRUE(m_frontend.Logged(u"写入“保存文件”失败！"));
     // Nothing reached the file, so every item is still in the list, waiting.
     const auto rows = m_store.List().ListRows(m_saveFile, {}).Value();

@@ -289,6 +289,24 @@ TEST_F(ListExportFileTest, ExcelIsARealWorkbook)
     EXPECT_EQ(XlsxNumbers(path), (QStringList{u"12.5"_s, u"0.5"_s}));
 }
 
+// Prices are the decimals they are, not the nearest binary fraction written out in 17 digits
+// (64.40000000000001); the workbook stays one a zip reader and the workbook readers take.
+TEST_F(ListExportFileTest, ExcelPricesAreExactDecimals)
+{
+    QList<TItemRow> rows;
+    for (const qint64 units : {644000LL, 999900LL, 12345678900LL, 100LL * 10000LL}) {
+        TItemRow row;
+        row.name = u"宝贝"_s;
+        row.price = TMoney::FromUnits(units);
+        row.link = u"http://item.taobao.com/item.htm?id=1"_s;
+        rows.append(row);
+    }
+    const QString path = m_dir.filePath(u"prices.xlsx"_s);
+    ASSERT_TRUE(WriteItemListFile(path, TListFormat::Excel, rows));
+    EXPECT_EQ(XlsxNumbers(path), (QStringList{u"64.4"_s, u"99.99"_s, u"1234567.89"_s, u"100"_s}));
+    EXPECT_EQ(XlsxSharedStrings(path).size(), 5);
+}
+
 TEST_F(ListExportFileTest, ExcelCellsLongerThanACellHoldsAreCut)
 {
     // A link of a web page can be longer than the 32767 characters a cell holds; the export

@@ -47,6 +47,7 @@
 #include "config/settings_file.h"
 #include "config/settings_messages.h"
 #include "engine/fetch_settings.h"
+#include "sources/list_extraction.h"
 #include "items/download_item.h"
 #include "jobs/open_platform_check.h"
 #include "jobs/run_controller.h"
@@ -915,7 +916,8 @@ void TMainFrm::DownloadModeClick(bool checked)
 
 void TMainFrm::CopyRows(TCopyFields fields)
 {
-    const TResult<QString> text = m_store.List().CopyRows(fields, SelectedIds());
+    const TResult<QString> text = m_store.List().CopyRows(
+        fields, SelectedIds(), [](const QString& name) { return ListTitleShown(name); });
     if (!text) {
         m_frontend.Inform(text.ErrorText());
         return;

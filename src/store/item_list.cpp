@@ -414,15 +414,17 @@ TResult<qint64> TItemList::DeleteRows(const QList<qint64>& ids)
     });
 }
 
-TResult<QString> TItemList::CopyRows(TCopyFields fields, const std::optional<QList<qint64>>& ids)
+TResult<QString> TItemList::CopyRows(TCopyFields fields, const std::optional<QList<qint64>>& ids,
+                                     const std::function<QString(const QString&)>& shownName)
 {
     TResult<QSqlDatabase> db = m_database.Connection();
     if (!db)
         return db.Error();
     const QString select = u"SELECT "_s + kNameColumn + u", "_s + kPriceColumn + u", "_s +
                            kLinkColumn + u" FROM baby"_s;
-    auto line = [fields](const QSqlQuery& query) -> QString {
-        const QString name = query.value(0).toString();
+    auto line = [fields, &shownName](const QSqlQuery& query) -> QString {
+        const QString stored = query.value(0).toString();
+        const QString name = shownName ? shownName(stored) : stored;
         const QString link = query.value(2).toString();
         if (fields == TCopyFields::Name)
             return name + u"\r\n"_s;

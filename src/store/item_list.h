@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QList>
@@ -139,8 +140,10 @@ public:
     // deleted.
     TResult<qint64> DeleteRows(const QList<qint64>& ids);
     // One line per row in ID order, each ending "\r\n": the name, the link, or name, price and
-    // link joined by " | ". Without ids every row.
-    TResult<QString> CopyRows(TCopyFields fields, const std::optional<QList<qint64>>& ids);
+    // link joined by " | ". Without ids every row. shownName, when given, turns a stored name
+    // into the one a person reads.
+    TResult<QString> CopyRows(TCopyFields fields, const std::optional<QList<qint64>>& ids,
+                              const std::function<QString(const QString&)>& shownName = {});
 
 private:
     TResult<qint64> InsertRows(const QString& saveFile, const QList<TNewListRow>& rows,

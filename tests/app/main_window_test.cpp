@@ -291,6 +291,10 @@ TEST_F(AppMainWindowTest, TitlesReadAsTheShopWroteThem)
     const QString line =
         WorkerLogText(TWorkerLog::ItemStarting(1, 1, 0, stored), TLogTarget::WorkerLog);
     EXPECT_TRUE(line.contains(shown)) << line.toStdString();
+
+    Child<QTableView>(*window, u"DBGridEh1"_s)->selectAll();
+    Child<QAction>(*window, u"CopyBabyNameMI"_s)->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), shown + u"\r\n"_s);
 }
 
 TEST_F(AppMainWindowTest, StartUpFailuresEndTheStartWithTheirMessage)

@@ -210,51 +210,40 @@ TResult<QList<TItemRow>> TItemList::ListAllRows(const QString& keywords)
     return SelectRows(std::nullopt, keywords);
 }
 
-TStatus TItemList::CountRows(const QString& saveFile, const QString& keywords,
-                             qint64& runningMaximum)
+TResult<qint64> TItemList::Count(const QString& where, QVariantList values, const QString& keywords)
 {
     TResult<QSqlDatabase> db = m_database.Connection();
     if (!db)
         return db.Error();
-    QString sql = u"SELECT COUNT(*) FROM baby WHERE FileName = ?"_s;
-    QVariantList values{SaveFileBaseName(saveFile)};
+    QString sql = u"SELECT COUNT(*) FROM baby WHERE "_s + where;
     AddKeywords(keywords, sql, values);
     QSqlQuery query(db.Value());
     if (TStatus ran = RunSql(query, sql, values); !ran)
-        return ran;
+        return ran.Error();
     if (!query.next())
         return DatabaseFailure(SqlErrorText(query.lastError()));
-    runningMaximum = std::max(runningMaximum, query.value(0).toLongLong());
+    return query.value(0).toLongLong();
+}
+
+TStatus TItemList::CountRows(const QString& saveFile, const QString& keywords,
+                             qint64& runningMaximum)
+{
+    const TResult<qint64> counted =
+        Count(u"FileName = ?"_s, {SaveFileBaseName(saveFile)}, keywords);
+    if (!counted)
+        return counted.Error();
+    runningMaximum = std::max(runningMaximum, counted.Value());
     return {};
 }
 
 TResult<qint64> TItemList::CountAllRows()
 {
-    TResult<QSqlDatabase> db = m_database.Connection();
-    if (!db)
-        return db.Error();
-    QSqlQuery query(db.Value());
-    if (TStatus ran = RunSql(query, u"SELECT COUNT(*) FROM baby"_s); !ran)
-        return ran.Error();
-    if (!query.next())
-        return DatabaseFailure(SqlErrorText(query.lastError()));
-    return query.value(0).toLongLong();
+    return Count(u"1 = 1"_s, {}, {});
 }
 
 TResult<qint64> TItemList::CountWaitingRows(const QString& saveFile, const QString& keywords)
 {
-    TResult<QSqlDatabase> db = m_database.Connection();
-    if (!db)
-        return db.Error();
-    QString sql = u"SELECT COUNT(*) FROM baby WHERE FileName = ? AND IsDL = 0"_s;
-    QVariantList values{SaveFileBaseName(saveFile)};
-    AddKeywords(keywords, sql, values);
-    QSqlQuery query(db.Value());
-    if (TStatus ran = RunSql(query, sql, values); !ran)
-        return ran.Error();
-    if (!query.next())
-        return DatabaseFailure(SqlErrorText(query.lastError()));
-    return query.value(0).toLongLong();
+    return Count(u"FileName = ? AND IsDL = 0"_s, {SaveFileBaseName(saveFile)}, keywords);
 }
 
 TStatus TItemList::AssignRowsToFile(const QString& saveFile, bool resetTaken)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QVariant>
 
 #include "support/money.h"
 #include "support/result.h"
@@ -146,6 +147,8 @@ public:
                               const std::function<QString(const QString&)>& shownName = {});
 
 private:
+    // The rows matching where (its values bound in order) and the keywords.
+    TResult<qint64> Count(const QString& where, QVariantList values, const QString& keywords);
     TResult<qint64> InsertRows(const QString& saveFile, const QList<TNewListRow>& rows,
                                TCommitSync sync);
     TResult<QList<TItemRow>> SelectRows(const std::optional<QString>& saveFile,

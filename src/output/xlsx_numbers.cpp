@@ -56,6 +56,19 @@ struct TEntry
     quint32 size = 0; // uncompressed
 };
 
+// The fields the local and the central header of an entry share, in their order: method, time,
+// date, checksum, stored and full size, name length.
+void AppendEntryFields(QByteArray& out, const TEntry& entry)
+{
+    Append16(out, entry.method);
+    Append16(out, entry.time);
+    Append16(out, entry.date);
+    Append32(out, entry.crc);
+    Append32(out, quint32(entry.data.size()));
+    Append32(out, entry.size);
+    Append16(out, quint16(entry.name.size()));
+}
+
 bool Inflate(const QByteArray& data, quint32 size, QByteArray& out)
 {
     out.resize(size);
@@ -163,13 +176,7 @@ TResult<QByteArray> WithShortNumbers(const QByteArray& workbook)
         Append32(out, kLocalHeader);
         Append16(out, 20); // version needed: 2.0
         Append16(out, 0);  // no flags: sizes and checksum are in this header
-        Append16(out, entry.method);
-        Append16(out, entry.time);
-        Append16(out, entry.date);
-        Append32(out, entry.crc);
-        Append32(out, quint32(entry.data.size()));
-        Append32(out, entry.size);
-        Append16(out, quint16(entry.name.size()));
+        AppendEntryFields(out, entry);
         Append16(out, 0);
         out.append(entry.name);
         out.append(entry.data);
@@ -181,13 +188,7 @@ TResult<QByteArray> WithShortNumbers(const QByteArray& workbook)
         Append16(out, 20); // made by: 2.0
         Append16(out, 20);
         Append16(out, 0);
-        Append16(out, entry.method);
-        Append16(out, entry.time);
-        Append16(out, entry.date);
-        Append32(out, entry.crc);
-        Append32(out, quint32(entry.data.size()));
-        Append32(out, entry.size);
-        Append16(out, quint16(entry.name.size()));
+        AppendEntryFields(out, entry);
         Append16(out, 0); // extra
         Append16(out, 0); // comment
         Append16(out, 0); // disk

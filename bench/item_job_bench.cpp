@@ -24,7 +24,7 @@
 
 #include "common/fake_frontend.h"
 #include "common/job_harness.h"
-#include "items/download_item.h"
+#include "jobs/item_pipeline.h"
 #include "jobs/run_controller.h"
 #include "output/seller_tool_layout.h"
 #include "sample_market_launcher.h"
@@ -104,7 +104,7 @@ void ItemJobWithLatency(benchmark::State& state)
         test::TFakeFrontend frontend;
         frontend.answer = TAnswer::Yes; // an existing save file is written anew
         TRunController controller(frontend, store, settings, nullptr);
-        controller.SetItemPipeline(ItemDownloadRoutine(), SellerToolLayouts());
+        controller.SetItemPipeline(MakeItemPipeline());
         frontend.Watch(controller);
         if (!market.Clear()) {
             state.SkipWithError("the marketplace's request log could not be emptied");

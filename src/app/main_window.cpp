@@ -22,7 +22,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -48,13 +47,10 @@
 #include "config/settings_messages.h"
 #include "engine/fetch_settings.h"
 #include "sources/list_extraction.h"
-#include "items/download_item.h"
 #include "jobs/open_platform_check.h"
+#include "jobs/item_pipeline.h"
 #include "jobs/run_controller.h"
 #include "jobs/settings_save.h"
-#include "output/seller_tool_layout.h"
-#include "rules/rule_random.h"
-#include "rules/rule_steps.h"
 #include "store/item_store.h"
 #include "store/store_messages.h"
 #include "support/messages.h"
@@ -150,10 +146,7 @@ TMainFrm::TMainFrm(TFrontend& frontend, TFileChooser& files, TItemStore& store, 
 {
     setObjectName(u"TMainFrm"_s);
     setWindowTitle(kCaption);
-    m_controller->SetItemPipeline(
-        ItemDownloadRoutine(std::make_shared<TRuleSteps>(
-            std::make_shared<TSeededRandom>(QRandomGenerator::global()->generate64()))),
-        SellerToolLayouts());
+    m_controller->SetItemPipeline(MakeItemPipeline());
     m_gridModel = new TItemGridModel(store.List(), this);
     m_refreshTimer = new QTimer(this);
     m_refreshTimer->setSingleShot(true);
@@ -533,6 +526,7 @@ void TMainFrm::ConnectController()
         m_saveFileEdt->setText(path);
     });
     connect(controller, &TRunController::JobEnded, this, &TMainFrm::OnJobEnded);
+    connect(controller, &TRunController::ItemWorkersStarting, this, &TMainFrm::CreateWorkerTabs);
 }
 
 // ---- Start-up -------------------------------------------------------------------------------
@@ -651,10 +645,9 @@ void TMainFrm::ApplyRunState(TRunState state)
             RemoveWorkerTabs();
         break;
     case TRunState::Downloading:
-        if (previous == TRunState::Idle) {
-            CreateWorkerTabs(WorkerCountForStart());
-            StartItemProgress();
-        } else
+        if (previous == TRunState::Idle)
+            StartItemProgress(); // the run has made its workers' tabs
+        else
             SetWorkerTabsRunning(true);
         // Without real-time display the grid stays as it was until the job pauses or ends.
         break;
@@ -665,14 +658,6 @@ void TMainFrm::ApplyRunState(TRunState state)
             ReloadGrid(false);
         break;
     }
-}
-
-int TMainFrm::WorkerCountForStart()
-{
-    qint64 rows = 0;
-    if (!m_store.List().CountRows(SaveFileText(), Keywords(), rows))
-        rows = 1;
-    return int(std::max<qint64>(std::min<qint64>(m_settings.Int(TOption::DBThreadNum), rows), 1));
 }
 
 void TMainFrm::RemoveWorkerTabs()

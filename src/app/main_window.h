@@ -124,7 +124,6 @@ private:
     void RemoveWorkerTabs();
     void CreateWorkerTabs(int count);
     void SetWorkerTabsRunning(bool running);
-    int WorkerCountForStart();
     void AppendWorkerLine(int worker, const QString& line);
     // The item job's progress in the status area: done of all, failed, rate and time left.
     void StartItemProgress();

@@ -3,19 +3,16 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <map>
 
 #include "cli/address_forms.h"
 #include "cli/cli_settings.h"
 #include "cli/job_frontend.h"
-#include "items/download_item.h"
+#include "jobs/item_pipeline.h"
 #include "jobs/run_controller.h"
 #include "output/save_file.h"
 #include "output/seller_tool_layout.h"
-#include "rules/rule_random.h"
-#include "rules/rule_steps.h"
 #include "sources/address_entry.h"
 #include "store/item_store.h"
 
@@ -235,10 +232,7 @@ int RunDownload(TCliContext& context)
     // settings file then.
     TRunController controller(frontend, store, settings,
                               arguments.overrides.isEmpty() ? &file : nullptr);
-    const quint64 seed = arguments.seed.value_or(QRandomGenerator::global()->generate64());
-    controller.SetItemPipeline(
-        ItemDownloadRoutine(std::make_shared<TRuleSteps>(std::make_shared<TSeededRandom>(seed))),
-        SellerToolLayouts());
+    controller.SetItemPipeline(MakeItemPipeline({.seed = arguments.seed}));
     frontend.Watch(controller);
     QString saveFile = arguments.saveFile;
     QObject::connect(&controller, &TRunController::SaveFileShown, &controller,

@@ -7,12 +7,13 @@
 #include "cli/cli_settings.h"
 #include "engine/fetch_settings.h"
 #include "engine/run_control.h"
-#include "items/download_item.h"
+#include "items/seller_rules.h"
+#include "jobs/item_pipeline.h"
 #include "items/property_service.h"
 #include "output/seller_tool_layout.h"
+#include "rules/rule_warnings.h"
 #include "rules/range_filter.h"
 #include "rules/rule_random.h"
-#include "rules/rule_steps.h"
 #include "sources/address_kind.h"
 #include "store/item_store.h"
 #include "support/pattern.h"
@@ -32,22 +33,22 @@ struct TRuleEffect
 };
 
 // The seller's rules, noting what each did to the item.
-class TShownRuleSteps final : public TRuleSteps
+class TShownRules final : public TSellerRules
 {
 public:
-    using TRuleSteps::TRuleSteps;
+    using TSellerRules::TSellerRules;
 
     QString RewriteTitle(TItemContext& item, const QString& title) override
     {
-        const QString cleaned = TItemSteps::RewriteTitle(item, title);
-        const QString ruled = TRuleSteps::RewriteTitle(item, title);
+        const QString cleaned = TItemRules::RewriteTitle(item, title);
+        const QString ruled = TSellerRules::RewriteTitle(item, title);
         effects.push_back({u"title"_s, cleaned, ruled});
         return ruled;
     }
     bool OutsideRange(const TItemContext& item, TItemFilter filter,
                       const TFilterValue& value) const override
     {
-        const bool outside = TRuleSteps::OutsideRange(item, filter, value);
+        const bool outside = TSellerRules::OutsideRange(item, filter, value);
         QString shown;
         if (const qint64* count = std::get_if<qint64>(&value))
             shown = QString::number(*count);
@@ -59,34 +60,22 @@ public:
             {u"filter "_s + FilterName(filter), shown, outside ? u"skipped"_s : u"kept"_s});
         return outside;
     }
-    std::optional<TMoney> PriceRule(const TItemContext& item, TMoney price) const override
+    std::optional<TMoney> PriceRule(const TItemContext& item, TRuleTarget target,
+                                    TMoney price) const override
     {
-        const std::optional<TMoney> ruled = TRuleSteps::PriceRule(item, price);
+        const std::optional<TMoney> ruled = TSellerRules::PriceRule(item, target, price);
         if (ruled)
-            effects.push_back({u"price"_s, FormatMoney(price), FormatMoney(*ruled)});
+            effects.push_back({target == TRuleTarget::Sku ? u"sku price"_s : u"price"_s,
+                               FormatMoney(price), FormatMoney(*ruled)});
         return ruled;
     }
-    std::optional<qint64> QuantityRule(const TItemContext& item, qint64 quantity) const override
+    std::optional<qint64> QuantityRule(const TItemContext& item, TRuleTarget target,
+                                       qint64 quantity) const override
     {
-        const std::optional<qint64> ruled = TRuleSteps::QuantityRule(item, quantity);
+        const std::optional<qint64> ruled = TSellerRules::QuantityRule(item, target, quantity);
         if (ruled)
-            effects.push_back({u"quantity"_s, QString::number(quantity), QString::number(*ruled)});
-        return ruled;
-    }
-
-    std::optional<TMoney> SkuPriceRule(const TItemContext& item, TMoney price) const override
-    {
-        const std::optional<TMoney> ruled = TRuleSteps::SkuPriceRule(item, price);
-        if (ruled)
-            effects.push_back({u"sku price"_s, FormatMoney(price), FormatMoney(*ruled)});
-        return ruled;
-    }
-    std::optional<qint64> SkuQuantityRule(const TItemContext& item, qint64 quantity) const override
-    {
-        const std::optional<qint64> ruled = TRuleSteps::SkuQuantityRule(item, quantity);
-        if (ruled)
-            effects.push_back(
-                {u"sku quantity"_s, QString::number(quantity), QString::number(*ruled)});
+            effects.push_back({target == TRuleTarget::Sku ? u"sku quantity"_s : u"quantity"_s,
+                               QString::number(quantity), QString::number(*ruled)});
         return ruled;
     }
 
@@ -238,17 +227,18 @@ int RunItem(TCliContext& context)
         nullptr);
     TApiWorkerState apiState{api.mainKey, api.use};
     item.SetPropertyService(&properties, &apiState);
-    TShownRuleSteps steps(
+    const auto rules = std::make_shared<TShownRules>(
         std::make_shared<TSeededRandom>(seed.value_or(QRandomGenerator::global()->generate64())));
+    const TItemPipeline pipeline = MakeItemPipeline({.rules = rules});
     for (const QString& warning : RuleWarnings(settings)) {
         if (context.json)
             context.PrintJson({{"event", "warning"}, {"text", warning.toStdString()}});
         else
             context.err << "warning: " << warning << '\n';
     }
-    const bool read = DownloadItem(item, steps);
-    const auto printEffects = [&context, &steps] {
-        for (const TRuleEffect& effect : steps.effects) {
+    const bool read = pipeline.routine(item);
+    const auto printEffects = [&context, &rules] {
+        for (const TRuleEffect& effect : rules->effects) {
             if (context.json)
                 context.PrintJson({{"event", "rule"},
                                    {"rule", effect.rule.toStdString()},
@@ -269,7 +259,7 @@ int RunItem(TCliContext& context)
         return kExitFailed;
     }
 
-    const QString row = MakeCsvLayout(settings)->Row(record);
+    const QString row = pipeline.layouts(settings)->Row(record);
     if (context.json) {
         nlohmann::ordered_json fields = nlohmann::ordered_json::object();
         for (int i = 0; i < kColumnFieldCount; ++i) {

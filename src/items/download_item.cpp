@@ -10,7 +10,7 @@
 #include "items/data_format.h"
 #include "items/description.h"
 #include "items/item_page_fields.h"
-#include "items/listing_columns.h"
+#include "items/record_fields.h"
 #include "support/unique_file.h"
 #include "sources/address_kind.h"
 #include "sources/list_extraction.h"
@@ -150,16 +150,16 @@ bool ShopFilters(TItemContext& item)
     return true;
 }
 
-bool TitleStep(TItemContext& item, TItemSteps& steps)
+bool TitleStep(TItemContext& item, const TItemSteps& steps)
 {
     TDetailVar& record = item.Record();
     QString title = ReadTitle(record.PageHtml);
     if (!title.isEmpty()) {
-        if (const QString line = steps.NotDownloadTitleLine(item, title); !line.isEmpty()) {
+        if (const QString line = steps.rules->NotDownloadTitleLine(item, title); !line.isEmpty()) {
             return item.Skip(u"当前宝贝标题中包含特定关键词：“"_s + line +
                              u"”在过滤列表(选项—>自定义字段)里面，该宝贝将跳过不下载...");
         }
-        title = steps.RewriteTitle(item, title);
+        title = steps.rules->RewriteTitle(item, title);
     }
     record[F::title] = title;
     if (record.TitlePending) {
@@ -170,7 +170,7 @@ bool TitleStep(TItemContext& item, TItemSteps& steps)
     return true;
 }
 
-bool DateFilters(TItemContext& item, TItemSteps& steps)
+bool DateFilters(TItemContext& item, const TItemSteps& steps)
 {
     struct TDateFilter
     {
@@ -186,7 +186,7 @@ bool DateFilters(TItemContext& item, TItemSteps& steps)
     };
     const TDetailVar& record = item.Record();
     for (const TDateFilter& filter : kFilters) {
-        if (!steps.FilterOn(item, filter.filter))
+        if (!steps.rules->FilterOn(item, filter.filter))
             continue;
         // Without the item's own dates every item would be compared as made "now".
         if (!record.DatesRead) {
@@ -194,7 +194,7 @@ bool DateFilters(TItemContext& item, TItemSteps& steps)
             continue;
         }
         const QDateTime& date = record.*filter.date;
-        if (steps.OutsideRange(item, filter.filter, date))
+        if (steps.rules->OutsideRange(item, filter.filter, date))
             return item.Skip(FilterMessage(filter.label, FormatRecordTime(date)));
     }
     return true;
@@ -222,7 +222,7 @@ bool FreeShippingFilter(TItemContext& item)
     return true;
 }
 
-bool SalePropertyFile(TItemContext& item, TItemSteps& steps)
+bool SalePropertyFile(TItemContext& item, const TItemSteps& steps)
 {
     const TSettings& settings = item.Settings();
     const TDataFormat format = DataFormatFrom(settings);
@@ -232,141 +232,12 @@ bool SalePropertyFile(TItemContext& item, TItemSteps& steps)
         return true;
     if (item.Record()[F::cid].isEmpty())
         return item.Fail(u"很抱歉，无法查询宝贝所属类目，没法下载对应销售属性文件！"_s);
-    return steps.ReadSalePropertyFile(item);
-}
-
-void ReadCategory(TItemContext& item)
-{
-    TDetailVar& record = item.Record();
-    record[F::cid] = item.Settings().Int(TOption::UserCategory) == 1
-                         ? QString()
-                         : ReadCategoryId(record.PageHtml);
-}
-
-int FormatNumber(const TItemContext& item)
-{
-    return static_cast<int>(DataFormatFrom(item.Settings()));
-}
-
-void StuffStatusStep(TItemContext& item)
-{
-    TDetailVar& record = item.Record();
-    const int choice = item.Settings().Int(TOption::UDNewOld);
-    QString word = choice == 1   ? u"全新"_s
-                   : choice == 2 ? u"二手"_s
-                                 : ReadStuffStatusWord(record.PageHtml);
-    if (word.isEmpty())
-        word = u"全新"_s;
-    record[F::stuff_status] = StuffStatusCode(word, FormatNumber(item));
-}
-
-void LocationStep(TItemContext& item)
-{
-    TDetailVar& record = item.Record();
-    const QString province = item.Settings().Text(TOption::UDProvince);
-    const QString city = item.Settings().Text(TOption::UDCity);
-    const TLocation location = !province.isEmpty() && !city.isEmpty()
-                                   ? TLocation{province, city}
-                                   : PageLocation(record.PageHtml);
-    record[F::location_state] = location.province;
-    record[F::location_city] = location.city;
-}
-
-void ItemTypeStep(TItemContext& item)
-{
-    TDetailVar& record = item.Record();
-    record[F::item_type] = ItemTypeCode(IsAuctionPage(record.PageHtml), FormatNumber(item));
-}
-
-TListingColumns ListingColumns(const TItemContext& item)
-{
-    const TDetailVar& record = item.Record();
-    TListingFacts facts;
-    facts.delisted = IsDelistedPage(record.PageHtml);
-    facts.invoiceReported = record.ApiHasInvoice;
-    facts.warrantyReported = record.ApiHasWarranty;
-    facts.discountReported = record.ApiHasDiscount;
-    facts.sevenDaysReported = record.HasSevenDayReturn;
-    facts.fakeCompensationReported = record.HasFakeCompensation;
-    facts.pageSaysInvoice = record.PageHtml.contains(u"有发票");
-    facts.pageSaysWarranty = record.PageHtml.contains(u"有保修");
-    facts.validThru = record[F::valid_thru];
-    facts.itemId = record[F::num_id];
-    facts.userId = record.userId;
-    facts.inputPids = record[F::inputPids];
-    facts.inputValues = record[F::inputValues];
-    facts.sourceOuterId = record[F::outer_id];
-    return DecideListingColumns(item.Settings(), FormatNumber(item), facts);
-}
-
-void FreightColumns(TItemContext& item)
-{
-    TDetailVar& record = item.Record();
-    const TFreightColumns columns = DecideFreight(
-        item.Settings(), FormatNumber(item),
-        {record.FreeShipping, record[F::post_fee], record[F::express_fee], record[F::ems_fee]});
-    if (!columns.payer.isEmpty())
-        record[F::freight_payer] = columns.payer;
-    record[F::post_fee] = columns.fees.postFee;
-    record[F::express_fee] = columns.fees.expressFee;
-    record[F::ems_fee] = columns.fees.emsFee;
-}
-
-bool DescriptionStep(TItemContext& item, TItemSteps& steps)
-{
-    TDetailVar& record = item.Record();
-    // The seller chose an empty description or the item's link instead of the page's.
-    if (const int source = item.Settings().Int(TOption::UserDetail); source == 1 || source == 2) {
-        record.DescHasFirstImageToken = false;
-        record[F::description] = source == 2 ? record.listedLink : QString();
-        return true;
-    }
-    TDescriptionResult fetched = FetchDescription(item, record.PageHtml);
-    if (!fetched)
-        return item.Fail(fetched.ErrorText());
-    record.DescUrl = fetched.Value().descUrl;
-    QString description = JoinDescription(fetched.Value());
-    record.DescHasFirstImageToken = description.contains(u"【第一张图片】");
-    if (!steps.ProcessDescription(item, description))
-        return false;
-    record[F::description] = std::move(description);
-    return true;
-}
-
-bool WirelessStep(TItemContext& item, TItemSteps& steps)
-{
-    TDetailVar& record = item.Record();
-    TResult<QString, TDescriptionError> wireless =
-        BuildWirelessDescription(item, record[F::num_id], [&item, &steps](QString& text) {
-            return steps.WirelessImages(item, text);
-        });
-    if (!wireless)
-        return item.Fail(wireless.ErrorText());
-    record[F::wireless_desc] = std::move(wireless).Value();
-    return true;
-}
-
-// The Paipai layout takes the description as a file beside the images; its cell names the
-// file.
-bool PaipaiDescriptionFile(TItemContext& item)
-{
-    TDetailVar& record = item.Record();
-    QString description = record[F::description];
-    if (record.DescHasFirstImageToken && !record.FirstImageRef.isEmpty())
-        description = ReplaceText(description, u"【第一张图片】", record.FirstImageRef, true);
-    description = ReplaceText(description, u"【价格】", FormatMoney(record.PriceAmount), true);
-    const TResult<QString> saved =
-        SaveUniqueFile(description, item.ImageFolder(), u".htm"_s, TFileEncoding::SystemCodePage);
-    if (!saved)
-        return item.Fail(u"保存商品描述失败: "_s + saved.ErrorText() + u"\r\n 失败链接：" +
-                         record.DescUrl);
-    record[F::description] = saved.Value();
-    return true;
+    return steps.properties->SalePropertyFile(item);
 }
 
 } // namespace
 
-QString TItemSteps::RewriteTitle(TItemContext&, const QString& title)
+QString TItemRules::RewriteTitle(TItemContext&, const QString& title)
 {
     return CleanPageTitle(title);
 }
@@ -381,7 +252,7 @@ bool FetchItemPage(TItemContext& item)
     return FetchPageInto(item, item.Record().link, item.Record().link);
 }
 
-bool GatherItemFields(TItemContext& item, TItemSteps& steps)
+bool GatherItemFields(TItemContext& item, const TItemSteps& steps)
 {
     TDetailVar& record = item.Record();
     const TSettings& settings = item.Settings();
@@ -404,7 +275,7 @@ bool GatherItemFields(TItemContext& item, TItemSteps& steps)
         item.Fail(
             u"访问的页面不存在，可能淘宝限制了IP访问量，请更换IP继续下载或者隔一段时间再试！"_s);
         if (!settings.Bool(TOption::IpLimit))
-            steps.AccessBlocked(item);
+            steps.accessBlocks->AccessBlocked(item);
         return false;
     }
 
@@ -422,7 +293,7 @@ bool GatherItemFields(TItemContext& item, TItemSteps& steps)
     if (!TitleStep(item, steps))
         return false;
     ReadCategory(item);
-    if (!steps.ApiProperties(item))
+    if (!steps.properties->ItemProperties(item))
         return false;
     record[F::modified] = FormatRecordTime(record.ListTime);
     if (!DateFilters(item, steps))
@@ -431,85 +302,13 @@ bool GatherItemFields(TItemContext& item, TItemSteps& steps)
         return item.Fail(QString::fromUtf16(kFetchStoppedText));
     if (!ItemDetailDataStep(item, steps))
         return false;
-    if (steps.FilterOn(item, TItemFilter::Sold) &&
-        steps.OutsideRange(item, TItemFilter::Sold, qint64(record.SoldCount)))
+    if (steps.rules->FilterOn(item, TItemFilter::Sold) &&
+        steps.rules->OutsideRange(item, TItemFilter::Sold, qint64(record.SoldCount)))
         return item.Skip(FilterMessage(u"已售出数量：", QString::number(record.SoldCount)));
     return FreightStep(item) && FreeShippingFilter(item) && SalePropertyFile(item, steps);
 }
 
-bool CompleteSellerAssistantRecord(TItemContext& item, TItemSteps& steps)
-{
-    TDetailVar& record = item.Record();
-    StuffStatusStep(item);
-    LocationStep(item);
-    ItemTypeStep(item);
-    if (!ItemPriceStep(item, steps) || !ItemQuantityStep(item, steps))
-        return false;
-    const TListingColumns columns = ListingColumns(item);
-    record[F::valid_thru] = columns.validThru;
-    FreightColumns(item);
-    record[F::has_invoice] = columns.hasInvoice;
-    record[F::has_warranty] = columns.hasWarranty;
-    record[F::AutoRepost] = columns.autoRepost;
-    record[F::approve_status] = columns.approveStatus;
-    record[F::has_showcase] = columns.hasShowcase;
-    record[F::list_time] = columns.listTime;
-    if (!DescriptionStep(item, steps) || !WirelessStep(item, steps))
-        return false;
-    if (item.Settings().Int(TOption::ShipCost) != 3)
-        record[F::postage_id] = u"0"_s;
-    record[F::has_discount] = columns.hasDiscount;
-    if (!steps.Images(item) || !steps.Skus(item))
-        return false;
-    record[F::barcode] = columns.barcode;
-    record[F::outer_id] = columns.outerId;
-    record[F::sell_promise] = columns.sellPromise;
-    record[F::newprepay] = columns.newPrepay;
-    return true;
-}
-
-bool CompletePaipaiRecord(TItemContext& item, TItemSteps& steps)
-{
-    TDetailVar& record = item.Record();
-    ItemTypeStep(item);
-    ReadCategory(item);
-    if (!ItemQuantityStep(item, steps))
-        return false;
-    TListingColumns columns = ListingColumns(item);
-    record[F::valid_thru] = columns.validThru;
-    record[F::list_time] = columns.listTime;
-    StuffStatusStep(item);
-    if (!ItemPriceStep(item, steps))
-        return false;
-    LocationStep(item);
-    FreightColumns(item);
-    record[F::has_invoice] = columns.hasInvoice;
-    record[F::has_warranty] = columns.hasWarranty;
-    record[F::AutoRepost] = columns.autoRepost;
-    if (!DescriptionStep(item, steps) || !steps.Images(item) || !PaipaiDescriptionFile(item))
-        return false;
-    record[F::approve_status] = columns.approveStatus;
-    record[F::newprepay] = columns.newPrepay;
-    record[F::PaipaiFakeCompensation] = columns.fakeCompensation;
-    record[F::has_showcase] = columns.hasShowcase;
-    if (!steps.PaipaiStock(item))
-        return false;
-    record[F::outer_id] = columns.outerId;
-    return true;
-}
-
-bool CompleteAlibabaRecord(TItemContext& item, TItemSteps& steps)
-{
-    TDetailVar& record = item.Record();
-    record[F::valid_thru] = ListingColumns(item).validThru;
-    if (!DescriptionStep(item, steps))
-        return false;
-    record.AlibabaSkuArray.clear();
-    record.AlibabaSkuPics.clear();
-    return steps.Images(item) && ItemQuantityStep(item, steps) && ItemPriceStep(item, steps);
-}
-
-bool DownloadItem(TItemContext& item, TItemSteps& steps)
+bool DownloadItem(TItemContext& item, const TItemSteps& steps, const TRecordCompletion& layout)
 {
     TItemAttempt& attempt = item.Attempt();
     TDetailVar& record = item.Record();
@@ -541,23 +340,7 @@ bool DownloadItem(TItemContext& item, TItemSteps& steps)
         return false;
     if (!item.SafePoint())
         return item.Fail(QString::fromUtf16(kFetchStoppedText));
-    switch (DataFormatFrom(settings)) {
-    case TDataFormat::SellerAssistant:
-    case TDataFormat::SellerAssistantV4:
-        return CompleteSellerAssistantRecord(item, steps);
-    case TDataFormat::Paipai:
-        return CompletePaipaiRecord(item, steps);
-    case TDataFormat::Alibaba:
-        return CompleteAlibabaRecord(item, steps);
-    }
-    return false;
-}
-
-TItemRoutine ItemDownloadRoutine(std::shared_ptr<TItemSteps> steps)
-{
-    if (!steps)
-        steps = std::make_shared<TItemSteps>();
-    return [steps](TItemContext& item) { return DownloadItem(item, *steps); };
+    return layout.CompleteRecord(item, steps);
 }
 
 } // namespace shopharvest

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include <QString>
 #include <QStringView>
 
@@ -10,16 +8,23 @@
 
 namespace shopharvest {
 
+// The last part of an attempt, which each seller-tool layout gives: the record completed for
+// the layout from the gathered fields. True to go on; false with the attempt's message set.
+class TRecordCompletion
+{
+public:
+    virtual ~TRecordCompletion() = default;
+
+    virtual bool CompleteRecord(TItemContext& item, const TItemSteps& steps) const = 0;
+};
+
 // One attempt at one item of the item list: fetches the item page (following the jumps and
 // script redirects that lead to it), gathers the item's fields into the record, applies the
-// user's filters and completes the record for the run's data format. The item job then
-// writes the record's row. False with the attempt's message set; a filter or a delisted item
-// also clears retryAllowed. The attempt's current link keeps the address the jumps reached,
-// so that a retry starts there.
-bool DownloadItem(TItemContext& item, TItemSteps& steps);
-
-// The per-item routine of the item job over the given steps (the base steps do nothing).
-TItemRoutine ItemDownloadRoutine(std::shared_ptr<TItemSteps> steps = {});
+// user's filters and completes the record for the run's layout. The item job then writes the
+// record's row. False with the attempt's message set; a filter or a delisted item also clears
+// retryAllowed. The attempt's current link keeps the address the jumps reached, so that a
+// retry starts there.
+bool DownloadItem(TItemContext& item, const TItemSteps& steps, const TRecordCompletion& layout);
 
 // The steps of DownloadItem, each true to go on.
 
@@ -29,23 +34,9 @@ TItemRoutine ItemDownloadRoutine(std::shared_ptr<TItemSteps> steps = {});
 bool FetchItemPage(TItemContext& item);
 // The jumps and redirects to the real item page, the access-block check, the item's ids,
 // seller, title, category, dates, detail data and freight, with the filters between them.
-bool GatherItemFields(TItemContext& item, TItemSteps& steps);
-// The record for the seller assistant's layouts (data formats 0 and 1).
-bool CompleteSellerAssistantRecord(TItemContext& item, TItemSteps& steps);
-// The record for the Paipai layout (data format 2), its description saved beside the images.
-bool CompletePaipaiRecord(TItemContext& item, TItemSteps& steps);
-// The record for the Alibaba layout (data format 3).
-bool CompleteAlibabaRecord(TItemContext& item, TItemSteps& steps);
-
-// Field steps shared by the completions.
-
-// The price of the page (or of the auction document), the promotional price the settings ask
-// for, the amounts, the price filter and the price rule.
-bool ItemPriceStep(TItemContext& item, TItemSteps& steps);
-// The quantity, the stock filter and the quantity rule.
-bool ItemQuantityStep(TItemContext& item, TItemSteps& steps);
+bool GatherItemFields(TItemContext& item, const TItemSteps& steps);
 // The detail-data document the page names (stock, sold count, SKU data, freight).
-bool ItemDetailDataStep(TItemContext& item, TItemSteps& steps);
+bool ItemDetailDataStep(TItemContext& item, const TItemSteps& steps);
 
 // The messages of a filtered item.
 QString FilterMessage(QStringView label, QStringView value);

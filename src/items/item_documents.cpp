@@ -7,6 +7,7 @@
 #include "config/settings.h"
 #include "engine/page_fetcher.h"
 #include "items/download_item.h"
+#include "items/record_fields.h"
 #include "items/item_page_fields.h"
 #include "support/balanced_block.h"
 #include "support/host_tokens.h"
@@ -69,7 +70,7 @@ bool PromotionCascade(const TSettings& settings)
 
 bool SoldCountNeeded(const TItemContext& item, const TItemSteps& steps)
 {
-    return steps.FilterOn(item, TItemFilter::Sold) ||
+    return steps.rules->FilterOn(item, TItemFilter::Sold) ||
            item.Settings().Int(TOption::SellOut_Add) == 1;
 }
 
@@ -180,7 +181,7 @@ bool TaobaoFreight(TItemContext& item, const QString& document)
     return true;
 }
 
-bool TmallDetailData(TItemContext& item, TItemSteps& steps)
+bool TmallDetailData(TItemContext& item, const TItemSteps& steps)
 {
     TDetailVar& record = item.Record();
     const TSettings& settings = item.Settings();
@@ -202,10 +203,10 @@ bool TmallDetailData(TItemContext& item, TItemSteps& steps)
                 record.DetailStock =
                     ExtractByPattern(detail.text, u"\"stock\":\\s*\"(\\d+)\"", u"$1", kFirstOnly);
             if (skuStockWanted)
-                steps.ReadDetailSkus(item, detail.text);
+                steps.properties->DetailSkus(item, detail.text);
             if (freightWanted)
                 TmallFreight(record, detail.text);
-            if (skuPricesWanted && !steps.ReadPageSkuPrices(item, detail.text))
+            if (skuPricesWanted && !steps.properties->PageSkuPrices(item, detail.text))
                 return false;
         }
     }
@@ -236,7 +237,7 @@ QString TaobaoDetailAddress(const TDetailVar& record)
     return address.remove(u'\\');
 }
 
-bool TaobaoDetailData(TItemContext& item, TItemSteps& steps)
+bool TaobaoDetailData(TItemContext& item, const TItemSteps& steps)
 {
     TDetailVar& record = item.Record();
     const TSettings& settings = item.Settings();
@@ -259,7 +260,7 @@ bool TaobaoDetailData(TItemContext& item, TItemSteps& steps)
         record.SoldCount = ReadCount(ExtractByPattern(detail.text, u"\"sellCount\":(\\d+)"));
     if (freightWanted && !TaobaoFreight(item, detail.text))
         return false;
-    if (skuPricesWanted && !steps.ReadPageSkuPrices(item, detail.text))
+    if (skuPricesWanted && !steps.properties->PageSkuPrices(item, detail.text))
         return false;
     return true;
 }
@@ -314,7 +315,7 @@ QString DiscountPrice(QStringView page, TMoney regular)
 }
 
 // The promotional price of one source; false when a fetch it needed failed.
-bool PromotionalPrice(TItemContext& item, TItemSteps& steps, int source, TMoney regular,
+bool PromotionalPrice(TItemContext& item, const TItemSteps& steps, int source, TMoney regular,
                       QString& price)
 {
     const TDetailVar& record = item.Record();
@@ -323,7 +324,7 @@ bool PromotionalPrice(TItemContext& item, TItemSteps& steps, int source, TMoney 
         price = DiscountPrice(record.PageHtml, regular);
         return true;
     case 3:
-        if (const TMoney lowest = steps.LowestSkuPrice(item); lowest.units > 0)
+        if (const TMoney lowest = LowestSkuPrice(item); lowest.units > 0)
             price = FormatMoney(lowest);
         return true;
     case 4:
@@ -346,7 +347,7 @@ TMoney AmountOf(QStringView text)
 
 } // namespace
 
-bool ItemDetailDataStep(TItemContext& item, TItemSteps& steps)
+bool ItemDetailDataStep(TItemContext& item, const TItemSteps& steps)
 {
     item.Record().PriceSkuMap.Clear();
     item.Record().DetailSkuMap.Clear();
@@ -354,7 +355,7 @@ bool ItemDetailDataStep(TItemContext& item, TItemSteps& steps)
                                                            : TmallDetailData(item, steps);
 }
 
-bool ItemPriceStep(TItemContext& item, TItemSteps& steps)
+bool ItemPriceStep(TItemContext& item, const TItemSteps& steps)
 {
     TDetailVar& record = item.Record();
     const TSettings& settings = item.Settings();
@@ -403,8 +404,8 @@ bool ItemPriceStep(TItemContext& item, TItemSteps& steps)
         record.ExtraPriceAmount = AmountOf(promotion);
     }
 
-    if (steps.FilterOn(item, TItemFilter::Price) &&
-        steps.OutsideRange(item, TItemFilter::Price, record.PriceAmount)) {
+    if (steps.rules->FilterOn(item, TItemFilter::Price) &&
+        steps.rules->OutsideRange(item, TItemFilter::Price, record.PriceAmount)) {
         return item.Skip(FilterMessage(u"价格：", FormatMoney(record.PriceAmount)));
     }
     if (price.isEmpty()) {
@@ -412,7 +413,8 @@ bool ItemPriceStep(TItemContext& item, TItemSteps& steps)
         return true;
     }
     if (record.PriceAmount.units > 0) {
-        if (const std::optional<TMoney> ruled = steps.PriceRule(item, record.PriceAmount)) {
+        if (const std::optional<TMoney> ruled =
+                steps.rules->PriceRule(item, TRuleTarget::Item, record.PriceAmount)) {
             record.PriceAmount = *ruled;
             price = FormatMoney(*ruled);
         }
@@ -423,7 +425,7 @@ bool ItemPriceStep(TItemContext& item, TItemSteps& steps)
     return true;
 }
 
-bool ItemQuantityStep(TItemContext& item, TItemSteps& steps)
+bool ItemQuantityStep(TItemContext& item, const TItemSteps& steps)
 {
     TDetailVar& record = item.Record();
     const TSettings& settings = item.Settings();
@@ -437,11 +439,12 @@ bool ItemQuantityStep(TItemContext& item, TItemSteps& steps)
     const int quantity = text.trimmed().toInt(&ok);
     if (ok)
         record.Quantity = quantity;
-    if (!fixed && steps.FilterOn(item, TItemFilter::Stock) &&
-        steps.OutsideRange(item, TItemFilter::Stock, qint64(record.Quantity))) {
+    if (!fixed && steps.rules->FilterOn(item, TItemFilter::Stock) &&
+        steps.rules->OutsideRange(item, TItemFilter::Stock, qint64(record.Quantity))) {
         return item.Skip(FilterMessage(u"库存数量：", QString::number(record.Quantity)));
     }
-    if (const std::optional<qint64> ruled = steps.QuantityRule(item, record.Quantity))
+    if (const std::optional<qint64> ruled =
+            steps.rules->QuantityRule(item, TRuleTarget::Item, record.Quantity))
         record.Quantity = qint32(std::clamp<qint64>(*ruled, 0, std::numeric_limits<qint32>::max()));
     record[F::num] = QString::number(record.Quantity);
     return true;

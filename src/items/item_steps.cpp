@@ -21,22 +21,22 @@ bool IsTmallItem(const TDetailVar& record)
 
 } // namespace
 
-bool TItemSteps::ApiProperties(TItemContext& item)
+bool TPropertySteps::ItemProperties(TItemContext& item)
 {
     return UpdateItemProperties(item);
 }
 
-bool TItemSteps::ReadSalePropertyFile(TItemContext& item)
+bool TPropertySteps::SalePropertyFile(TItemContext& item)
 {
-    return shopharvest::ReadSalePropertyFile(item);
+    return ReadSalePropertyFile(item);
 }
 
-void TItemSteps::ReadDetailSkus(TItemContext& item, QStringView detailDocument)
+void TPropertySteps::DetailSkus(TItemContext& item, QStringView detailDocument)
 {
     ReadDetailSkuStock(detailDocument, item.Record().DetailSkuMap);
 }
 
-bool TItemSteps::ReadPageSkuPrices(TItemContext& item, QStringView detailDocument)
+bool TPropertySteps::PageSkuPrices(TItemContext& item, QStringView detailDocument)
 {
     TDetailVar& record = item.Record();
     if (const TStatus read = shopharvest::ReadPageSkuPrices(record.PageHtml, detailDocument,
@@ -47,30 +47,28 @@ bool TItemSteps::ReadPageSkuPrices(TItemContext& item, QStringView detailDocumen
     return true;
 }
 
-TMoney TItemSteps::LowestSkuPrice(const TItemContext& item) const
+TMoney LowestSkuPrice(const TItemContext& item)
 {
     return ParseMoney(item.Record().PriceSkuMap.LowestValue()).value_or(TMoney{});
 }
 
-bool TItemSteps::Skus(TItemContext& item)
+bool TPropertySteps::Skus(TItemContext& item, const TItemRules& rules)
 {
     TDetailVar& record = item.Record();
     const TSettings& settings = item.Settings();
     const TSkuOptions options = SkuOptionsFrom(settings);
-    TSkuRules rules;
-    rules.price = [this, &item](TMoney price) { return SkuPriceRule(item, price); };
-    rules.quantity = [this, &item](qint64 quantity) { return SkuQuantityRule(item, quantity); };
-    BuildSkuList(record, options, rules, IsTmallItem(record));
+    TSkuRules skuRules;
+    skuRules.price = [&rules, &item](TMoney price) {
+        return rules.PriceRule(item, TRuleTarget::Sku, price);
+    };
+    skuRules.quantity = [&rules, &item](qint64 quantity) {
+        return rules.QuantityRule(item, TRuleTarget::Sku, quantity);
+    };
+    BuildSkuList(record, options, skuRules, IsTmallItem(record));
     const TDataFormat format = DataFormatFrom(settings);
     if ((format == TDataFormat::SellerAssistant || format == TDataFormat::SellerAssistantV4) &&
         options.salePros && settings.Int(TOption::UserCategory) != 1)
         FixSalePropertyValues(record, options);
-    return true;
-}
-
-bool TItemSteps::PaipaiStock(TItemContext& item)
-{
-    item.Record().PaipaiStockText.clear();
     return true;
 }
 

@@ -1,100 +1,125 @@
 #pragma once
 
+#include <memory>
 #include <optional>
-#include <variant>
 
-#include <QDateTime>
 #include <QString>
 #include <QStringView>
 
 #include "items/description.h"
+#include "rules/range_filter.h"
 #include "support/money.h"
 
 namespace shopharvest {
 
 class TItemContext;
 
-// The user's range filters of the custom fields.
-enum class TItemFilter
+// The seams of an item's download: each is one concern that another part of the program, a
+// command or a test replaces. A seam's methods run on the item worker's thread; false ends the
+// attempt with the attempt's message set (and retryAllowed cleared when a retry cannot help).
+
+// What a price or quantity rule applies to: the item's own value or one SKU's.
+enum class TRuleTarget
 {
-    Created,  // publish time
-    Listed,   // list time
-    Modified, // modify time
-    Delisted, // delist time
-    Sold,     // number sold
-    Stock,    // quantity
-    Price,
+    Item,
+    Sku,
 };
 
-using TFilterValue = std::variant<qint64, TMoney, QDateTime>;
-
-// The steps of an item's download that other parts of the program provide: the seller's
-// rules, the sale properties and SKUs, the item properties and the open-platform answer, the
-// images, the description clean-up and the access-block handling. The base reads the SKUs
-// from the page and its documents and the item properties and sale-property file through the
-// run's property service (nothing without one); its other methods do nothing and let the item
-// go on, so that an item downloads with its page fields before those parts exist. Steps that
-// derive (the seller's rules) keep these unless they override them. Methods run on the item
-// worker's thread; false ends the attempt with the attempt's message set (and retryAllowed cleared
-// when a retry cannot help).
-class TItemSteps
+// The rules a run applies to an item: not-download titles, the title chain, the range filters
+// and the price and quantity rules. The base applies none: it only cleans the page title as
+// list titles are cleaned (entities and character references decoded, the site's suffix and
+// tags dropped, white space folded), its quotes left for the save file's writer.
+class TItemRules
 {
 public:
-    virtual ~TItemSteps() = default;
+    virtual ~TItemRules() = default;
 
-    // The page asks for a check code or says access is limited: wait out or solve the block.
-    // The attempt has already failed with its message.
-    virtual void AccessBlocked(TItemContext&) {}
-
-    // The property step: item properties, dates and flags from the open-platform interface,
-    // else from the category's property file (UpdateItemProperties).
-    virtual bool ApiProperties(TItemContext& item);
-
-    // Title rules: the not-download-title line the title contains (empty when none), and the
-    // cleaning, shuffle and cut-down of the title. The base cleans it as list titles are
-    // cleaned (entities and character references decoded, the site's suffix and tags dropped,
-    // white space folded), its quotes left for the save file's writer.
+    // The not-download-title line the title contains (empty when none).
     virtual QString NotDownloadTitleLine(const TItemContext&, QStringView) const { return {}; }
-    virtual QString RewriteTitle(TItemContext&, const QString& title);
-
-    // Range filters: whether the user's filter is on, and whether a value lies outside its
-    // range.
+    virtual QString RewriteTitle(TItemContext& item, const QString& title);
+    // Whether the user's filter is on, and whether a value lies outside its range.
     virtual bool FilterOn(const TItemContext&, TItemFilter) const { return false; }
     virtual bool OutsideRange(const TItemContext&, TItemFilter, const TFilterValue&) const
     {
         return false;
     }
+    // The new value, or nothing when no rule applies to the item.
+    virtual std::optional<TMoney> PriceRule(const TItemContext&, TRuleTarget, TMoney) const
+    {
+        return {};
+    }
+    virtual std::optional<qint64> QuantityRule(const TItemContext&, TRuleTarget, qint64) const
+    {
+        return {};
+    }
+};
 
-    // Price and quantity rules: the new value, or nothing when no rule applies to the item.
-    virtual std::optional<TMoney> PriceRule(const TItemContext&, TMoney) const { return {}; }
-    virtual std::optional<qint64> QuantityRule(const TItemContext&, qint64) const { return {}; }
+// Where an item's properties and SKUs come from. The base reads the SKUs from the page and
+// its documents, and the item properties and the sale-property file through the run's
+// property service (nothing without one).
+class TPropertySteps
+{
+public:
+    virtual ~TPropertySteps() = default;
 
-    // The seller's SKU price and quantity rules: the new value, or nothing when no rule
-    // applies to the item.
-    virtual std::optional<TMoney> SkuPriceRule(const TItemContext&, TMoney) const { return {}; }
-    virtual std::optional<qint64> SkuQuantityRule(const TItemContext&, qint64) const { return {}; }
+    // Item properties, dates and flags from the open-platform interface, else from the
+    // category's property file.
+    virtual bool ItemProperties(TItemContext& item);
+    // The sale-property file of the item's category.
+    virtual bool SalePropertyFile(TItemContext& item);
+    // The SKU stock of the detail document.
+    virtual void DetailSkus(TItemContext& item, QStringView detailDocument);
+    // The SKU prices the page and the detail document name.
+    virtual bool PageSkuPrices(TItemContext& item, QStringView detailDocument);
+    // The SKU columns, aliases and custom values of the record, the run's SKU rules applied.
+    virtual bool Skus(TItemContext& item, const TItemRules& rules);
+};
 
-    // Sale properties and SKUs: the sale-property file of the category, the SKU stock of the
-    // detail document, the SKU prices the page and the detail document name, the lowest of
-    // those prices (0 for none), and the SKU columns, aliases and custom values of the
-    // record. The base reads them from the record's page and documents.
-    virtual bool ReadSalePropertyFile(TItemContext& item);
-    virtual void ReadDetailSkus(TItemContext& item, QStringView detailDocument);
-    virtual bool ReadPageSkuPrices(TItemContext& item, QStringView detailDocument);
-    virtual TMoney LowestSkuPrice(const TItemContext& item) const;
-    virtual bool Skus(TItemContext& item);
-    // The Paipai layout's stock attribute, which this layout leaves empty.
-    virtual bool PaipaiStock(TItemContext& item);
+// The description as the seller's description rules and image steps leave it. The base
+// leaves both descriptions as the item gave them.
+class TDescriptionStep
+{
+public:
+    virtual ~TDescriptionStep() = default;
 
-    // The description as the seller's description rules and image steps leave it.
     virtual bool ProcessDescription(TItemContext&, QString& /*description*/) { return true; }
     // The wireless description's images, before its quotes are doubled.
     virtual TStatusOf<TDescriptionError> WirelessImages(TItemContext&, QString& /*wireless*/)
     {
         return {};
     }
-    // The item's main and sale-property images (picture columns).
+};
+
+// The item's main and sale-property images (picture columns). The base downloads none.
+class TImageStep
+{
+public:
+    virtual ~TImageStep() = default;
+
     virtual bool Images(TItemContext&) { return true; }
 };
+
+// The page asks for a check code or says access is limited: wait out or solve the block. The
+// attempt has already failed with its message. The base leaves it to the retries.
+class TAccessBlockResolver
+{
+public:
+    virtual ~TAccessBlockResolver() = default;
+
+    virtual void AccessBlocked(TItemContext&) {}
+};
+
+// The seams one download uses; a new one starts with the base of each.
+struct TItemSteps
+{
+    std::shared_ptr<TItemRules> rules = std::make_shared<TItemRules>();
+    std::shared_ptr<TPropertySteps> properties = std::make_shared<TPropertySteps>();
+    std::shared_ptr<TDescriptionStep> descriptions = std::make_shared<TDescriptionStep>();
+    std::shared_ptr<TImageStep> images = std::make_shared<TImageStep>();
+    std::shared_ptr<TAccessBlockResolver> accessBlocks = std::make_shared<TAccessBlockResolver>();
+};
+
+// The lowest SKU price the page's documents name (0 for none).
+TMoney LowestSkuPrice(const TItemContext& item);
 
 } // namespace shopharvest

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "config/settings.h"
+#include "jobs/item_pipeline.h"
 #include "store/item_database.h"
 #include "store/item_store.h"
 
@@ -19,8 +20,7 @@ TItemJobOptions OptionsOf(const TItemJobPlan& plan, const TSettings& runSettings
     options.runId = plan.lease->Id();
     options.saveFile = plan.saveFile;
     options.keywords = plan.keywords;
-    options.workers = int(std::max<qint64>(
-        std::min<qint64>(runSettings.Int(TOption::DBThreadNum), plan.rowsToDownload), 1));
+    options.workers = ItemWorkerCount(runSettings, plan.rowsToDownload);
     options.babyError = runSettings.Int(TOption::BabyError);
     options.downIntervalSeconds = runSettings.Int(TOption::DownInterval);
     options.rowsToDownload = plan.rowsToDownload;

@@ -30,6 +30,7 @@ public:
     void WorkerEnded(TJobHost& host, TMyThread& worker) override;
     void End(TJobHost& host, bool stopped) override;
     TJobSummary Summary() const override;
+    int WorkerCount() const { return m_options.workers; }
 
 private:
     TItemStore& m_store;

@@ -1,7 +1,5 @@
 #include "jobs/run_controller.h"
 
-#include "rules/rule_steps.h"
-
 #include "config/settings_file.h"
 #include "engine/fetch_settings.h"
 #include "jobs/item_preflight.h"
@@ -9,7 +7,7 @@
 #include "jobs/list_run.h"
 #include "jobs/settings_save.h"
 #include "output/save_file.h"
-#include "rules/rule_steps.h"
+#include "rules/rule_warnings.h"
 #include "sources/address_entry.h"
 #include "store/item_store.h"
 #include "store/store_messages.h"
@@ -62,10 +60,9 @@ TRunController::~TRunController()
     m_workers.clear();
 }
 
-void TRunController::SetItemPipeline(TItemRoutine routine, TCsvLayoutFactory layouts)
+void TRunController::SetItemPipeline(TItemPipeline pipeline)
 {
-    m_itemRoutine = std::move(routine);
-    m_layouts = std::move(layouts);
+    m_pipeline = std::move(pipeline);
 }
 
 void TRunController::SetRunState(TRunState state)
@@ -236,7 +233,7 @@ bool TRunController::StartItemJob(const QString& saveFileText, const QString& ke
 {
     if (m_state != TRunState::Idle)
         return false;
-    if (!m_itemRoutine) {
+    if (!m_pipeline) {
         m_frontend.Inform(kItemDownloadUnavailable.toString());
         return false;
     }
@@ -253,7 +250,7 @@ bool TRunController::StartItemJob(const QString& saveFileText, const QString& ke
                 [this](const QString& line) { LogRaw(line); });
         });
     }
-    preflight.SetLayoutFactory(m_layouts);
+    preflight.SetLayoutFactory(m_pipeline->layouts);
     preflight.SetSaveFileMaker(m_saveFileMaker);
     preflight.SetSaveFileCorrected([this](const QString& path) { emit SaveFileShown(path); });
     std::optional<TItemJobPlan> plan = preflight.Run(saveFileText, keywords, m_runSettings);
@@ -264,9 +261,10 @@ bool TRunController::StartItemJob(const QString& saveFileText, const QString& ke
         Log(u" : "_s + warning);
     TOpenPlatformUse api = ownApiCheck ? m_apiCheck.Use() : TOpenPlatformUse{};
     api.gateway = m_runSettings.Text(TOption::ApiGateway);
-    StartJob(std::make_unique<TItemRun>(m_store, std::move(*plan), m_itemRoutine, m_runSettings,
-                                        *m_clock, std::move(api)),
-             TRunState::Downloading);
+    auto run = std::make_unique<TItemRun>(m_store, std::move(*plan), m_pipeline->routine,
+                                          m_runSettings, *m_clock, std::move(api));
+    emit ItemWorkersStarting(run->WorkerCount());
+    StartJob(std::move(run), TRunState::Downloading);
     return true;
 }
 

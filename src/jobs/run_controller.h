@@ -16,6 +16,7 @@
 #include "jobs/frontend.h"
 #include "jobs/job.h"
 #include "jobs/open_platform_check.h"
+#include "jobs/item_pipeline.h"
 #include "output/csv_layout.h"
 #include "output/save_file.h"
 #include "sources/address_entry.h"
@@ -52,9 +53,9 @@ public:
     // The item job for the rows of the save file that match the keywords; false when nothing
     // was started (the reason was shown).
     bool StartItemJob(const QString& saveFile, const QString& keywords);
-    // What an item job does per item and the seller-tool layout its rows are written in; the
-    // item pipeline and the seller-tool formats provide them.
-    void SetItemPipeline(TItemRoutine routine, TCsvLayoutFactory layouts);
+    // What an item job does per item and the seller-tool layout its rows are written in
+    // (MakeItemPipeline); without one an item job is refused.
+    void SetItemPipeline(TItemPipeline pipeline);
     // Asked by the item start after the rows are counted; false ends the start. Without one
     // the item start's own open-platform check runs (questions, the pair's test once per
     // program run, the spare pairs prepared); a check given here replaces it and the run then
@@ -99,6 +100,8 @@ signals:
     void ItemProgress(int itemsEnded, int itemsFailed, int itemsToDownload);
     // A job has ended and the controller is idle again.
     void JobEnded();
+    // An item job starts with this many item workers (their logs are numbered from 1).
+    void ItemWorkersStarting(int count);
 
 private:
     // TJobHost
@@ -145,8 +148,7 @@ private:
     TJobSummary m_summary;
     std::atomic<TAddressKind> m_currentKind{0};
 
-    TItemRoutine m_itemRoutine;
-    TCsvLayoutFactory m_layouts;
+    std::optional<TItemPipeline> m_pipeline;
     std::function<bool()> m_openPlatformCheck;
     TOpenPlatformCheck m_apiCheck;
     TSaveFileMaker m_saveFileMaker;

@@ -6,9 +6,9 @@
 #include <QStringList>
 #include <QStringView>
 
-#include "items/data_format.h"
 #include "items/item_record.h"
 #include "output/csv_layout.h"
+#include "output/record_layout.h"
 
 namespace shopharvest {
 
@@ -27,21 +27,12 @@ struct TCsvLayoutOptions
 
 TCsvLayoutOptions CsvLayoutOptionsFrom(const TSettings& settings);
 
-// How a cell is written; the layout's column table decides, never the value.
-enum class TCellQuoting
-{
-    Plain,  // the value; a double quote becomes an apostrophe so that no cell opens a quote
-    Quoted, // the value in double quotes, its inner double quotes doubled
-    // The value with its double quotes doubled but not wrapped (wrapped as well when it begins
-    // with one): the wireless description, whose markup the seller tool reads back that way.
-    Doubled,
-};
-
 // In every cell a TAB becomes a space and CR and LF are removed, so that no value can move a
 // column or start a line.
 QString CsvCell(QStringView value, TCellQuoting quoting);
 
-// One of the four seller-tool layouts with the extra columns its options ask for.
+// The rows of one seller-tool layout (RecordLayoutOf) with the extra columns its options ask
+// for.
 class TSellerToolLayout final : public TCsvLayout
 {
 public:

@@ -2,18 +2,33 @@
 
 #include <cstdint>
 #include <optional>
+#include <variant>
 
 #include <QDateTime>
 #include <QString>
 #include <QStringView>
 
-#include "items/item_steps.h"
 #include "support/money.h"
 #include "support/result.h"
 
 namespace shopharvest {
 
 class TSettings;
+
+// The user's range filters of the custom fields.
+enum class TItemFilter
+{
+    Created,  // publish time
+    Listed,   // list time
+    Modified, // modify time
+    Delisted, // delist time
+    Sold,     // number sold
+    Stock,    // quantity
+    Price,
+};
+
+// The value a filter looks at: a count, an amount or a time.
+using TFilterValue = std::variant<qint64, TMoney, QDateTime>;
 
 // A range filter of the custom fields: a first condition, optionally joined ("并且" or
 // "或者") with a second one that looks the other way. Operators as stored: op1 0 off,

@@ -15,6 +15,7 @@
 
 #include "config/settings.h"
 #include "engine/run_control.h"
+#include "output/record_layout.h"
 #include "store/item_store.h"
 #include "support/host_tokens.h"
 #include "support/pattern.h"
@@ -125,7 +126,7 @@ protected:
             m_store.Images(), m_settings, outcome.attempt, outcome.record,
             m_folder.filePath(u"images"_s));
         TItemSteps steps;
-        outcome.ok = DownloadItem(item, steps);
+        outcome.ok = DownloadItem(item, steps, RecordLayoutOf(DataFormatFrom(m_settings)));
         return outcome;
     }
 

@@ -15,7 +15,7 @@
 #include "common/files.h"
 #include "common/job_harness.h"
 #include "config/settings.h"
-#include "items/download_item.h"
+#include "jobs/item_pipeline.h"
 #include "sample_market_launcher.h"
 #include "store/item_store.h"
 #include "support/host_tokens.h"
@@ -87,7 +87,7 @@ TEST(DeepDocumentJobTest, TheItemFailsAndTheJobGoesOn)
     TFakeFrontend frontend;
     frontend.answer = TAnswer::Yes;
     TRunController controller(frontend, store, settings, nullptr);
-    controller.SetItemPipeline(ItemDownloadRoutine(), LinkLayouts());
+    controller.SetItemPipeline(MakeItemPipeline({.layouts = LinkLayouts()}));
     frontend.Watch(controller);
     EXPECT_EQ(RunToEnd(controller, [&] { return controller.StartItemJob(saveFile, {}); }), 1);
 

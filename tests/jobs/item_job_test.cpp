@@ -60,7 +60,7 @@ protected:
     int Run(TItemRoutine routine, const std::function<void(TRunController&)>& whileRunning = {})
     {
         TRunController controller(m_frontend, m_store, m_settings, nullptr);
-        controller.SetItemPipeline(std::move(routine), LinkLayouts());
+        controller.SetItemPipeline({std::move(routine), LinkLayouts()});
         if (m_clock)
             controller.SetClock(*m_clock);
         if (m_saveFileMaker)

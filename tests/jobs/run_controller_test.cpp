@@ -242,12 +242,11 @@ TEST_F(RunControllerTest, LoginCookieReachesListAndItemWorkers)
 
     const QString saveFile = m_dir.FilePath(u"out/shop.csv"_s);
     ASSERT_TRUE(m_store.List().AssignRowsToFile(saveFile, true));
-    controller.SetItemPipeline(
-        [](TItemContext& item) {
-            item.Record().link = item.Attempt().link;
-            return GetPage(item.Client(), item.Attempt().link).Ok();
-        },
-        LinkLayouts());
+    controller.SetItemPipeline({[](TItemContext& item) {
+                                    item.Record().link = item.Attempt().link;
+                                    return GetPage(item.Client(), item.Attempt().link).Ok();
+                                },
+                                LinkLayouts()});
     EXPECT_EQ(RunToEnd(controller, [&] { return controller.StartItemJob(saveFile, {}); }), 1);
 
     int itemPages = 0;
@@ -271,7 +270,7 @@ TEST_F(RunControllerTest, ItemStartSaysWhichRulesWillNotAct)
     TRunController controller(m_frontend, m_store, m_settings, nullptr);
     m_frontend.Watch(controller);
     List(controller, PageAddress(1));
-    controller.SetItemPipeline([](TItemContext&) { return true; }, LinkLayouts());
+    controller.SetItemPipeline({[](TItemContext&) { return true; }, LinkLayouts()});
     EXPECT_EQ(RunToEnd(controller,
                        [&] { return controller.StartItemJob(m_dir.FilePath(u"shop.csv"_s), {}); }),
               1);

@@ -1,5 +1,5 @@
 // What a run start tells the seller about the rules.
-#include "rules/rule_steps.h"
+#include "rules/rule_warnings.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-TEST(RuleSteps, WarningsBeforeARun)
+TEST(RuleWarnings, WarningsBeforeARun)
 {
     TSettings settings;
     EXPECT_TRUE(RuleWarnings(settings).isEmpty());

@@ -1,0 +1,129 @@
+#include "items/record_fields.h"
+
+#include "config/settings.h"
+#include "items/data_format.h"
+#include "items/description.h"
+#include "items/item_page_fields.h"
+#include "support/text.h"
+
+namespace shopharvest {
+
+using namespace Qt::StringLiterals;
+using F = TColumnField;
+
+namespace {
+
+int FormatNumber(const TItemContext& item)
+{
+    return static_cast<int>(DataFormatFrom(item.Settings()));
+}
+
+} // namespace
+
+void ReadCategory(TItemContext& item)
+{
+    TDetailVar& record = item.Record();
+    record[F::cid] = item.Settings().Int(TOption::UserCategory) == 1
+                         ? QString()
+                         : ReadCategoryId(record.PageHtml);
+}
+
+void StuffStatusStep(TItemContext& item)
+{
+    TDetailVar& record = item.Record();
+    const int choice = item.Settings().Int(TOption::UDNewOld);
+    QString word = choice == 1   ? u"全新"_s
+                   : choice == 2 ? u"二手"_s
+                                 : ReadStuffStatusWord(record.PageHtml);
+    if (word.isEmpty())
+        word = u"全新"_s;
+    record[F::stuff_status] = StuffStatusCode(word, FormatNumber(item));
+}
+
+void LocationStep(TItemContext& item)
+{
+    TDetailVar& record = item.Record();
+    const QString province = item.Settings().Text(TOption::UDProvince);
+    const QString city = item.Settings().Text(TOption::UDCity);
+    const TLocation location = !province.isEmpty() && !city.isEmpty()
+                                   ? TLocation{province, city}
+                                   : PageLocation(record.PageHtml);
+    record[F::location_state] = location.province;
+    record[F::location_city] = location.city;
+}
+
+void ItemTypeStep(TItemContext& item)
+{
+    TDetailVar& record = item.Record();
+    record[F::item_type] = ItemTypeCode(IsAuctionPage(record.PageHtml), FormatNumber(item));
+}
+
+TListingColumns ListingColumns(const TItemContext& item)
+{
+    const TDetailVar& record = item.Record();
+    TListingFacts facts;
+    facts.delisted = IsDelistedPage(record.PageHtml);
+    facts.invoiceReported = record.ApiHasInvoice;
+    facts.warrantyReported = record.ApiHasWarranty;
+    facts.discountReported = record.ApiHasDiscount;
+    facts.sevenDaysReported = record.HasSevenDayReturn;
+    facts.fakeCompensationReported = record.HasFakeCompensation;
+    facts.pageSaysInvoice = record.PageHtml.contains(u"有发票");
+    facts.pageSaysWarranty = record.PageHtml.contains(u"有保修");
+    facts.validThru = record[F::valid_thru];
+    facts.itemId = record[F::num_id];
+    facts.userId = record.userId;
+    facts.inputPids = record[F::inputPids];
+    facts.inputValues = record[F::inputValues];
+    facts.sourceOuterId = record[F::outer_id];
+    return DecideListingColumns(item.Settings(), FormatNumber(item), facts);
+}
+
+void FreightColumns(TItemContext& item)
+{
+    TDetailVar& record = item.Record();
+    const TFreightColumns columns = DecideFreight(
+        item.Settings(), FormatNumber(item),
+        {record.FreeShipping, record[F::post_fee], record[F::express_fee], record[F::ems_fee]});
+    if (!columns.payer.isEmpty())
+        record[F::freight_payer] = columns.payer;
+    record[F::post_fee] = columns.fees.postFee;
+    record[F::express_fee] = columns.fees.expressFee;
+    record[F::ems_fee] = columns.fees.emsFee;
+}
+
+bool DescriptionStep(TItemContext& item, const TItemSteps& steps)
+{
+    TDetailVar& record = item.Record();
+    // The seller chose an empty description or the item's link instead of the page's.
+    if (const int source = item.Settings().Int(TOption::UserDetail); source == 1 || source == 2) {
+        record.DescHasFirstImageToken = false;
+        record[F::description] = source == 2 ? record.listedLink : QString();
+        return true;
+    }
+    TDescriptionResult fetched = FetchDescription(item, record.PageHtml);
+    if (!fetched)
+        return item.Fail(fetched.ErrorText());
+    record.DescUrl = fetched.Value().descUrl;
+    QString description = JoinDescription(fetched.Value());
+    record.DescHasFirstImageToken = description.contains(u"【第一张图片】");
+    if (!steps.descriptions->ProcessDescription(item, description))
+        return false;
+    record[F::description] = std::move(description);
+    return true;
+}
+
+bool WirelessStep(TItemContext& item, const TItemSteps& steps)
+{
+    TDetailVar& record = item.Record();
+    TResult<QString, TDescriptionError> wireless =
+        BuildWirelessDescription(item, record[F::num_id], [&item, &steps](QString& text) {
+            return steps.descriptions->WirelessImages(item, text);
+        });
+    if (!wireless)
+        return item.Fail(wireless.ErrorText());
+    record[F::wireless_desc] = std::move(wireless).Value();
+    return true;
+}
+
+} // namespace shopharvest

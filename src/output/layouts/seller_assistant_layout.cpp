@@ -1,0 +1,188 @@
+#include "output/record_layout.h"
+
+#include "config/settings.h"
+#include "items/record_fields.h"
+
+namespace shopharvest {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using F = TColumnField;
+constexpr TCellQuoting kPlain = TCellQuoting::Plain;
+constexpr TCellQuoting kQuoted = TCellQuoting::Quoted;
+
+// "version 1.00": a version line, the key line and the caption line.
+constexpr TLayoutColumn kSellerAssistantColumns[] = {
+    Col(F::title, kQuoted),
+    Col(F::cid, kPlain),
+    Col(F::seller_cids, kQuoted),
+    Col(F::stuff_status, kPlain),
+    Col(F::location_state, kQuoted),
+    Col(F::location_city, kQuoted),
+    Col(F::item_type, kPlain),
+    Col(F::price, kPlain),
+    Col(F::auction_increment, kQuoted),
+    Col(F::num, kPlain),
+    Col(F::valid_thru, kPlain),
+    Col(F::freight_payer, kPlain),
+    Col(F::post_fee, kPlain),
+    Col(F::ems_fee, kPlain),
+    Col(F::express_fee, kPlain),
+    Col(F::has_invoice, kPlain),
+    Col(F::has_warranty, kPlain),
+    Col(F::approve_status, kPlain),
+    Col(F::has_showcase, kPlain),
+    Col(F::list_time, kQuoted),
+    Col(F::description, kQuoted),
+    Col(F::cateProps, kQuoted),
+    Col(F::postage_id, kPlain),
+    Col(F::has_discount, kPlain),
+    Col(F::modified, kQuoted),
+    Col(F::upload_fail_msg, kQuoted),
+    Col(F::picture_status, kQuoted),
+    Col(F::auction_point, kPlain),
+    Col(F::picture, kQuoted),
+    Col(F::video, kQuoted),
+    Col(F::skuProps, kQuoted),
+    Col(F::inputPids, kQuoted),
+    Col(F::inputValues, kQuoted),
+    Col(F::outer_id, kQuoted),
+    Col(F::propAlias, kQuoted),
+    Col(F::auto_fill, kPlain),
+    Col(F::num_id, kPlain),
+    Col(F::local_cid, kPlain),
+    Col(F::navigation_type, kPlain),
+    Col(F::user_name, kPlain),
+    Col(F::syncStatus, kPlain),
+    Col(F::is_lighting_consigment, kPlain),
+    Col(F::is_xinpin, kPlain),
+    Col(F::foodparame, kPlain),
+    Col(F::features, kPlain),
+    Col(F::buyareatype, kPlain),
+    Col(F::global_stock_type, kPlain),
+    Col(F::global_stock_country, kPlain),
+    Col(F::sub_stock_type, kPlain),
+    Col(F::item_size, kPlain),
+    Col(F::item_weight, kPlain),
+    Col(F::sell_promise, kPlain),
+    Col(F::custom_design_flag, kPlain),
+    Col(F::wireless_desc, TCellQuoting::Doubled),
+    Col(F::barcode, kPlain),
+    Col(F::sku_barcode, kPlain),
+    Col(F::newprepay, kPlain),
+    Col(F::subtitle, kQuoted),
+    Col(F::cpv_memo, kQuoted),
+    Col(F::input_custom_cpv, kQuoted),
+    Col(F::qualification, kQuoted),
+    Col(F::add_qualification, kPlain),
+    Col(F::o2o_bind_service, kPlain),
+};
+
+// The seller assistant's older layout: one caption line.
+constexpr TLayoutColumn kSellerAssistantV4Columns[] = {
+    Col(F::title, kQuoted),
+    Col(F::cid, kPlain),
+    Col(F::seller_cids, kQuoted),
+    Col(F::stuff_status, kPlain),
+    Col(F::location_state, kQuoted),
+    Col(F::location_city, kQuoted),
+    Col(F::item_type, kQuoted),
+    Col(F::price, kPlain),
+    Col(F::auction_increment, kPlain),
+    Col(F::num, kPlain),
+    Col(F::valid_thru, kPlain),
+    Col(F::freight_payer, kPlain),
+    Col(F::post_fee, kPlain),
+    Col(F::ems_fee, kPlain),
+    Col(F::express_fee, kPlain),
+    Col(F::PaymentMethod, kPlain),
+    Col(F::Alipay, kPlain),
+    Col(F::has_invoice, kPlain),
+    Col(F::has_warranty, kPlain),
+    Col(F::AutoRepost, kPlain),
+    Col(F::approve_status, kPlain),
+    Col(F::has_showcase, kPlain),
+    Col(F::list_time, kQuoted),
+    Col(F::MoodStory, kPlain),
+    Col(F::description, kQuoted),
+    Col(F::LegacyPicture, kPlain),
+    Col(F::cateProps, kQuoted),
+    Col(F::GroupPrice, kPlain),
+    Col(F::GroupMinCount, kPlain),
+    Col(F::postage_id, kPlain),
+    Col(F::has_discount, kPlain),
+    Col(F::modified, kQuoted),
+    Col(F::upload_fail_msg, kPlain),
+    Col(F::picture_status, kPlain),
+    Col(F::auction_point, kPlain),
+    Col(F::picture, kQuoted),
+    Col(F::video, kQuoted),
+    Col(F::skuProps, kQuoted),
+    Col(F::inputPids, kQuoted),
+    Col(F::inputValues, kQuoted),
+    Col(F::outer_id, kQuoted),
+    Col(F::propAlias, kQuoted),
+    Col(F::auto_fill, kPlain),
+    Col(F::num_id, kQuoted, u"宝贝编号"),
+    Col(F::num_id, kPlain),
+};
+
+// The seller assistant's layouts: "version 1.00" and the older one share the completion.
+class TSellerAssistantLayout final : public TRecordLayout
+{
+public:
+    using TRecordLayout::TRecordLayout;
+
+    bool CompleteRecord(TItemContext& item, const TItemSteps& steps) const override;
+};
+
+} // namespace
+
+bool TSellerAssistantLayout::CompleteRecord(TItemContext& item, const TItemSteps& steps) const
+{
+    TDetailVar& record = item.Record();
+    StuffStatusStep(item);
+    LocationStep(item);
+    ItemTypeStep(item);
+    if (!ItemPriceStep(item, steps) || !ItemQuantityStep(item, steps))
+        return false;
+    const TListingColumns columns = ListingColumns(item);
+    record[F::valid_thru] = columns.validThru;
+    FreightColumns(item);
+    record[F::has_invoice] = columns.hasInvoice;
+    record[F::has_warranty] = columns.hasWarranty;
+    record[F::AutoRepost] = columns.autoRepost;
+    record[F::approve_status] = columns.approveStatus;
+    record[F::has_showcase] = columns.hasShowcase;
+    record[F::list_time] = columns.listTime;
+    if (!DescriptionStep(item, steps) || !WirelessStep(item, steps))
+        return false;
+    if (item.Settings().Int(TOption::ShipCost) != 3)
+        record[F::postage_id] = u"0"_s;
+    record[F::has_discount] = columns.hasDiscount;
+    if (!steps.images->Images(item) || !steps.properties->Skus(item, *steps.rules))
+        return false;
+    record[F::barcode] = columns.barcode;
+    record[F::outer_id] = columns.outerId;
+    record[F::sell_promise] = columns.sellPromise;
+    record[F::newprepay] = columns.newPrepay;
+    return true;
+}
+
+const TRecordLayout& SellerAssistantLayout()
+{
+    static const TSellerAssistantLayout layout(
+        {.columns = kSellerAssistantColumns, .firstLine = u"version 1.00", .keyLine = true});
+    return layout;
+}
+
+const TRecordLayout& SellerAssistantV4Layout()
+{
+    static const TSellerAssistantLayout layout(
+        {.columns = kSellerAssistantV4Columns, .trailingTab = true});
+    return layout;
+}
+
+} // namespace shopharvest

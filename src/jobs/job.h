@@ -32,15 +32,12 @@ struct TJobSummary
     QString writerError;
 };
 
-// What a running job may ask of the run controller. Main thread only.
-class TJobHost
+// The run log and the user, as a running job reaches them. Main thread only.
+class TRunLog
 {
 public:
-    virtual ~TJobHost() = default;
+    virtual ~TRunLog() = default;
 
-    // Creates, counts and starts a worker of the job; the job learns of its end through
-    // TJob::WorkerEnded.
-    virtual TMyThread& StartWorker(int number, TWorkerRole role, TMyThread::TBody body) = 0;
     // A run-log line with the time in front.
     virtual void Log(const QString& text) = 0;
     // A run-log line as it stands (the run's end lines, an empty line).
@@ -50,6 +47,14 @@ public:
     // A worker's progress line, in the logs the event belongs to.
     virtual void WorkerLog(int worker, const TWorkerLog& line) = 0;
     virtual void Inform(const QString& text) = 0;
+};
+
+// What a running job reports of its progress. Main thread only.
+class TRunProgress
+{
+public:
+    virtual ~TRunProgress() = default;
+
     // Rows were added to the item list.
     virtual void ReportRowsAdded(int count) = 0;
     // The job's address changed (shop redirection).
@@ -58,6 +63,16 @@ public:
     virtual void ReportListProgress(int pagesDone, int pagesToRead, int itemsListed) = 0;
     // An item job's progress: items ended (written or given up), of them failed, of the run.
     virtual void ReportItemProgress(int itemsEnded, int itemsFailed, int itemsToDownload) = 0;
+};
+
+// What a running job may ask of the run controller: its workers and its settings, besides
+// the log and the progress. Main thread only.
+class TJobHost : public TRunLog, public TRunProgress
+{
+public:
+    // Creates, counts and starts a worker of the job; the job learns of its end through
+    // TJob::WorkerEnded.
+    virtual TMyThread& StartWorker(int number, TWorkerRole role, TMyThread::TBody body) = 0;
     // The address kind that decides whether requests carry the login cookie; it outlives the
     // list job that set it, as item jobs read the marketplace for the same list.
     virtual void SetCurrentAddressKind(TAddressKind kind) = 0;

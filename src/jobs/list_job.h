@@ -17,13 +17,11 @@
 
 namespace shopharvest {
 
-// What one list worker needs from the world around it. The run controller gives each worker
-// its own: the fetches go through the worker's HTTP client, the rows into the item list, the
-// log lines to the run log.
-class TListWorkerIo
+// How a list worker reads the marketplace: the fetches go through the worker's HTTP client.
+class TListPageIo
 {
 public:
-    virtual ~TListWorkerIo() = default;
+    virtual ~TListPageIo() = default;
 
     virtual TPageResult Fetch(const QString& address, TPageEncoding encoding) = 0;
     virtual void SetCookie(const QString& cookie) = 0;
@@ -35,12 +33,26 @@ public:
     virtual void ReportIpLimit() = 0;
     // True once the job is being stopped: the worker ends at its next safe point.
     virtual bool Stopped() = 0;
+};
+
+// Where a list worker puts what it read: the rows into the item list, the lines to the run log.
+class TListRowIo
+{
+public:
+    virtual ~TListRowIo() = default;
+
     // One progress line; the time and worker prefix are added.
     virtual void Log(const TWorkerLog& line) = 0;
     // The job's address changed (shop redirection): the address box shows it.
     virtual void ShowAddress(const QString& address) = 0;
     // Stores the rows of one page, all or none.
     virtual bool StoreRows(const QList<TListRecord>& rows, QString& error) = 0;
+};
+
+// What one list worker needs from the world around it. The run controller gives each worker
+// its own.
+class TListWorkerIo : public TListPageIo, public TListRowIo
+{
 };
 
 // A page range that holds none of the list's pages (a start page past the list's end).

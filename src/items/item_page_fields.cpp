@@ -147,7 +147,7 @@ QString ReadStuffStatusWord(QStringView page)
     return FirstFound(page, kSources);
 }
 
-QString StuffStatusCode(QStringView word, int dataFormat)
+QString StuffStatusCode(QStringView word, TDataFormat format)
 {
     struct TCodes
     {
@@ -159,13 +159,14 @@ QString StuffStatusCode(QStringView word, int dataFormat)
         {u"二手", {u"3", u"1", u"2"}},
         {u"闲置", {u"2", u"2", u"3"}},
     };
-    if (dataFormat < 0 || dataFormat > 2)
+    if (format == TDataFormat::Alibaba)
         return {};
+    const int column = static_cast<int>(format);
     for (const TCodes& known : kWords) {
         if (word == known.word)
-            return known.codes[dataFormat].toString();
+            return known.codes[column].toString();
     }
-    return kWords[0].codes[dataFormat].toString();
+    return kWords[0].codes[column].toString();
 }
 
 QString ReadLocationText(QStringView page)
@@ -197,17 +198,18 @@ bool IsAuctionPage(QStringView page)
     return page.contains(ExpandHosts(u"http://paimai.⟨market⟩.com/module/get_auction_basic.htm"));
 }
 
-QString ItemTypeCode(bool auction, int dataFormat)
+QString ItemTypeCode(bool auction, TDataFormat format)
 {
-    switch (dataFormat) {
-    case 0:
+    switch (format) {
+    case TDataFormat::SellerAssistant:
         return auction ? u"2"_s : u"1"_s;
-    case 1:
-    case 2:
+    case TDataFormat::SellerAssistantV4:
+    case TDataFormat::Paipai:
         return auction ? u"a"_s : u"b"_s;
-    default:
-        return {};
+    case TDataFormat::Alibaba:
+        break;
     }
+    return {};
 }
 
 QString LowerPriceBound(QStringView price)

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 
+#include "items/data_format.h"
 #include "support/url_codec.h"
 
 namespace shopharvest {
@@ -40,7 +41,7 @@ QString ReadSubtitle(QStringView page);
 // The new/used word of the page; empty counts as "全新".
 QString ReadStuffStatusWord(QStringView page);
 // The column value of a new/used word in a data format (0 to 2); format 3 has no column.
-QString StuffStatusCode(QStringView word, int dataFormat);
+QString StuffStatusCode(QStringView word, TDataFormat format);
 
 // The location text of the page ("所在地区").
 QString ReadLocationText(QStringView page);
@@ -59,7 +60,7 @@ TLocation PageLocation(QStringView page);
 bool IsAuctionPage(QStringView page);
 // The item_type column by data format: "1"/"2" (format 0), "b"/"a" (formats 1 and 2), empty
 // for format 3.
-QString ItemTypeCode(bool auction, int dataFormat);
+QString ItemTypeCode(bool auction, TDataFormat format);
 
 // The regular price text from the page's own markers (not the auction document), cut to the
 // lower bound of a range; empty when the page shows none.

@@ -22,9 +22,9 @@ QString Switch(int choice, bool reported)
     return reported ? u"1"_s : u"0"_s;
 }
 
-QString ValidThru(int choice, int dataFormat, const QString& current)
+QString ValidThru(int choice, TDataFormat format, const QString& current)
 {
-    if (dataFormat == 3) {
+    if (format == TDataFormat::Alibaba) {
         static constexpr QStringView kDays[] = {u"10", u"20", u"30", u"90", u"180"};
         return choice >= 1 && choice <= 5 ? kDays[choice - 1].toString() : u"180"_s;
     }
@@ -35,9 +35,9 @@ QString ValidThru(int choice, int dataFormat, const QString& current)
     return current == u"7" || current == u"14" ? current : u"7"_s;
 }
 
-QString ApproveStatus(int choice, int dataFormat, bool delisted)
+QString ApproveStatus(int choice, TDataFormat format, bool delisted)
 {
-    if (dataFormat < 0 || dataFormat > 2)
+    if (format == TDataFormat::Alibaba)
         return {};
     // Rows: choice 1, 2, 3, then "other" delisted and on sale; columns: data formats 0 to 2.
     static constexpr QStringView kTable[5][3] = {
@@ -45,25 +45,26 @@ QString ApproveStatus(int choice, int dataFormat, bool delisted)
         {u"2", u"-2", u"2"}, {u"1", u"0", u"1"},
     };
     const int row = choice >= 1 && choice <= 3 ? choice - 1 : (delisted ? 3 : 4);
-    return kTable[row][dataFormat].toString();
+    return kTable[row][static_cast<int>(format)].toString();
 }
 
-QString ListTime(const TSettings& settings, int dataFormat)
+QString ListTime(const TSettings& settings, TDataFormat format)
 {
     const QString chosen = settings.Date(TOption::approvestatus_Date).toString(u"yyyy-MM-dd"_s) +
                            u' ' +
                            settings.Time(TOption::approvestatus_Time).toString(u"HH:mm:ss"_s);
     const bool scheduled = settings.Int(TOption::UDapprovestatus) == 2;
-    switch (dataFormat) {
-    case 0:
+    switch (format) {
+    case TDataFormat::SellerAssistant:
         return chosen;
-    case 1:
+    case TDataFormat::SellerAssistantV4:
         return scheduled ? chosen : u"1980-01-01 00:00:00"_s;
-    case 2:
+    case TDataFormat::Paipai:
         return scheduled ? chosen : QString();
-    default:
-        return {};
+    case TDataFormat::Alibaba:
+        break;
     }
+    return {};
 }
 
 // The merchant code from an input property: the first known model property id selects the
@@ -106,27 +107,27 @@ TMoney FeeAmount(const QString& fee)
 
 } // namespace
 
-TListingColumns DecideListingColumns(const TSettings& settings, int dataFormat,
+TListingColumns DecideListingColumns(const TSettings& settings, TDataFormat format,
                                      const TListingFacts& facts)
 {
     TListingColumns columns;
-    columns.validThru = ValidThru(settings.Int(TOption::UDValiDate), dataFormat, facts.validThru);
+    columns.validThru = ValidThru(settings.Int(TOption::UDValiDate), format, facts.validThru);
     columns.hasInvoice =
         Switch(settings.Int(TOption::UDinvoice), facts.invoiceReported || facts.pageSaysInvoice);
     columns.hasWarranty = Switch(settings.Int(TOption::UDguarantee),
                                  facts.warrantyReported || facts.pageSaysWarranty);
-    if (dataFormat == 1 || dataFormat == 2)
+    if (format == TDataFormat::SellerAssistantV4 || format == TDataFormat::Paipai)
         columns.autoRepost = settings.Int(TOption::UDAutoCreate) == 1 ? u"0"_s : u"1"_s;
     columns.approveStatus =
-        ApproveStatus(settings.Int(TOption::UDapprovestatus), dataFormat, facts.delisted);
-    columns.listTime = ListTime(settings, dataFormat);
+        ApproveStatus(settings.Int(TOption::UDapprovestatus), format, facts.delisted);
+    columns.listTime = ListTime(settings, format);
     columns.hasShowcase = settings.Int(TOption::UDshopwindow) == 2 ? u"1"_s : u"0"_s;
     columns.hasDiscount = Switch(settings.Int(TOption::UDdiscount), facts.discountReported);
     if (settings.Int(TOption::UDBarcode) == 1)
         columns.barcode = u"0000000000000"_s;
     columns.sellPromise = settings.Int(TOption::UDSellPromise) == 2 ? u"1"_s : u"0"_s;
     columns.newPrepay = Switch(settings.Int(TOption::UDSevenDays), facts.sevenDaysReported);
-    if (dataFormat == 2)
+    if (format == TDataFormat::Paipai)
         columns.fakeCompensation =
             Switch(settings.Int(TOption::UDOneThree), facts.fakeCompensationReported);
     columns.outerId = OuterId(settings.Int(TOption::UDOuterid), facts);
@@ -156,11 +157,11 @@ TFreight FreightFromPage(QStringView page, TFreight read)
     return read;
 }
 
-TFreightColumns DecideFreight(const TSettings& settings, int dataFormat, const TFreight& read)
+TFreightColumns DecideFreight(const TSettings& settings, TDataFormat format, const TFreight& read)
 {
     TFreightColumns columns;
     columns.fees = read;
-    if (dataFormat == 3)
+    if (format == TDataFormat::Alibaba)
         return columns;
     const int shipCost = settings.Int(TOption::ShipCost);
     const bool sellerPays = shipCost == 1 || (shipCost == 0 && read.freeShipping);
@@ -171,8 +172,8 @@ TFreightColumns DecideFreight(const TSettings& settings, int dataFormat, const T
         columns.fees.expressFee = FormatMoney(settings.Money(TOption::ExpressCost));
         columns.fees.emsFee = FormatMoney(settings.Money(TOption::EMSCost));
     }
-    // Payer codes: format 1 swaps them.
-    const bool formatOne = dataFormat == 1;
+    // Payer codes: the older seller-assistant layout swaps them.
+    const bool formatOne = format == TDataFormat::SellerAssistantV4;
     columns.payer = sellerPays ? (formatOne ? u"2"_s : u"1"_s) : (formatOne ? u"1"_s : u"2"_s);
     return columns;
 }

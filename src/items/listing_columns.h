@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+#include "items/data_format.h"
+
 namespace shopharvest {
 
 class TSettings;
@@ -28,7 +30,7 @@ struct TListingFacts
 };
 
 // The listing columns the seller can fix in the custom-field settings, decided for one item
-// and one data format (0 to 3). An empty text leaves the column empty.
+// and one layout. An empty text leaves the column empty.
 struct TListingColumns
 {
     QString validThru;
@@ -46,7 +48,7 @@ struct TListingColumns
     QString outerId;
 };
 
-TListingColumns DecideListingColumns(const TSettings& settings, int dataFormat,
+TListingColumns DecideListingColumns(const TSettings& settings, TDataFormat format,
                                      const TListingFacts& facts);
 
 // The freight of one item: who pays and the three fees as column texts.
@@ -64,13 +66,13 @@ struct TFreight
 // fee of 0 becomes "10".
 TFreight FreightFromPage(QStringView page, TFreight read);
 
-// The freight payer column and the fees by the ShipCost setting; format 3 keeps the fees read
-// and leaves the payer to the caller (an empty payer).
+// The freight payer column and the fees by the ShipCost setting; the Alibaba layout keeps the fees
+// read and leaves the payer to the caller (an empty payer).
 struct TFreightColumns
 {
     QString payer;
     TFreight fees;
 };
-TFreightColumns DecideFreight(const TSettings& settings, int dataFormat, const TFreight& read);
+TFreightColumns DecideFreight(const TSettings& settings, TDataFormat format, const TFreight& read);
 
 } // namespace shopharvest

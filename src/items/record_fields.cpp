@@ -11,15 +11,6 @@ namespace shopharvest {
 using namespace Qt::StringLiterals;
 using F = TColumnField;
 
-namespace {
-
-int FormatNumber(const TItemContext& item)
-{
-    return static_cast<int>(DataFormatFrom(item.Settings()));
-}
-
-} // namespace
-
 void ReadCategory(TItemContext& item)
 {
     TDetailVar& record = item.Record();
@@ -37,7 +28,7 @@ void StuffStatusStep(TItemContext& item)
                                  : ReadStuffStatusWord(record.PageHtml);
     if (word.isEmpty())
         word = u"全新"_s;
-    record[F::stuff_status] = StuffStatusCode(word, FormatNumber(item));
+    record[F::stuff_status] = StuffStatusCode(word, DataFormatFrom(item.Settings()));
 }
 
 void LocationStep(TItemContext& item)
@@ -55,7 +46,8 @@ void LocationStep(TItemContext& item)
 void ItemTypeStep(TItemContext& item)
 {
     TDetailVar& record = item.Record();
-    record[F::item_type] = ItemTypeCode(IsAuctionPage(record.PageHtml), FormatNumber(item));
+    record[F::item_type] =
+        ItemTypeCode(IsAuctionPage(record.PageHtml), DataFormatFrom(item.Settings()));
 }
 
 TListingColumns ListingColumns(const TItemContext& item)
@@ -76,14 +68,14 @@ TListingColumns ListingColumns(const TItemContext& item)
     facts.inputPids = record[F::inputPids];
     facts.inputValues = record[F::inputValues];
     facts.sourceOuterId = record[F::outer_id];
-    return DecideListingColumns(item.Settings(), FormatNumber(item), facts);
+    return DecideListingColumns(item.Settings(), DataFormatFrom(item.Settings()), facts);
 }
 
 void FreightColumns(TItemContext& item)
 {
     TDetailVar& record = item.Record();
     const TFreightColumns columns = DecideFreight(
-        item.Settings(), FormatNumber(item),
+        item.Settings(), DataFormatFrom(item.Settings()),
         {record.FreeShipping, record[F::post_fee], record[F::express_fee], record[F::ems_fee]});
     if (!columns.payer.isEmpty())
         record[F::freight_payer] = columns.payer;

@@ -22,6 +22,10 @@ enum class TCellQuoting
     Doubled,
 };
 
+// The column tables' shorthands.
+inline constexpr TCellQuoting kPlain = TCellQuoting::Plain;
+inline constexpr TCellQuoting kQuoted = TCellQuoting::Quoted;
+
 enum class TCellSource : std::uint8_t
 {
     Field,    // a column field of the record

@@ -13,10 +13,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using F = TColumnField;
-constexpr TCellQuoting kPlain = TCellQuoting::Plain;
-constexpr TCellQuoting kQuoted = TCellQuoting::Quoted;
-
 const TLayoutShape& ShapeOf(TDataFormat format)
 {
     return RecordLayoutOf(format).Shape();

@@ -12,6 +12,11 @@ using shopharvest::test::RealPage;
 
 namespace {
 
+constexpr TDataFormat kAssistant = TDataFormat::SellerAssistant;
+constexpr TDataFormat kAssistantV4 = TDataFormat::SellerAssistantV4;
+constexpr TDataFormat kPaipai = TDataFormat::Paipai;
+constexpr TDataFormat kAlibaba = TDataFormat::Alibaba;
+
 TEST(ItemPageFieldsTest, ItemId)
 {
     struct TCase
@@ -133,12 +138,12 @@ TEST(ItemPageFieldsTest, PriceSourcesRangesAndAveragePrice)
 TEST(ItemPageFieldsTest, StatusLocationTypeAndQuantity)
 {
     // New/used codes by data format: a word not known counts as new.
-    EXPECT_EQ(StuffStatusCode(u"二手", 0), u"3"_s);
-    EXPECT_EQ(StuffStatusCode(u"二手", 1), u"1"_s);
-    EXPECT_EQ(StuffStatusCode(u"闲置", 2), u"3"_s);
-    EXPECT_EQ(StuffStatusCode(u"九成新", 0), u"1"_s);
-    EXPECT_EQ(StuffStatusCode(u"", 1), u"0"_s);
-    EXPECT_TRUE(StuffStatusCode(u"全新", 3).isEmpty());
+    EXPECT_EQ(StuffStatusCode(u"二手", kAssistant), u"3"_s);
+    EXPECT_EQ(StuffStatusCode(u"二手", kAssistantV4), u"1"_s);
+    EXPECT_EQ(StuffStatusCode(u"闲置", kPaipai), u"3"_s);
+    EXPECT_EQ(StuffStatusCode(u"九成新", kAssistant), u"1"_s);
+    EXPECT_EQ(StuffStatusCode(u"", kAssistantV4), u"0"_s);
+    EXPECT_TRUE(StuffStatusCode(u"全新", kAlibaba).isEmpty());
     EXPECT_EQ(ReadStuffStatusWord(u"<span>宝贝类型：</span><em>二手</em>"), u"二手"_s);
     EXPECT_EQ(ReadStuffStatusWord(u"商品类型：<b> 闲置 </b>"), u"闲置"_s);
 
@@ -155,9 +160,9 @@ TEST(ItemPageFieldsTest, StatusLocationTypeAndQuantity)
     EXPECT_TRUE(IsAuctionPage(auction));
     EXPECT_EQ(AuctionPriceAddress(auction),
               u"http://paimai.taobao.com/module/get_auction_basic.htm?id=1"_s);
-    EXPECT_EQ(ItemTypeCode(true, 0), u"2"_s);
-    EXPECT_EQ(ItemTypeCode(false, 1), u"b"_s);
-    EXPECT_TRUE(ItemTypeCode(true, 3).isEmpty());
+    EXPECT_EQ(ItemTypeCode(true, kAssistant), u"2"_s);
+    EXPECT_EQ(ItemTypeCode(false, kAssistantV4), u"b"_s);
+    EXPECT_TRUE(ItemTypeCode(true, kAlibaba).isEmpty());
 
     EXPECT_EQ(ReadPageQuantity(u"\"quantity\":12 J_SpanStock\">5<"), u"12"_s);
     EXPECT_EQ(ReadPageQuantity(u"<span id=\"J_SpanStock\" class=\"tb-count\">4660</span>"),

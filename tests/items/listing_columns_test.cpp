@@ -10,6 +10,11 @@ using namespace shopharvest;
 
 namespace {
 
+constexpr TDataFormat kAssistant = TDataFormat::SellerAssistant;
+constexpr TDataFormat kAssistantV4 = TDataFormat::SellerAssistantV4;
+constexpr TDataFormat kPaipai = TDataFormat::Paipai;
+constexpr TDataFormat kAlibaba = TDataFormat::Alibaba;
+
 TEST(ListingColumnsTest, SwitchesFollowTheSettingOrTheReport)
 {
     struct TCase
@@ -37,12 +42,12 @@ TEST(ListingColumnsTest, SwitchesFollowTheSettingOrTheReport)
         facts.discountReported = c.reported;
         facts.sevenDaysReported = c.reported;
         facts.fakeCompensationReported = c.reported;
-        const TListingColumns columns = DecideListingColumns(settings, 2, facts);
+        const TListingColumns columns = DecideListingColumns(settings, kPaipai, facts);
         EXPECT_EQ(columns.hasInvoice, QString::fromUtf16(c.value));
         EXPECT_EQ(columns.hasDiscount, QString::fromUtf16(c.value));
         EXPECT_EQ(columns.newPrepay, QString::fromUtf16(c.value));
         EXPECT_EQ(columns.fakeCompensation, QString::fromUtf16(c.value));
-        EXPECT_TRUE(DecideListingColumns(settings, 0, facts).fakeCompensation.isEmpty());
+        EXPECT_TRUE(DecideListingColumns(settings, kAssistant, facts).fakeCompensation.isEmpty());
     }
 }
 
@@ -55,22 +60,31 @@ TEST(ListingColumnsTest, PeriodStateAndStartTimeByDataFormat)
         QString current;
         int approveChoice;
         bool delisted;
-        int dataFormat;
+        TDataFormat dataFormat;
         QString validThru;
         QString approveStatus;
         QString listTime;
     };
     const QString chosen = u"2026-12-01 08:30:00"_s;
     const TCase cases[] = {
-        {"14 days, on sale", 2, u"7"_s, 0, false, 0, u"14"_s, u"1"_s, chosen},
-        {"current 14 kept", 0, u"14"_s, 0, true, 0, u"14"_s, u"2"_s, chosen},
-        {"odd period becomes 7", 0, u"30"_s, 1, false, 1, u"7"_s, u"0"_s, u"1980-01-01 00:00:00"_s},
-        {"scheduled, V4", 1, {}, 2, false, 1, u"7"_s, u"-1010"_s, chosen},
-        {"warehouse, V4, delisted", 0, {}, 0, true, 1, u"7"_s, u"-2"_s, u"1980-01-01 00:00:00"_s},
-        {"scheduled, Paipai", 0, {}, 2, false, 2, u"7"_s, u"3"_s, chosen},
-        {"warehouse, Paipai", 0, {}, 3, false, 2, u"7"_s, u"2"_s, {}},
-        {"Alibaba 90 days", 4, {}, 2, false, 3, u"90"_s, {}, {}},
-        {"Alibaba default", 0, {}, 0, false, 3, u"180"_s, {}, {}},
+        {"14 days, on sale", 2, u"7"_s, 0, false, kAssistant, u"14"_s, u"1"_s, chosen},
+        {"current 14 kept", 0, u"14"_s, 0, true, kAssistant, u"14"_s, u"2"_s, chosen},
+        {"odd period becomes 7", 0, u"30"_s, 1, false, kAssistantV4, u"7"_s, u"0"_s,
+         u"1980-01-01 00:00:00"_s},
+        {"scheduled, V4", 1, {}, 2, false, kAssistantV4, u"7"_s, u"-1010"_s, chosen},
+        {"warehouse, V4, delisted",
+         0,
+         {},
+         0,
+         true,
+         kAssistantV4,
+         u"7"_s,
+         u"-2"_s,
+         u"1980-01-01 00:00:00"_s},
+        {"scheduled, Paipai", 0, {}, 2, false, kPaipai, u"7"_s, u"3"_s, chosen},
+        {"warehouse, Paipai", 0, {}, 3, false, kPaipai, u"7"_s, u"2"_s, {}},
+        {"Alibaba 90 days", 4, {}, 2, false, kAlibaba, u"90"_s, {}, {}},
+        {"Alibaba default", 0, {}, 0, false, kAlibaba, u"180"_s, {}, {}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,14 +130,14 @@ TEST(ListingColumnsTest, MerchantCodeBarcodeAndRepost)
         facts.userId = u"77"_s;
         facts.inputPids = c.pids;
         facts.inputValues = c.values;
-        EXPECT_EQ(DecideListingColumns(settings, 0, facts).outerId, c.outerId);
+        EXPECT_EQ(DecideListingColumns(settings, kAssistant, facts).outerId, c.outerId);
     }
     TSettings settings;
     settings.SetInt(TOption::UDBarcode, 1);
     settings.SetInt(TOption::UDAutoCreate, 1);
-    EXPECT_EQ(DecideListingColumns(settings, 1, {}).barcode, u"0000000000000"_s);
-    EXPECT_EQ(DecideListingColumns(settings, 1, {}).autoRepost, u"0"_s);
-    EXPECT_TRUE(DecideListingColumns(settings, 0, {}).autoRepost.isEmpty());
+    EXPECT_EQ(DecideListingColumns(settings, kAssistantV4, {}).barcode, u"0000000000000"_s);
+    EXPECT_EQ(DecideListingColumns(settings, kAssistantV4, {}).autoRepost, u"0"_s);
+    EXPECT_TRUE(DecideListingColumns(settings, kAssistant, {}).autoRepost.isEmpty());
 }
 
 TEST(ListingColumnsTest, Freight)
@@ -143,7 +157,7 @@ TEST(ListingColumnsTest, Freight)
     {
         const char* name;
         int shipCost;
-        int dataFormat;
+        TDataFormat dataFormat;
         TFreight read;
         QString payer;
         TFreight fees;
@@ -151,12 +165,12 @@ TEST(ListingColumnsTest, Freight)
     const TFreight paid{false, u"5"_s, u"8"_s, u"20"_s};
     const TFreight free{true, u"0"_s, u"0"_s, u"0"_s};
     const TCase cases[] = {
-        {"free item", 0, 0, free, u"1"_s, free},
-        {"free item, V4", 0, 1, free, u"2"_s, free},
-        {"buyer pays as read", 0, 0, paid, u"2"_s, paid},
-        {"seller pays", 1, 2, paid, u"1"_s, {false, u"0"_s, u"0"_s, u"0"_s}},
-        {"fixed fees", 2, 1, paid, u"1"_s, {false, u"6.5"_s, u"10"_s, u"20"_s}},
-        {"Alibaba keeps what was read", 1, 3, paid, {}, paid},
+        {"free item", 0, kAssistant, free, u"1"_s, free},
+        {"free item, V4", 0, kAssistantV4, free, u"2"_s, free},
+        {"buyer pays as read", 0, kAssistant, paid, u"2"_s, paid},
+        {"seller pays", 1, kPaipai, paid, u"1"_s, {false, u"0"_s, u"0"_s, u"0"_s}},
+        {"fixed fees", 2, kAssistantV4, paid, u"1"_s, {false, u"6.5"_s, u"10"_s, u"20"_s}},
+        {"Alibaba keeps what was read", 1, kAlibaba, paid, {}, paid},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -186,7 +186,7 @@ TEST(ItemPipelineTest, EverySeamOfTheFactorysPipelineActsInARun)
     const TJobSummary summary = controller.LastSummary();
     EXPECT_EQ(summary.rowsWritten, 1);
     EXPECT_EQ(summary.failedLinks, QStringList{ItemAddress(2)});
-    EXPECT_EQ(calls.blocks, 1);
+    EXPECT_EQ(calls.blocks, 2); // the first attempt and its one retry
     EXPECT_EQ(calls.title, 1);
     EXPECT_EQ(calls.properties, 1);
     EXPECT_EQ(calls.skus, 1);

@@ -10,8 +10,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using F = TColumnField;
-constexpr TCellQuoting kPlain = TCellQuoting::Plain;
-constexpr TCellQuoting kQuoted = TCellQuoting::Quoted;
 
 // The Alibaba seller assistant: an application line, the key line and the caption line.
 constexpr TLayoutColumn kAlibabaColumns[] = {

@@ -13,8 +13,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using F = TColumnField;
-constexpr TCellQuoting kPlain = TCellQuoting::Plain;
-constexpr TCellQuoting kQuoted = TCellQuoting::Quoted;
 
 // The Paipai seller assistant: one caption line; every value quoted.
 constexpr TLayoutColumn kPaipaiColumns[] = {

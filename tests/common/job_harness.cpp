@@ -2,11 +2,13 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QStringEncoder>
 #include <QTimer>
 
 #include "config/settings.h"
 #include "jobs/run_controller.h"
 #include "store/item_store.h"
+#include "support/host_tokens.h"
 
 namespace shopharvest::test {
 
@@ -33,6 +35,18 @@ TCsvLayoutFactory LinkLayouts()
 QString TTempDataFolder::DatabasePath() const
 {
     return TItemDatabase::DatabasePathIn(m_dir.path());
+}
+
+QString MarketItemAddress(int id)
+{
+    return ExpandHosts(u"http://item.⟨market⟩.com/item.htm?id=") + QString::number(id);
+}
+
+nlohmann::json GbkPageRoute(const QString& address, const QString& body)
+{
+    return {{"url", address.toStdString()},
+            {"body_hex", QByteArray(QStringEncoder("GB18030").encode(body)).toHex().toStdString()},
+            {"content_type", "text/html; charset=gbk"}};
 }
 
 void PointAtMarket(TSettings& settings, int port)

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include <nlohmann/json.hpp>
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -30,6 +32,11 @@ private:
 
 // Points the proxy settings at a sample marketplace on this port.
 void PointAtMarket(TSettings& settings, int port);
+
+// The address of the marketplace's item id, and a scripted answer of the sample marketplace
+// that serves body at address as the marketplace does (GBK).
+QString MarketItemAddress(int id);
+nlohmann::json GbkPageRoute(const QString& address, const QString& body);
 
 // A save-file layout for tests: the header line "header" and one line per item, its link.
 TCsvLayoutFactory LinkLayouts();

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QStringEncoder>
 
 #include "common/deep_json.h"
 #include "common/fake_frontend.h"
@@ -26,11 +25,6 @@ using namespace shopharvest::test;
 
 namespace {
 
-QString ItemAddress(int id)
-{
-    return ExpandHosts(u"http://item.⟨market⟩.com/item.htm?id=") + QString::number(id);
-}
-
 // The smallest page the readers find everything on; with detailAddress it names its detail
 // data there.
 QString ItemPage(int id, const QString& detailAddress = {})
@@ -43,13 +37,6 @@ QString ItemPage(int id, const QString& detailAddress = {})
     return page + u"<div>\"title\":\"宝贝 "_s + QString::number(id) +
            u"\"</div><span>所在地区</span>浙江杭州<br><div>\"defaultItemPrice\":\"9.00\"</div>"
            u"<div>\"quantity\":3,</div><div id=\"J_DivItemDesc\">描述</div></body></html>";
-}
-
-nlohmann::json Route(const QString& address, const QString& body)
-{
-    return {{"url", address.toStdString()},
-            {"body_hex", QByteArray(QStringEncoder("GB18030").encode(body)).toHex().toStdString()},
-            {"content_type", "text/html; charset=gbk"}};
 }
 
 TEST(DeepDocumentJobTest, TheItemFailsAndTheJobGoesOn)
@@ -66,9 +53,9 @@ TEST(DeepDocumentJobTest, TheItemFailsAndTheJobGoesOn)
     nlohmann::json routes = nlohmann::json::array();
     // The newest route wins: the catch-all for every other document goes first.
     routes.push_back({{"url", "http://"}, {"prefix", true}, {"body", "var desc='<p>d</p>';"}});
-    routes.push_back(Route(detail, NestedJsonObjects()));
-    routes.push_back(Route(ItemAddress(1), ItemPage(1, detail)));
-    routes.push_back(Route(ItemAddress(2), ItemPage(2)));
+    routes.push_back(GbkPageRoute(detail, NestedJsonObjects()));
+    routes.push_back(GbkPageRoute(MarketItemAddress(1), ItemPage(1, detail)));
+    routes.push_back(GbkPageRoute(MarketItemAddress(2), ItemPage(2)));
     ASSERT_TRUE(market.AddRoutes(routes));
 
     TSettings settings;
@@ -82,7 +69,7 @@ TEST(DeepDocumentJobTest, TheItemFailsAndTheJobGoesOn)
     const QString saveFile = dir.FilePath(u"out/shop.csv"_s);
     for (int id : {1, 2})
         ASSERT_TRUE(store.List().InsertListRow(u"宝贝 "_s + QString::number(id), u"1", saveFile,
-                                               ItemAddress(id)));
+                                               MarketItemAddress(id)));
 
     TFakeFrontend frontend;
     frontend.answer = TAnswer::Yes;
@@ -95,7 +82,7 @@ TEST(DeepDocumentJobTest, TheItemFailsAndTheJobGoesOn)
     EXPECT_EQ(summary.itemsTaken, 2);
     EXPECT_EQ(summary.rowsWritten, 1);
     EXPECT_EQ(summary.itemsFailed, 1);
-    EXPECT_EQ(summary.failedLinks, QStringList{ItemAddress(1)});
+    EXPECT_EQ(summary.failedLinks, QStringList{MarketItemAddress(1)});
     const QString tooDeep = u"宝贝详情数据嵌套太深（超过 200 层），无法读取"_s;
     const bool said = std::any_of(frontend.workerLog.cbegin(), frontend.workerLog.cend(),
                                   [&](const auto& line) { return line.second.contains(tooDeep); });
@@ -104,12 +91,12 @@ TEST(DeepDocumentJobTest, TheItemFailsAndTheJobGoesOn)
     const auto rows = store.List().ListRows(saveFile, {});
     ASSERT_TRUE(rows.Ok());
     ASSERT_EQ(rows.Value().size(), 1);
-    EXPECT_EQ(rows.Value().first().link, ItemAddress(1));
+    EXPECT_EQ(rows.Value().first().link, MarketItemAddress(1));
     const QByteArray saved = ReadBytes(saveFile); // UTF-16LE
     const QString savedText =
         QString::fromUtf16(reinterpret_cast<const char16_t*>(saved.constData()), saved.size() / 2);
-    EXPECT_TRUE(savedText.contains(ItemAddress(2)));
-    EXPECT_FALSE(savedText.contains(ItemAddress(1)));
+    EXPECT_TRUE(savedText.contains(MarketItemAddress(2)));
+    EXPECT_FALSE(savedText.contains(MarketItemAddress(1)));
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QStringEncoder>
 
 #include "common/fake_frontend.h"
 #include "common/files.h"
@@ -17,7 +16,6 @@
 #include "jobs/run_controller.h"
 #include "sample_market_launcher.h"
 #include "store/item_store.h"
-#include "support/host_tokens.h"
 #include "test_support.h"
 
 using namespace shopharvest;
@@ -25,11 +23,6 @@ using namespace shopharvest::test;
 using F = TColumnField;
 
 namespace {
-
-QString ItemAddress(int id)
-{
-    return ExpandHosts(u"http://item.⟨market⟩.com/item.htm?id=") + QString::number(id);
-}
 
 QString ItemPage(int id, QStringView extra = {})
 {
@@ -40,13 +33,6 @@ QString ItemPage(int id, QStringView extra = {})
            u"<span>所在地区</span>浙江杭州<br><div>\"defaultItemPrice\":\"9.00\"</div>"
            u"<div>\"quantity\":3,</div><div id=\"J_DivItemDesc\">描述</div>" +
            extra + u"</body></html>";
-}
-
-nlohmann::json Route(const QString& address, const QString& body)
-{
-    return {{"url", address.toStdString()},
-            {"body_hex", QByteArray(QStringEncoder("GB18030").encode(body)).toHex().toStdString()},
-            {"content_type", "text/html; charset=gbk"}};
 }
 
 // Every call of a seam, counted across the workers.
@@ -148,9 +134,10 @@ TEST(ItemPipelineTest, EverySeamOfTheFactorysPipelineActsInARun)
     ASSERT_TRUE(market.Start(root, error)) << error.toStdString();
     nlohmann::json routes = nlohmann::json::array();
     routes.push_back({{"url", "http://"}, {"prefix", true}, {"body", "var desc='<p>d</p>';"}});
-    routes.push_back(Route(ItemAddress(1), ItemPage(1)));
+    routes.push_back(GbkPageRoute(MarketItemAddress(1), ItemPage(1)));
     // The second item's page is an access block: the resolver hears of it, the item fails.
-    routes.push_back(Route(ItemAddress(2), ItemPage(2, u"<form action=\"checkcode\"></form>")));
+    routes.push_back(
+        GbkPageRoute(MarketItemAddress(2), ItemPage(2, u"<form action=\"checkcode\"></form>")));
     ASSERT_TRUE(market.AddRoutes(routes));
 
     TSettings settings;
@@ -163,7 +150,7 @@ TEST(ItemPipelineTest, EverySeamOfTheFactorysPipelineActsInARun)
     ASSERT_TRUE(store.Open().Ok());
     const QString saveFile = dir.FilePath(u"out/shop.csv"_s);
     for (int id : {1, 2})
-        ASSERT_TRUE(store.List().InsertListRow(u"宝贝"_s, u"1", saveFile, ItemAddress(id)));
+        ASSERT_TRUE(store.List().InsertListRow(u"宝贝"_s, u"1", saveFile, MarketItemAddress(id)));
 
     TSeamCalls calls;
     TFakeFrontend frontend;
@@ -185,7 +172,7 @@ TEST(ItemPipelineTest, EverySeamOfTheFactorysPipelineActsInARun)
     EXPECT_EQ(workers, 2);
     const TJobSummary summary = controller.LastSummary();
     EXPECT_EQ(summary.rowsWritten, 1);
-    EXPECT_EQ(summary.failedLinks, QStringList{ItemAddress(2)});
+    EXPECT_EQ(summary.failedLinks, QStringList{MarketItemAddress(2)});
     EXPECT_EQ(calls.blocks, 2); // the first attempt and its one retry
     EXPECT_EQ(calls.title, 1);
     EXPECT_EQ(calls.properties, 1);

@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <QStringList>
 
+#include "app/app_composition.h"
 #include "app/app_start.h"
 #include "app/file_chooser.h"
 #include "app/gui_frontend.h"
@@ -17,6 +18,7 @@
 #include "config/secret_store.h"
 #include "config/settings.h"
 #include "config/settings_file.h"
+#include "jobs/run_controller.h"
 #include "store/item_store.h"
 #include "support/data_folder.h"
 #include "support/messages.h"
@@ -95,11 +97,13 @@ int main(int argc, char* argv[])
     shopharvest::TSettings settings;
     shopharvest::TItemStore store(shopharvest::TItemDatabase::DatabasePathIn(dataFolder));
     shopharvest::TDialogFileChooser files;
+    const shopharvest::TAppParts parts{frontend, store, settings, settingsFile};
 
     std::unique_ptr<shopharvest::TMainFrm> window;
     try {
         window = std::make_unique<shopharvest::TMainFrm>(frontend, files, store, settings,
-                                                         settingsFile, dataFolder);
+                                                         settingsFile, dataFolder,
+                                                         shopharvest::MakeRunController(parts));
     } catch (const std::exception& error) {
         frontend.Inform(u"创建主程序窗口失败，错误信息：\r\n"_s +
                         QString::fromLocal8Bit(error.what()) + u"\r\n\r\n"_s + kCreateWindowAdvice +
@@ -116,7 +120,7 @@ int main(int argc, char* argv[])
     window->show();
     window->statusBar()->showMessage(u"正在打开宝贝列表和设置，请稍候..."_s);
     QApplication::processEvents();
-    if (!window->StartUp())
+    if (!shopharvest::RunStartUp(parts, *window))
         return 1;
     window->statusBar()->clearMessage();
     const int status = app.exec();

@@ -9,7 +9,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -48,7 +47,6 @@
 #include "engine/fetch_settings.h"
 #include "sources/list_extraction.h"
 #include "jobs/open_platform_check.h"
-#include "jobs/item_pipeline.h"
 #include "jobs/run_controller.h"
 #include "jobs/settings_save.h"
 #include "store/item_store.h"
@@ -120,15 +118,6 @@ QString SaveFileFolder(const QString& saveFile)
     return slash < 0 ? QDir::currentPath() : saveFile.left(slash);
 }
 
-QString WithTrailingSeparator(QString folder)
-{
-    if (folder.isEmpty())
-        folder = QDir::currentPath();
-    if (!folder.endsWith(u'/') && !folder.endsWith(u'\\'))
-        folder += folder.contains(u'\\') && !folder.contains(u'/') ? u'\\' : u'/';
-    return folder;
-}
-
 QString StripRunningMark(QString caption)
 {
     if (caption.endsWith(kRunningMark))
@@ -139,14 +128,14 @@ QString StripRunningMark(QString caption)
 } // namespace
 
 TMainFrm::TMainFrm(TFrontend& frontend, TFileChooser& files, TItemStore& store, TSettings& settings,
-                   const TSettingsFile& settingsFile, QString dataFolder, QWidget* parent)
+                   const TSettingsFile& settingsFile, QString dataFolder,
+                   std::unique_ptr<TRunController> controller, QWidget* parent)
     : QMainWindow(parent), m_frontend(frontend), m_files(files), m_store(store),
       m_settings(settings), m_settingsFile(settingsFile), m_dataFolder(std::move(dataFolder)),
-      m_controller(std::make_unique<TRunController>(frontend, store, settings, &settingsFile))
+      m_controller(std::move(controller))
 {
     setObjectName(u"TMainFrm"_s);
     setWindowTitle(kCaption);
-    m_controller->SetItemPipeline(MakeItemPipeline());
     m_gridModel = new TItemGridModel(store.List(), this);
     m_refreshTimer = new QTimer(this);
     m_refreshTimer->setSingleShot(true);
@@ -531,60 +520,26 @@ void TMainFrm::ConnectController()
 
 // ---- Start-up -------------------------------------------------------------------------------
 
-bool TMainFrm::StartUp()
+void TMainFrm::ShowLoadedSettings(const QString& saveFile)
 {
     m_ready = false;
-    const TResult<qint64> leftoverRows = m_store.Open();
-    if (!leftoverRows) {
-        const QString question = leftoverRows.ErrorText() + u"\r\n\r\n"_s + kStartUpFailureYes +
-                                 u"\r\n"_s + kStartUpFailureNo + u"\r\n\r\n"_s +
-                                 kStartUpFailureAdvice + kSupportContact;
-        if (m_frontend.Ask(question, TQuestion::YesNo) == TAnswer::Yes)
-            m_frontend.OpenPage(HelpPageAddress(u"/help/UnRegisterOLEDB.asp"));
-        return false;
-    }
-    if (!m_store.RecoveryNotes().isEmpty())
-        m_frontend.Inform(m_store.RecoveryNotes().join(u"\r\n"_s));
-    // The spare App key pairs keep their secrets in the settings' secret store.
-    if (const TStatus keys = m_store.Keys().SetSecretStore(m_settingsFile.Secrets()); !keys)
-        m_frontend.Inform(keys.ErrorText());
-
-    const TConfigResult<> loaded = m_settingsFile.Load(m_settings);
-    if (!loaded.Warnings().isEmpty())
-        m_frontend.Inform(loaded.Warnings().join(u"\r\n"_s));
-    if (!loaded) {
-        m_frontend.Inform(kLoadSettingsFailedText.toString() + u"\r\n"_s + loaded.ErrorText() +
-                          kSupportContact);
-        return false;
-    }
-
-    const QString saveFile = WithTrailingSeparator(m_settings.Text(TOption::SaveFilePath)) +
-                             u"csv"_s + QDateTime::currentDateTime().toString(u"MMddHHmm"_s) +
-                             u".csv"_s;
     m_saveFileEdt->setText(saveFile);
     m_keyEdt->setText(m_settings.Text(TOption::UDKeyWord));
     {
         const QSignalBlocker blocker(m_downloadModeChk);
         m_downloadModeChk->setChecked(m_settings.Bool(TOption::DownLoadMode));
     }
-
-    bool keepLeftoverRows = true;
-    if (leftoverRows.Value() > 0)
-        keepLeftoverRows =
-            m_frontend.Ask(kLeftoverRowsQuestion.toString(), TQuestion::YesNo) == TAnswer::Yes;
     RefreshAddressHistory();
     m_addressCmb->setEditText(QString());
     ApplyRunState(TRunState::Idle);
+}
 
-    if (const TStatus completed = m_store.CompleteStartUp(saveFile, keepLeftoverRows); !completed) {
-        m_frontend.Inform(completed.ErrorText());
-        return false;
-    }
+void TMainFrm::ShowOpenedList()
+{
     ReloadGrid(true);
     m_optionsPage->LoadFromSettings();
     m_optionsPage->SetReady(true);
     m_ready = true;
-    return true;
 }
 
 void TMainFrm::RefreshAddressHistory()

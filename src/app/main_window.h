@@ -54,19 +54,21 @@ class TMainFrm final : public QMainWindow
     Q_OBJECT
 
 public:
-    // settings is filled by StartUp from settingsFile; dataFolder holds the database and the
-    // settings folder.
+    // settings is filled by the start-up (RunStartUp) from settingsFile; dataFolder holds the
+    // database and the settings folder. The window owns the controller, so that its workers are
+    // joined before the grid and the logs they report to go.
     TMainFrm(TFrontend& frontend, TFileChooser& files, TItemStore& store, TSettings& settings,
-             const TSettingsFile& settingsFile, QString dataFolder, QWidget* parent = nullptr);
+             const TSettingsFile& settingsFile, QString dataFolder,
+             std::unique_ptr<TRunController> controller, QWidget* parent = nullptr);
     ~TMainFrm() override;
 
-    // Start-up: opens (or creates) the database, loads the settings, fills the save-file and
-    // keyword boxes, asks about the rows left from the last run, fills the address history and
-    // shows the item list. False when the program has to end; the reason was shown.
-    bool StartUp();
+    // The start-up's two views: the loaded settings in the boxes, with saveFile proposed for
+    // this run, and the address history; then, once the item list is open, the grid and the
+    // options page, after which the window takes the user's changes.
+    void ShowLoadedSettings(const QString& saveFile);
+    void ShowOpenedList();
 
-    // The window's run controller: the run buttons act on it, and its item pipeline is the
-    // real download (tests may give another).
+    // The window's run controller: the run buttons act on it.
     TRunController& Controller() { return *m_controller; }
     TItemGridModel& GridModel() { return *m_gridModel; }
     const QString& DataFolder() const { return m_dataFolder; }

@@ -1,5 +1,7 @@
 #include "cli/cli.h"
 
+#include <utility>
+
 #include "support/data_folder.h"
 
 namespace shopharvest {
@@ -54,83 +56,100 @@ int TCliContext::UsageError(const QString& message) const
     return kExitUsage;
 }
 
-bool TakeValue(const QStringList& args, qsizetype& i, QStringView name, QString& value,
-               QString& error)
+TArgReader::TArgReader(const QStringList& args, QStringList inlineValueOptions)
+    : m_args(args), m_inlineValueOptions(std::move(inlineValueOptions))
+{}
+
+bool TArgReader::Next()
 {
-    const QString& arg = args[i];
-    if (arg == name) {
-        if (i + 1 == args.size()) {
-            error = QStringLiteral("%1 needs a value").arg(name);
-            return true;
+    m_inlineValue.reset();
+    if (++m_index >= m_args.size())
+        return false;
+    m_arg = m_args[m_index];
+    for (const QString& name : m_inlineValueOptions) {
+        if (m_arg.size() > name.size() && m_arg.startsWith(name) && m_arg[name.size()] == u'=') {
+            m_inlineValue = m_arg.mid(name.size() + 1);
+            m_arg = name;
+            break;
         }
-        value = args[++i];
+    }
+    return true;
+}
+
+bool TArgReader::TakeValue(QString& value)
+{
+    if (m_inlineValue) {
+        value = *std::exchange(m_inlineValue, std::nullopt);
         return true;
     }
-    if (arg.startsWith(name) && arg.size() > name.size() && arg[name.size()] == u'=') {
-        value = arg.mid(name.size() + 1);
-        return true;
-    }
-    return false;
+    if (m_index + 1 >= m_args.size())
+        return false;
+    value = m_args[++m_index];
+    return true;
+}
+
+QString TArgReader::ValueMissing() const
+{
+    return m_arg + u" needs a value";
+}
+
+QStringList TArgReader::Rest() const
+{
+    return m_args.mid(m_index + 1);
 }
 
 int RunCli(const QStringList& arguments, QTextStream& out, QTextStream& err)
 {
     TCliContext context{out, err, {}, false, {}};
     QString explicitHome;
-    qsizetype i = 0;
-    for (; i < arguments.size(); ++i) {
-        const QString& arg = arguments[i];
+    // The global options end at the command's name.
+    TArgReader reader(arguments, {QStringLiteral("--home")});
+    std::optional<QString> name;
+    while (!name && reader.Next()) {
+        const QString& arg = reader.Arg();
         if (IsHelp(arg)) {
             PrintMainHelp(out);
             return kExitDone;
         }
         if (arg == u"--version") {
             // The same answer as the version command, without touching the data folder.
-            if (i + 1 != arguments.size())
+            if (!reader.Rest().isEmpty())
                 return context.UsageError(QStringLiteral("--version takes no arguments"));
             return FindCommand(QStringLiteral("version"))->run(context);
         }
         if (arg == u"--json") {
             context.json = true;
-        } else if (arg == u"--home" || arg.startsWith(u"--home=")) {
-            if (arg == u"--home") {
-                if (++i == arguments.size())
-                    return context.UsageError(QStringLiteral("--home needs a folder"));
-                explicitHome = arguments[i];
-            } else {
-                explicitHome = arg.mid(7);
-            }
-            if (explicitHome.isEmpty())
+        } else if (arg == u"--home") {
+            if (!reader.TakeValue(explicitHome) || explicitHome.isEmpty())
                 return context.UsageError(QStringLiteral("--home needs a folder"));
         } else if (arg.startsWith(u'-')) {
             return context.UsageError(QStringLiteral("unknown option '%1'").arg(arg));
         } else {
-            break;
+            name = arg;
         }
     }
-    if (i == arguments.size()) {
+    if (!name) {
         PrintMainHelp(err);
         return kExitUsage;
     }
 
-    const QString name = arguments[i];
-    if (name == u"help") {
-        if (i + 1 < arguments.size()) {
-            const TCliCommand* command = FindCommand(arguments[i + 1]);
+    context.args = reader.Rest();
+    if (*name == u"help") {
+        if (!context.args.isEmpty()) {
+            const TCliCommand* command = FindCommand(context.args.first());
             if (!command)
                 return context.UsageError(
-                    QStringLiteral("unknown command '%1'").arg(arguments[i + 1]));
+                    QStringLiteral("unknown command '%1'").arg(context.args.first()));
             out << command->usage;
         } else {
             PrintMainHelp(out);
         }
         return kExitDone;
     }
-    const TCliCommand* command = FindCommand(name);
+    const TCliCommand* command = FindCommand(*name);
     if (!command)
-        return context.UsageError(QStringLiteral("unknown command '%1'").arg(name));
+        return context.UsageError(QStringLiteral("unknown command '%1'").arg(*name));
 
-    context.args = arguments.mid(i + 1);
     if (std::any_of(context.args.cbegin(), context.args.cend(), IsHelp)) {
         out << command->usage;
         return kExitDone;

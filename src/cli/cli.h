@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 
 #include <nlohmann/json.hpp>
@@ -43,10 +44,33 @@ struct TCliCommand
     std::function<int(TCliContext&)> run;
 };
 
-// Reads "--name VALUE" or "--name=VALUE" at args[i] (moving i past the value); false when it
-// is another argument. A missing value sets error.
-bool TakeValue(const QStringList& args, qsizetype& i, QStringView name, QString& value,
-               QString& error);
+// Walks a command's arguments in order. A command matches each argument whole against its
+// options; an option with a value takes the argument after it. The options named in
+// inlineValueOptions may also be written "--name=VALUE": such an argument reads as "--name",
+// and its value is the text after the '='.
+class TArgReader final
+{
+public:
+    explicit TArgReader(const QStringList& args, QStringList inlineValueOptions = {});
+
+    // Moves to the next argument; false when none is left.
+    bool Next();
+    // The current argument (the option's name for "--name=VALUE").
+    const QString& Arg() const { return m_arg; }
+    // Takes the current option's value, moving past it; false when the arguments end first.
+    bool TakeValue(QString& value);
+    // The usage error for an option whose value is missing.
+    QString ValueMissing() const;
+    // The arguments after the current one (and after its value once taken).
+    QStringList Rest() const;
+
+private:
+    const QStringList m_args;
+    const QStringList m_inlineValueOptions;
+    qsizetype m_index = -1;
+    QString m_arg;
+    std::optional<QString> m_inlineValue;
+};
 
 // Every command of the program, in the order the help lists them.
 std::span<const TCliCommand> CliCommands();

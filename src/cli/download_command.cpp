@@ -63,26 +63,21 @@ struct TDownloadArguments
 
 QString ParseDownloadArguments(const QStringList& args, TDownloadArguments& parsed)
 {
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        const auto next = [&](QString& target) -> QString {
-            if (i + 1 >= args.size())
-                return arg + u" needs a value";
-            target = args[++i];
-            return {};
-        };
-        QString error;
+    TArgReader reader(args);
+    while (reader.Next()) {
+        const QString& arg = reader.Arg();
         QString value;
         if (arg == u"--save") {
-            error = next(parsed.saveFile);
-        } else if (arg == u"--format") {
-            if (error = next(value); error.isEmpty())
-                parsed.overrides.append({TOption::SaveDataType, value});
-        } else if (arg == u"--threads") {
-            if (error = next(value); error.isEmpty())
-                parsed.overrides.append({TOption::DBThreadNum, value});
+            if (!reader.TakeValue(parsed.saveFile))
+                return reader.ValueMissing();
+        } else if (arg == u"--format" || arg == u"--threads") {
+            if (!reader.TakeValue(value))
+                return reader.ValueMissing();
+            parsed.overrides.append(
+                {arg == u"--format" ? TOption::SaveDataType : TOption::DBThreadNum, value});
         } else if (arg == u"--keywords") {
-            error = next(parsed.keywords);
+            if (!reader.TakeValue(parsed.keywords))
+                return reader.ValueMissing();
         } else if (arg == u"--overwrite" || arg == u"--merge") {
             const TAnswer answer = arg == u"--overwrite" ? TAnswer::Yes : TAnswer::No;
             if (parsed.saveFileAnswer && *parsed.saveFileAnswer != answer)
@@ -93,19 +88,17 @@ QString ParseDownloadArguments(const QStringList& args, TDownloadArguments& pars
         } else if (arg == u"--verbose") {
             parsed.verbose = true;
         } else if (arg == u"--seed") {
-            if (error = next(value); error.isEmpty()) {
-                bool ok = false;
-                parsed.seed = value.toULongLong(&ok);
-                if (!ok)
-                    return u"--seed needs a whole number"_s;
-            }
+            if (!reader.TakeValue(value))
+                return reader.ValueMissing();
+            bool ok = false;
+            parsed.seed = value.toULongLong(&ok);
+            if (!ok)
+                return u"--seed needs a whole number"_s;
         } else if (arg.startsWith(u'-')) {
             return u"unknown option '"_s + arg + u'\'';
         } else {
             parsed.addresses.append(arg);
         }
-        if (!error.isEmpty())
-            return error;
     }
     if (parsed.saveFile.isEmpty())
         return u"download needs --save FILE"_s;

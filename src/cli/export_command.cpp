@@ -43,30 +43,30 @@ struct TExportOptions
 QString ParseExportArguments(const QStringList& args, TExportOptions& options)
 {
     QStringList positional;
-    for (qsizetype i = 0; i < args.size(); ++i) {
+    TArgReader reader(args, {u"--save"_s, u"--keywords"_s, u"--format"_s});
+    while (reader.Next()) {
+        const QString& arg = reader.Arg();
         QString value;
-        QString error;
-        if (TakeValue(args, i, u"--save", value, error)) {
-            if (!error.isEmpty())
-                return error;
+        if (arg == u"--save") {
+            if (!reader.TakeValue(value))
+                return reader.ValueMissing();
             options.saveFile = value;
-        } else if (TakeValue(args, i, u"--keywords", value, error)) {
-            if (!error.isEmpty())
-                return error;
-            options.keywords = value;
-        } else if (TakeValue(args, i, u"--format", value, error)) {
-            if (!error.isEmpty())
-                return error;
+        } else if (arg == u"--keywords") {
+            if (!reader.TakeValue(options.keywords))
+                return reader.ValueMissing();
+        } else if (arg == u"--format") {
+            if (!reader.TakeValue(value))
+                return reader.ValueMissing();
             options.format = ListFormatNamed(value);
             if (!options.format)
                 return QStringLiteral("--format must be txt, xlsx, rtf, html or csv, not '%1'")
                     .arg(value);
-        } else if (args[i] == u"--overwrite") {
+        } else if (arg == u"--overwrite") {
             options.overwrite = true;
-        } else if (args[i].startsWith(u'-') && args[i].size() > 1) {
-            return QStringLiteral("unknown option '%1'").arg(args[i]);
+        } else if (arg.startsWith(u'-') && arg.size() > 1) {
+            return QStringLiteral("unknown option '%1'").arg(arg);
         } else {
-            positional.append(args[i]);
+            positional.append(arg);
         }
     }
     if (positional.isEmpty())

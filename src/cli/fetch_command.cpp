@@ -85,40 +85,34 @@ int RunFetch(TCliContext& context)
     int jpegQuality = -1;
     TFetchOverrides overrides;
 
-    const QStringList& args = context.args;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        const auto value = [&](QString& into) {
-            if (i + 1 >= args.size())
-                return false;
-            into = args[++i];
-            return true;
-        };
+    TArgReader reader(context.args);
+    while (reader.Next()) {
+        const QString& arg = reader.Arg();
         QString text;
         if (arg == u"--post") {
-            if (!value(text))
+            if (!reader.TakeValue(text))
                 return context.UsageError(QStringLiteral("--post needs a body"));
             form = text.toUtf8();
         } else if (arg == u"--out") {
-            if (!value(outFile) || outFile.isEmpty())
+            if (!reader.TakeValue(outFile) || outFile.isEmpty())
                 return context.UsageError(QStringLiteral("--out needs a file"));
         } else if (arg == u"--jpeg-quality") {
             bool ok = false;
-            if (value(text))
+            if (reader.TakeValue(text))
                 jpegQuality = text.toInt(&ok);
             if (!ok || jpegQuality < 0 || jpegQuality > 100)
                 return context.UsageError(
                     QStringLiteral("--jpeg-quality needs a number from 0 to 100"));
         } else if (arg == u"--referer") {
-            if (!value(referer))
+            if (!reader.TakeValue(referer))
                 return context.UsageError(QStringLiteral("--referer needs an address"));
         } else if (arg == u"--cookie") {
-            if (!value(cookie))
+            if (!reader.TakeValue(cookie))
                 return context.UsageError(QStringLiteral("--cookie needs a cookie string"));
         } else if (arg == u"--utf8") {
             utf8 = true;
         } else if (arg == u"--proxy") {
-            const qsizetype colon = value(text) ? text.lastIndexOf(u':') : -1;
+            const qsizetype colon = reader.TakeValue(text) ? text.lastIndexOf(u':') : -1;
             bool ok = false;
             const int port = colon > 0 ? text.mid(colon + 1).toInt(&ok) : 0;
             QString host = text.left(colon);
@@ -133,7 +127,7 @@ int RunFetch(TCliContext& context)
         } else if (arg == u"--no-proxy") {
             overrides.proxy = TProxySettings{};
         } else if (arg == u"--page-timeout" || arg == u"--file-timeout") {
-            const auto timeout = value(text) ? ParseSeconds(text) : std::nullopt;
+            const auto timeout = reader.TakeValue(text) ? ParseSeconds(text) : std::nullopt;
             if (!timeout)
                 return context.UsageError(arg + u" needs a number of seconds above 0");
             (arg == u"--page-timeout" ? overrides.pageTimeout : overrides.fileTimeout) = timeout;

@@ -145,16 +145,18 @@ int RunItem(TCliContext& context)
     QString address;
     std::optional<QString> format;
     std::optional<quint64> seed;
-    for (qsizetype i = 0; i < context.args.size(); ++i) {
-        const QString& arg = context.args[i];
+    TArgReader reader(context.args);
+    while (reader.Next()) {
+        const QString& arg = reader.Arg();
+        QString value;
         if (arg == u"--format") {
-            if (i + 1 >= context.args.size())
-                return context.UsageError(u"--format needs a value"_s);
-            format = context.args[++i];
+            if (!reader.TakeValue(value))
+                return context.UsageError(reader.ValueMissing());
+            format = value;
         } else if (arg == u"--seed") {
             bool ok = false;
-            if (i + 1 < context.args.size())
-                seed = context.args[++i].toULongLong(&ok);
+            if (reader.TakeValue(value))
+                seed = value.toULongLong(&ok);
             if (!ok)
                 return context.UsageError(u"--seed needs a whole number"_s);
         } else if (arg.startsWith(u'-')) {

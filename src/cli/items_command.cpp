@@ -68,36 +68,36 @@ struct TItemsOptions
 QString ParseItemsArguments(const QStringList& args, TItemsOptions& options)
 {
     QStringList positional;
-    for (qsizetype i = 0; i < args.size(); ++i) {
+    TArgReader reader(args, {u"--save"_s, u"--keywords"_s, u"--by"_s});
+    while (reader.Next()) {
+        const QString& arg = reader.Arg();
         QString value;
-        QString error;
-        if (TakeValue(args, i, u"--save", value, error)) {
-            if (!error.isEmpty())
-                return error;
+        if (arg == u"--save") {
+            if (!reader.TakeValue(value))
+                return reader.ValueMissing();
             options.saveFile = value;
-        } else if (TakeValue(args, i, u"--keywords", value, error)) {
-            if (!error.isEmpty())
-                return error;
-            options.keywords = value;
+        } else if (arg == u"--keywords") {
+            if (!reader.TakeValue(options.keywords))
+                return reader.ValueMissing();
             options.keywordsGiven = true;
-        } else if (TakeValue(args, i, u"--by", value, error)) {
-            if (!error.isEmpty())
-                return error;
+        } else if (arg == u"--by") {
+            if (!reader.TakeValue(value))
+                return reader.ValueMissing();
             if (value == u"link")
                 options.dedupeBy = TDuplicateKey::Link;
             else if (value == u"name")
                 options.dedupeBy = TDuplicateKey::Name;
             else
                 return QStringLiteral("--by must be link or name, not '%1'").arg(value);
-        } else if (args[i] == u"--yes" || args[i] == u"--no") {
-            const bool keep = args[i] == u"--yes";
+        } else if (arg == u"--yes" || arg == u"--no") {
+            const bool keep = arg == u"--yes";
             if (options.keepLeftovers && *options.keepLeftovers != keep)
                 return QStringLiteral("--yes and --no exclude each other");
             options.keepLeftovers = keep;
-        } else if (args[i].startsWith(u'-') && args[i].size() > 1) {
-            return QStringLiteral("unknown option '%1'").arg(args[i]);
+        } else if (arg.startsWith(u'-') && arg.size() > 1) {
+            return QStringLiteral("unknown option '%1'").arg(arg);
         } else {
-            positional.append(args[i]);
+            positional.append(arg);
         }
     }
 

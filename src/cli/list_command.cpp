@@ -45,27 +45,22 @@ struct TListArguments
 
 QString ParseListArguments(const QStringList& args, TListArguments& parsed)
 {
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        const auto value = [&](TOption option) -> QString {
-            if (i + 1 >= args.size())
-                return arg + u" needs a value";
-            parsed.overrides.append({option, args[++i]});
-            return {};
-        };
-        QString error;
+    TArgReader reader(args);
+    while (reader.Next()) {
+        const QString& arg = reader.Arg();
+        QString value;
         if (arg == u"--save") {
-            if (i + 1 >= args.size())
+            if (!reader.TakeValue(parsed.saveFile))
                 return u"--save needs a file"_s;
-            parsed.saveFile = args[++i];
         } else if (arg == u"--single-page") {
             parsed.overrides.append({TOption::DownLoadMode, u"1"_s});
-        } else if (arg == u"--start") {
-            error = value(TOption::StartPage);
-        } else if (arg == u"--end") {
-            error = value(TOption::EndPage);
-        } else if (arg == u"--threads") {
-            error = value(TOption::DBListThreadNum);
+        } else if (arg == u"--start" || arg == u"--end" || arg == u"--threads") {
+            if (!reader.TakeValue(value))
+                return reader.ValueMissing();
+            const TOption option = arg == u"--start" ? TOption::StartPage
+                                   : arg == u"--end" ? TOption::EndPage
+                                                     : TOption::DBListThreadNum;
+            parsed.overrides.append({option, value});
         } else if (arg == u"--yes" || arg == u"--no") {
             parsed.keepLeftovers = arg == u"--yes";
         } else if (arg.startsWith(u'-')) {
@@ -75,8 +70,6 @@ QString ParseListArguments(const QStringList& args, TListArguments& parsed)
         } else {
             return u"list takes one address"_s;
         }
-        if (!error.isEmpty())
-            return error;
     }
     if (parsed.address.isEmpty())
         return u"list needs an address"_s;

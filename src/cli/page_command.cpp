@@ -56,7 +56,9 @@ int RunPage(TCliContext& context)
 {
     QString input;
     bool singlePage = false;
-    for (const QString& arg : std::as_const(context.args)) {
+    TArgReader reader(context.args);
+    while (reader.Next()) {
+        const QString& arg = reader.Arg();
         if (arg == u"--single-page")
             singlePage = true;
         else if (arg.startsWith(u'-'))

@@ -155,12 +155,13 @@ int RunRules(TCliContext& context)
     QStringList values;
     QString link;
     quint64 seed = 1;
-    for (qsizetype i = 0; i < context.args.size(); ++i) {
-        const QString& arg = context.args[i];
+    TArgReader reader(context.args);
+    while (reader.Next()) {
+        const QString& arg = reader.Arg();
         if (arg == u"--link" || arg == u"--seed") {
-            if (i + 1 >= context.args.size())
-                return context.UsageError(arg + u" needs a value");
-            const QString& value = context.args[++i];
+            QString value;
+            if (!reader.TakeValue(value))
+                return context.UsageError(reader.ValueMissing());
             if (arg == u"--link") {
                 link = value;
                 continue;

@@ -30,6 +30,7 @@
 #include <QTimer>
 
 #include "app/add_items_dialog.h"
+#include "app/app_composition.h"
 #include "app/gui_frontend.h"
 #include "app/help_window.h"
 #include "app/item_grid_model.h"
@@ -126,9 +127,10 @@ protected:
 
     std::unique_ptr<TMainFrm> OpenWindow()
     {
+        const TAppParts parts{m_frontend, m_store, m_settings, *m_file};
         auto window = std::make_unique<TMainFrm>(m_frontend, m_files, m_store, m_settings, *m_file,
-                                                 m_dir.Path());
-        EXPECT_TRUE(window->StartUp());
+                                                 m_dir.Path(), MakeRunController(parts));
+        EXPECT_TRUE(RunStartUp(parts, *window));
         m_frontend.Watch(window->Controller());
         return window;
     }
@@ -320,8 +322,10 @@ TEST_F(AppMainWindowTest, StartUpFailuresEndTheStartWithTheirMessage)
         TFakeFrontend frontend;
         frontend.answer = TAnswer::Yes;
         TSettings settings;
-        TMainFrm window(frontend, m_files, store, settings, file, folder.Path());
-        EXPECT_FALSE(window.StartUp());
+        const TAppParts parts{frontend, store, settings, file};
+        TMainFrm window(frontend, m_files, store, settings, file, folder.Path(),
+                        MakeRunController(parts));
+        EXPECT_FALSE(RunStartUp(parts, window));
         const QStringList& shown = c.asked ? frontend.questions : frontend.messages;
         ASSERT_EQ(shown.size(), 1);
         EXPECT_TRUE(shown.first().startsWith(c.begins)) << shown.first().toStdString();

@@ -57,6 +57,43 @@ TEST(CliTest, UsageErrorsExitWithTwo)
     }
 }
 
+// Each argument as the reader gives it, with "[value]" after an option that took one and the
+// usage error after one whose value is missing.
+TEST(CliTest, ArgReaderTakesValuesAfterTheirOptions)
+{
+    struct TCase
+    {
+        const char* name;
+        QStringList args;
+        QStringList inlineValueOptions;
+        QString read;
+    };
+    const TCase cases[] = {
+        {"value after its option", {u"--save"_s, u"a.csv"_s, u"x"_s}, {}, u"--save[a.csv] x"_s},
+        {"inline value where taken", {u"--save=a.csv"_s}, {u"--save"_s}, u"--save[a.csv]"_s},
+        {"inline form stays whole elsewhere", {u"--save=a.csv"_s}, {}, u"--save=a.csv"_s},
+        {"empty inline value", {u"--save="_s}, {u"--save"_s}, u"--save[]"_s},
+        {"longer name is another option", {u"--saves=x"_s}, {u"--save"_s}, u"--saves=x"_s},
+        {"value taken whole", {u"--by"_s, u"--save=x"_s}, {u"--save"_s}, u"--by[--save=x]"_s},
+        {"missing value", {u"x"_s, u"--by"_s}, {}, u"x --by: --by needs a value"_s},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TArgReader reader(c.args, c.inlineValueOptions);
+        QStringList read;
+        while (reader.Next()) {
+            QString value;
+            if (reader.Arg() != u"--save" && reader.Arg() != u"--by")
+                read << reader.Arg();
+            else if (reader.TakeValue(value))
+                read << reader.Arg() + u'[' + value + u']';
+            else
+                read << reader.Arg() + u": " + reader.ValueMissing();
+        }
+        EXPECT_EQ(read.join(u' '), c.read);
+    }
+}
+
 TEST(CliTest, VersionTextAndJson)
 {
     const TCliRun text = RunCommand({u"version"_s});

@@ -289,7 +289,6 @@ int RunDownload(TCliContext& context)
             PrintRowsOfOtherSaveFiles(context, store.List(), saveFile, arguments.keywords);
         }
     }
-    store.Database().CloseThreadConnection();
     if (!started && !interrupted)
         return kExitFailed;
 

@@ -139,7 +139,6 @@ void ItemJobWithLatency(benchmark::State& state)
         state.counters["cpu_ms_per_item"] = cpuMs / items;
         state.counters["peak_rss_mb"] = PeakResidentMb();
         state.counters["rss_before_mb"] = rssBeforeMb;
-        store.Database().CloseThreadConnection();
     }
 }
 BENCHMARK(ItemJobWithLatency)

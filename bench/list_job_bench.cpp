@@ -64,7 +64,6 @@ void ListJobWithLatency(benchmark::State& state)
         state.SetIterationTime(ms / 1000.0);
         state.counters["rows"] = frontend.rowsAdded;
         state.counters["vs_ideal"] = ms / (double(kPages) * kLatencyMs / kWorkers);
-        store.Database().CloseThreadConnection();
     }
 }
 BENCHMARK(ListJobWithLatency)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);

@@ -125,6 +125,5 @@ int main(int argc, char* argv[])
     window->statusBar()->clearMessage();
     const int status = app.exec();
     window.reset();
-    store.Database().CloseThreadConnection();
     return status;
 }

@@ -353,12 +353,12 @@ TOptionsPage* TMainFrm::CreateOptionsPage()
     page->SetWindowOpener(u"TbInterfaceHelpLbl"_s, help(u"/help/#TbInterface"));
     page->SetWindowOpener(u"PropsFileHelpLbl"_s, help(u"/help/#ShopHarvestpropertiesfile"));
     page->SetWindowOpener(u"lbl_ApplyApp"_s, [this] { m_frontend.OpenPage(AppKeyHelpAddress()); });
-    // The pair's test waits for the gateway's answer, bounded by the page time-out.
+    // The pair's test answers later, within the page time-out; the window goes on meanwhile.
     connect(page, &TOptionsPage::AppKeyTestRequested, this,
             [this, page](const QString& key, const QString& secret) {
-                ShowAppKeyTest(m_frontend, FetchSettingsFrom(m_settings),
-                               m_settings.Text(TOption::ApiGateway), key, secret);
-                page->AppKeyTestFinished();
+                m_controller->OpenPlatformCheck().ShowAppKeyTest(
+                    FetchSettingsFrom(m_settings), m_settings.Text(TOption::ApiGateway), key,
+                    secret, page, [page](bool) { page->AppKeyTestFinished(); });
             });
     return page;
 }

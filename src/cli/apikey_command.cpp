@@ -127,9 +127,8 @@ int RunPool(TCliContext& context, const QStringList& args)
         return kExitFailed;
     }
     TKeyPool& pool = store.Keys();
-    const auto fail = [&context, &store](const QString& text) {
+    const auto fail = [&context](const QString& text) {
         context.err << "shopharvest-cli apikey: " << text << '\n';
-        store.Database().CloseThreadConnection();
         return int(kExitFailed);
     };
     if (const TStatus secrets = pool.SetSecretStore(OpenCliSecrets(context)); !secrets)
@@ -177,7 +176,6 @@ int RunPool(TCliContext& context, const QStringList& args)
             }
         }
     }
-    store.Database().CloseThreadConnection();
     return kExitDone;
 }
 

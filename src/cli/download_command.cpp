@@ -276,7 +276,6 @@ int RunDownload(TCliContext& context)
             PrintRowsOfOtherSaveFiles(context, store.List(), saveFile, arguments.keywords);
         }
     }
-    store.Database().CloseThreadConnection();
     if (!started && !interrupted)
         return kExitFailed;
 

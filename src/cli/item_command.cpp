@@ -252,7 +252,6 @@ int RunItem(TCliContext& context)
         }
     };
     printEffects();
-    store.Database().CloseThreadConnection();
     if (!read) {
         if (context.json)
             context.PrintJson({{"event", "failed"}, {"text", attempt.message.toStdString()}});

@@ -112,7 +112,6 @@ int RunList(TCliContext& context)
     if (controller.State() != TRunState::Idle)
         loop.exec();
     frontend.FinishProgress();
-    store.Database().CloseThreadConnection();
 
     const QString database = QDir::toNativeSeparators(store.Database().Path());
     const TJobSummary& summary = controller.LastSummary();

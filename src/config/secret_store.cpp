@@ -1,12 +1,13 @@
 #include "config/secret_store.h"
 
 #include <atomic>
+#include <chrono>
+#include <future>
 
 #include <qt6keychain/keychain.h>
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -14,7 +15,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QThread>
-#include <QTimer>
 
 #include "config/ini_file.h"
 
@@ -88,49 +88,89 @@ private:
 // The outcome of one keychain job.
 struct TJobAnswer
 {
-    bool finished = false;
     QKeychain::Error error = QKeychain::NoError;
     QString errorText;
     QString text;
 };
 
-// Starts the job and waits for its answer at most waitMs. A job that does not answer in time
-// is left to finish and delete itself; its answer is then ignored.
-TJobAnswer RunJob(QKeychain::Job* job, int waitMs)
+// The one thread that runs the keychain jobs of the process, with an event loop of its own:
+// QtKeychain queues its jobs and answers through the events of the thread they run on, and
+// its queue belongs to the thread of its first job, so every job runs here. Callers on any
+// thread wait for the answer with a bound and never run events themselves. The thread ends
+// with the application object.
+class TKeychainThread final
 {
-    TJobAnswer answer;
-    if (!QCoreApplication::instance() ||
-        QThread::currentThread() != QCoreApplication::instance()->thread()) {
-        delete job;
+public:
+    // An object living on the keychain thread, to run calls there; null when no application
+    // object lives.
+    static QObject* Context()
+    {
+        QMutexLocker lock(&s_mutex);
+        if (!s_thread && QCoreApplication::instance()) {
+            s_thread = new QThread;
+            s_thread->setObjectName(u"keychain"_s);
+            s_context = new QObject;
+            s_context->moveToThread(s_thread);
+            QObject::connect(s_thread, &QThread::finished, s_context, &QObject::deleteLater);
+            s_thread->start();
+            qAddPostRoutine(&TKeychainThread::End);
+        }
+        return s_context;
+    }
+
+private:
+    static void End()
+    {
+        QMutexLocker lock(&s_mutex);
+        if (!s_thread)
+            return;
+        s_thread->quit();
+        s_thread->wait();
+        delete s_thread;
+        s_thread = nullptr;
+        s_context = nullptr;
+    }
+
+    static inline QMutex s_mutex;
+    static inline QThread* s_thread = nullptr;
+    static inline QObject* s_context = nullptr;
+};
+
+// Runs the job made by make on the keychain thread and waits for its answer at most waitMs. A
+// job that does not answer in time finishes and deletes itself there; its answer then goes
+// to a promise nobody waits for.
+TJobAnswer RunJob(std::function<QKeychain::Job*()> make, int waitMs)
+{
+    QObject* keychainThread = TKeychainThread::Context();
+    if (!keychainThread) {
+        TJobAnswer answer;
         answer.error = QKeychain::NoBackendAvailable;
-        answer.errorText = QStringLiteral("the secret service is reached from the main thread "
-                                          "of a running application only");
+        answer.errorText = QStringLiteral("the secret service is reached from a running "
+                                          "application only");
         return answer;
     }
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    job->setAutoDelete(true);
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job* done) {
-        answer.finished = true;
-        answer.error = done->error();
-        answer.errorText = done->errorString();
-        if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(done))
-            answer.text = read->textData();
-        loop.quit();
+    auto promise = std::make_shared<std::promise<TJobAnswer>>();
+    std::future<TJobAnswer> future = promise->get_future();
+    // The job is made on the keychain thread, so that it and its answer live there.
+    QMetaObject::invokeMethod(keychainThread, [make = std::move(make), promise] {
+        QKeychain::Job* job = make();
+        job->setAutoDelete(true);
+        QObject::connect(job, &QKeychain::Job::finished, job, [promise](QKeychain::Job* done) {
+            TJobAnswer answer;
+            answer.error = done->error();
+            answer.errorText = done->errorString();
+            if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(done))
+                answer.text = read->textData();
+            promise->set_value(answer);
+        });
+        job->start();
     });
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    job->start();
-    if (!answer.finished) {
-        timer.start(waitMs);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    // The connection ends with the loop, so a late answer touches nothing of this call.
-    if (!answer.finished) {
-        answer.error = QKeychain::OtherError;
-        answer.errorText =
-            QStringLiteral("the secret service did not answer in %1 s").arg(waitMs / 1000.0);
-    }
+    if (future.wait_for(std::chrono::milliseconds(waitMs)) == std::future_status::ready)
+        return future.get();
+    TJobAnswer answer;
+    answer.error = QKeychain::OtherError;
+    answer.errorText =
+        QStringLiteral("the secret service did not answer in %1 s").arg(waitMs / 1000.0);
     return answer;
 }
 
@@ -143,9 +183,13 @@ public:
 
     TResult<QString> Read(const QString& name) override
     {
-        auto* job = new QKeychain::ReadPasswordJob(kKeychainService);
-        job->setKey(EntryKey(name));
-        const TJobAnswer answer = RunJob(job, m_waitMs);
+        const TJobAnswer answer = RunJob(
+            [key = EntryKey(name)]() -> QKeychain::Job* {
+                auto* job = new QKeychain::ReadPasswordJob(kKeychainService);
+                job->setKey(key);
+                return job;
+            },
+            m_waitMs);
         if (answer.error == QKeychain::EntryNotFound)
             return QString();
         if (answer.error != QKeychain::NoError) {
@@ -159,16 +203,24 @@ public:
     {
         TJobAnswer answer;
         if (value.isEmpty()) {
-            auto* job = new QKeychain::DeletePasswordJob(kKeychainService);
-            job->setKey(EntryKey(name));
-            answer = RunJob(job, m_waitMs);
+            answer = RunJob(
+                [key = EntryKey(name)]() -> QKeychain::Job* {
+                    auto* job = new QKeychain::DeletePasswordJob(kKeychainService);
+                    job->setKey(key);
+                    return job;
+                },
+                m_waitMs);
             if (answer.error == QKeychain::EntryNotFound)
                 return {};
         } else {
-            auto* job = new QKeychain::WritePasswordJob(kKeychainService);
-            job->setKey(EntryKey(name));
-            job->setTextData(value);
-            answer = RunJob(job, m_waitMs);
+            answer = RunJob(
+                [key = EntryKey(name), value]() -> QKeychain::Job* {
+                    auto* job = new QKeychain::WritePasswordJob(kKeychainService);
+                    job->setKey(key);
+                    job->setTextData(value);
+                    return job;
+                },
+                m_waitMs);
         }
         if (answer.error != QKeychain::NoError) {
             return Fail(TFailure::Io, QStringLiteral("cannot store %1 in the secret service: %2")

@@ -30,8 +30,8 @@ public:
 std::shared_ptr<TSecretStore> MakeFileSecretStore(const QString& path);
 
 // The desktop's secret service through QtKeychain. Entries are kept apart per data folder.
-// Its jobs are asynchronous: each call waits for its answer at most waitMs, running a local
-// event loop, so it must run on the thread of the application's event loop.
+// Each call is a plain blocking one from any thread while an application object lives: the
+// job runs on a thread of the store's own and the call waits for its answer at most waitMs.
 std::shared_ptr<TSecretStore> MakeKeychainSecretStore(const QString& dataFolder, int waitMs = 5000);
 
 // The file of the file store inside the data folder.

@@ -101,7 +101,6 @@ void TItemJob::RunItemWorker(TMyThread& worker)
         }
     }
     Log(worker, TWorkerLog::ItemWorkerEnded(tried, succeeded, failed));
-    m_list.Database().CloseThreadConnection();
 
     QWriteLocker lock(&m_engineLock);
     m_itemsFailed += failed;
@@ -252,7 +251,6 @@ void TItemJob::RunWriter(TMyThread& worker, TSaveFileWriter& file)
         }
     }
     file.Close();
-    m_list.Database().CloseThreadConnection();
 }
 
 void TItemJob::Stop()

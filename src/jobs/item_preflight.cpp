@@ -210,7 +210,7 @@ std::optional<TItemJobPlan> TItemJobPreflight::Run(const QString& saveFileText,
             return std::nullopt;
         }
     }
-    // The secret service answers only on this thread: the workers' keys are read here, once.
+    // The workers never wait for the secret store: their keys are read here, once.
     if (const TStatus prepared = m_store.Keys().PrepareForJob(); !prepared) {
         m_frontend.Inform(kKeyPoolResetFailed.toString() + prepared.ErrorText() + u"\r\n\r\n"_s +
                           kRetryAdvice.toString());

@@ -56,7 +56,6 @@ void TListRun::StartWorker(TJobHost& host, int number, bool firstPage)
                 m_job.RunFirstPage(io);
             else
                 m_job.RunPageWorker(io);
-            m_store.Database().CloseThreadConnection();
         });
     if (firstPage)
         m_firstWorker = &worker;

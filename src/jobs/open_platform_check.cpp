@@ -1,12 +1,10 @@
 #include "jobs/open_platform_check.h"
 
-#include <memory>
+#include <algorithm>
 
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QEventLoop>
-#include <QMutex>
-#include <QMutexLocker>
+#include <QPointer>
 #include <QThread>
 
 #include "config/settings.h"
@@ -20,27 +18,6 @@ namespace shopharvest {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Tests a pair on a thread of its own while this thread goes on handling its events: the
-// window repaints and shows the run log's line before the answer comes, user input held back
-// until then. The test ends within the fetch settings' time-out.
-TApiError TestAppKeyAway(const TFetchSettings& fetch, const QString& gateway, const TAppKey& key)
-{
-    TApiError error;
-    const std::unique_ptr<QThread> thread(QThread::create(
-        [&] { error = TestAppKey(fetch, gateway, key, QDateTime::currentDateTime()); }));
-    QEventLoop loop;
-    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    thread->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    thread->wait();
-    return error;
-}
-
-// The pairs that passed in this program run, by key and a digest of the secret (the secret
-// itself is not kept here).
-QMutex g_passedMutex;
-QHash<QString, QByteArray> g_passed;
 
 QByteArray SecretDigest(const QString& secret)
 {
@@ -56,22 +33,6 @@ const QString kAskWithoutPair =
 QString AppKeyHelpAddress()
 {
     return u"https://shopharvest.example.com/help/#AppKey"_s;
-}
-
-bool AppKeyPassedBefore(const QString& appKey, const QString& appSecret)
-{
-    QMutexLocker lock(&g_passedMutex);
-    const auto found = g_passed.constFind(appKey);
-    return found != g_passed.constEnd() && *found == SecretDigest(appSecret);
-}
-
-void RememberAppKeyTest(const QString& appKey, const QString& appSecret, bool passed)
-{
-    QMutexLocker lock(&g_passedMutex);
-    if (passed)
-        g_passed.insert(appKey, SecretDigest(appSecret));
-    else
-        g_passed.remove(appKey);
 }
 
 QString MissingAppKeyText()
@@ -92,28 +53,88 @@ QString AppKeyTestText(const QString& appKey, const QString&, const TApiError& e
 TAppKeyTestResult TestAppKeyPair(const TFetchSettings& fetch, const QString& gateway,
                                  const QString& appKey, const QString& appSecret)
 {
-    if (appKey.trimmed().isEmpty() || appSecret.isEmpty()) {
-        RememberAppKeyTest(appKey, appSecret, false);
+    if (appKey.trimmed().isEmpty() || appSecret.isEmpty())
         return {false, MissingAppKeyText()};
-    }
     const TApiError error =
-        TestAppKeyAway(fetch, gateway, {0, appKey.trimmed(), appSecret, TAppKey::InUse});
-    RememberAppKeyTest(appKey, appSecret, !error.failed);
+        TestAppKey(fetch, gateway, {0, appKey.trimmed(), appSecret, TAppKey::InUse},
+                   QDateTime::currentDateTime());
     return {!error.failed, AppKeyTestText(appKey.trimmed(), appSecret, error)};
 }
 
-bool ShowAppKeyTest(TFrontend& frontend, const TFetchSettings& fetch, const QString& gateway,
-                    const QString& appKey, const QString& appSecret)
+TOpenPlatformCheck::TOpenPlatformCheck(TFrontend& frontend, TKeyPool& pool)
+    : m_frontend(frontend), m_pool(pool)
+{}
+
+TOpenPlatformCheck::~TOpenPlatformCheck()
 {
-    const TAppKeyTestResult result = TestAppKeyPair(fetch, gateway, appKey, appSecret);
-    frontend.Inform(result.text);
-    return result.passed;
+    // Deleting a thread drops its answer still waiting in the queue.
+    for (const std::unique_ptr<QThread>& test : m_tests)
+        test->wait();
 }
 
-bool TOpenPlatformCheck::Run(const TSettings& settings, const TFetchSettings& fetch,
-                             const TLog& log, const TLog& logRaw)
+bool TOpenPlatformCheck::PassedBefore(const QString& appKey, const QString& appSecret) const
+{
+    const auto found = m_passed.constFind(appKey);
+    return found != m_passed.constEnd() && *found == SecretDigest(appSecret);
+}
+
+void TOpenPlatformCheck::Remember(const QString& appKey, const QString& appSecret, bool passed)
+{
+    if (passed)
+        m_passed.insert(appKey, SecretDigest(appSecret));
+    else
+        m_passed.remove(appKey);
+}
+
+void TOpenPlatformCheck::TestAway(const TFetchSettings& fetch, const QString& gateway,
+                                  const TAppKey& key,
+                                  std::function<void(const TApiError&)> answered)
+{
+    auto error = std::make_shared<TApiError>();
+    QThread* test = QThread::create([fetch, gateway, key, error] {
+        *error = TestAppKey(fetch, gateway, key, QDateTime::currentDateTime());
+    });
+    m_tests.emplace_back(test);
+    // The thread object lives on this thread, so its end arrives here as a queued call.
+    QObject::connect(test, &QThread::finished, test,
+                     [this, test, error, answered = std::move(answered)] {
+                         test->wait();
+                         const auto found =
+                             std::find_if(m_tests.begin(), m_tests.end(),
+                                          [test](const auto& kept) { return kept.get() == test; });
+                         found->release();
+                         m_tests.erase(found);
+                         test->deleteLater();
+                         answered(*error);
+                     });
+    test->start();
+}
+
+void TOpenPlatformCheck::ShowAppKeyTest(const TFetchSettings& fetch, const QString& gateway,
+                                        const QString& appKey, const QString& appSecret,
+                                        QObject* context, std::function<void(bool passed)> done)
+{
+    if (appKey.trimmed().isEmpty() || appSecret.isEmpty()) {
+        Remember(appKey, appSecret, false);
+        m_frontend.Inform(MissingAppKeyText());
+        done(false);
+        return;
+    }
+    TestAway(fetch, gateway, {0, appKey.trimmed(), appSecret, TAppKey::InUse},
+             [this, appKey, appSecret, guard = QPointer<QObject>(context),
+              done = std::move(done)](const TApiError& error) {
+                 Remember(appKey, appSecret, !error.failed);
+                 if (!guard)
+                     return;
+                 m_frontend.Inform(AppKeyTestText(appKey.trimmed(), appSecret, error));
+                 done(!error.failed);
+             });
+}
+
+bool TOpenPlatformCheck::Run(const TSettings& settings)
 {
     m_use = {};
+    m_pendingKey.reset();
     m_use.gateway = settings.Text(TOption::ApiGateway);
     const bool wanted = settings.Bool(TOption::Isproperty) || settings.Bool(TOption::IsSalePros);
     if (!wanted || !settings.Bool(TOption::IsTbInterface))
@@ -144,28 +165,45 @@ bool TOpenPlatformCheck::Run(const TSettings& settings, const TFetchSettings& fe
         return false;
     }
     const TAppKey mainKey{0, appKey, appSecret, TAppKey::InUse};
-    if (AppKeyPassedBefore(appKey, appSecret)) {
+    if (PassedBefore(appKey, appSecret)) {
         m_use = {true, mainKey, m_use.gateway};
         return true;
     }
-    log(u" : 正在测试App参数，请稍候..."_s);
-    const TApiError error = TestAppKeyAway(fetch, m_use.gateway, mainKey);
-    RememberAppKeyTest(appKey, appSecret, !error.failed);
-    if (!error.failed) {
-        log(u" : 测试通过，将通过“使用淘宝官方接口方式”获取宝贝属性！"_s);
-        m_use = {true, mainKey, m_use.gateway};
-    } else if (m_pool.PreparedKeyCount() > 0) {
-        log(u" : 测试失败，将使用“备用参数”，仍通过“使用淘宝官方接口方式”获取宝贝属性！"_s);
-        // The workers start with the spare pairs.
-        m_use = {true, TAppKey{}, m_use.gateway};
-    } else {
-        log(propertyFiles ? u" : 测试失败，仍通过“下载属性文件方式”获取宝贝属性！"_s
-                          : u" : 测试失败，继续下载的宝贝将没有属性，请确认“淘宝授权码”测试通过之后"
-                            u"再重新下载宝贝！"_s);
-        logRaw(FormatApiError(appKey, error));
-    }
-    logRaw(QString());
+    m_pendingKey = mainKey;
+    m_propertyFiles = propertyFiles;
     return true;
+}
+
+void TOpenPlatformCheck::TestPendingPair(const TFetchSettings& fetch, TLog log, TLog logRaw,
+                                         QObject* context, std::function<void()> decided)
+{
+    const TAppKey mainKey = m_pendingKey.value();
+    m_pendingKey.reset();
+    log(u" : 正在测试App参数，请稍候..."_s);
+    TestAway(
+        fetch, m_use.gateway, mainKey,
+        [this, mainKey, log = std::move(log), logRaw = std::move(logRaw),
+         guard = QPointer<QObject>(context), decided = std::move(decided)](const TApiError& error) {
+            Remember(mainKey.appKey, mainKey.appSecret, !error.failed);
+            if (!guard)
+                return;
+            if (!error.failed) {
+                log(u" : 测试通过，将通过“使用淘宝官方接口方式”获取宝贝属性！"_s);
+                m_use = {true, mainKey, m_use.gateway};
+            } else if (m_pool.PreparedKeyCount() > 0) {
+                log(u" : 测试失败，将使用“备用参数”，仍通过“使用淘宝官方接口方式”获取宝贝属性！"_s);
+                // The workers start with the spare pairs.
+                m_use = {true, TAppKey{}, m_use.gateway};
+            } else {
+                log(m_propertyFiles
+                        ? u" : 测试失败，仍通过“下载属性文件方式”获取宝贝属性！"_s
+                        : u" : 测试失败，继续下载的宝贝将没有属性，请确认“淘宝授权码”测试通过之后"
+                          u"再重新下载宝贝！"_s);
+                logRaw(FormatApiError(mainKey.appKey, error));
+            }
+            logRaw(QString());
+            decided();
+        });
 }
 
 } // namespace shopharvest

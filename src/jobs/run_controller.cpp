@@ -244,10 +244,7 @@ bool TRunController::StartItemJob(const QString& saveFileText, const QString& ke
     } else {
         preflight.SetOpenPlatformCheck([this, &ownApiCheck] {
             ownApiCheck = true;
-            return m_apiCheck.Run(
-                m_settings, FetchSettingsFrom(m_settings, [] { return false; }),
-                [this](const QString& text) { Log(text); },
-                [this](const QString& line) { LogRaw(line); });
+            return m_apiCheck.Run(m_settings);
         });
     }
     preflight.SetLayoutFactory(m_pipeline->layouts);
@@ -256,16 +253,41 @@ bool TRunController::StartItemJob(const QString& saveFileText, const QString& ke
     std::optional<TItemJobPlan> plan = preflight.Run(saveFileText, keywords, m_runSettings);
     if (!plan)
         return false;
+    if (!ownApiCheck || !m_apiCheck.TestPending()) {
+        StartItemRun(std::move(*plan), ownApiCheck);
+        return true;
+    }
+    // The options' pair is tested on a thread of its own; the run counts as started meanwhile
+    // and its workers start once the answer is in. A stop asked before then stops the job as
+    // soon as it runs.
+    m_planAwaitingTest = std::move(plan);
+    m_stopWhenStarted = false;
+    SetRunState(TRunState::Downloading);
+    m_apiCheck.TestPendingPair(
+        FetchSettingsFrom(m_settings, [] { return false; }),
+        [this](const QString& text) { Log(text); }, [this](const QString& line) { LogRaw(line); },
+        this,
+        [this] {
+            TItemJobPlan tested = std::move(*m_planAwaitingTest);
+            m_planAwaitingTest.reset();
+            StartItemRun(std::move(tested), true);
+            if (m_stopWhenStarted)
+                StopJob();
+        });
+    return true;
+}
+
+void TRunController::StartItemRun(TItemJobPlan plan, bool ownApiCheck)
+{
     // Rules that will not act as the seller may expect are said before the first item.
     for (const QString& warning : RuleWarnings(m_runSettings))
         Log(u" : "_s + warning);
     TOpenPlatformUse api = ownApiCheck ? m_apiCheck.Use() : TOpenPlatformUse{};
     api.gateway = m_runSettings.Text(TOption::ApiGateway);
-    auto run = std::make_unique<TItemRun>(m_store, std::move(*plan), m_pipeline->routine,
+    auto run = std::make_unique<TItemRun>(m_store, std::move(plan), m_pipeline->routine,
                                           m_runSettings, *m_clock, std::move(api));
     emit ItemWorkersStarting(run->WorkerCount());
     StartJob(std::move(run), TRunState::Downloading);
-    return true;
 }
 
 void TRunController::StartJob(std::unique_ptr<TJob> job, TRunState state)
@@ -319,6 +341,8 @@ void TRunController::LogEveryLog(const QString& text)
 
 void TRunController::PauseOrContinue()
 {
+    if (!m_job) // an item start waits for its pair's test
+        return;
     // While downloading, the item workers' own logs say it too.
     if (m_state == TRunState::Listing || m_state == TRunState::Downloading) {
         LogEveryLog(u"  正在暂停程序..."_s);
@@ -341,6 +365,10 @@ void TRunController::StopJob()
 {
     if (m_state == TRunState::Idle || m_stopped)
         return;
+    if (!m_job) { // an item start waits for its pair's test
+        m_stopWhenStarted = true;
+        return;
+    }
     LogEveryLog(u"  正在终止程序..."_s);
     m_stopped = true;
     m_control.Stop();

@@ -14,6 +14,7 @@
 #include "engine/worker.h"
 #include "items/item_context.h"
 #include "jobs/frontend.h"
+#include "jobs/item_preflight.h"
 #include "jobs/job.h"
 #include "jobs/open_platform_check.h"
 #include "jobs/item_pipeline.h"
@@ -78,6 +79,9 @@ public:
     const TJobSummary& LastSummary() const { return m_summary; }
     // The address kind that decides whether requests carry the login cookie.
     TAddressKind CurrentAddressKind() const { return m_currentKind.load(); }
+    // The open-platform check of item starts; the front end's test of a pair goes through it,
+    // so that a pair that passed there is not tested again at the start.
+    TOpenPlatformCheck& OpenPlatformCheck() { return m_apiCheck; }
 
 signals:
     // One line of the run log; the time is already in front.
@@ -129,6 +133,7 @@ private:
     // The address read from the box; nothing when it was refused (the user was asked).
     std::optional<TAddressEntry> ReadAddress(const QString& addressText);
     bool AddItemRows(const QStringList& addresses, const QString& saveFile);
+    void StartItemRun(TItemJobPlan plan, bool ownApiCheck);
     void UpdateAddressHistory(const QStringList& addresses);
 
     TFrontend& m_frontend;
@@ -151,6 +156,9 @@ private:
     std::optional<TItemPipeline> m_pipeline;
     std::function<bool()> m_openPlatformCheck;
     TOpenPlatformCheck m_apiCheck;
+    // An item start's plan while its pair's test runs, and whether a stop came meanwhile.
+    std::optional<TItemJobPlan> m_planAwaitingTest;
+    bool m_stopWhenStarted = false;
     TSaveFileMaker m_saveFileMaker;
     TClock* m_clock = &SystemClock();
 };

@@ -5,10 +5,12 @@
 #include <memory>
 #include <unordered_map>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 
 #include "store/sql_statement.h"
 #include "store/store_messages.h"
@@ -58,6 +60,7 @@ struct TThreadConnections
 {
     const quint64 serial = gNextThreadSerial.fetch_add(1);
     std::unordered_map<quint64, std::unique_ptr<TThreadConnection>> connections;
+    bool closeHooked = false; // CloseWhenThreadFinishes has run on this thread
 
     // Drops the thread's state of one database: its statements first, then the connection.
     void Close(quint64 database)
@@ -70,14 +73,43 @@ struct TThreadConnections
         RemoveConnection(name);
     }
 
-    ~TThreadConnections()
-    {
-        while (!connections.empty())
-            Close(connections.begin()->first);
-    }
+    ~TThreadConnections();
 };
 
 thread_local TThreadConnections tThreadConnections;
+// Set once the thread's connections are gone with the thread: a thread Qt adopted emits
+// finished only after that.
+thread_local bool tThreadConnectionsGone = false;
+
+TThreadConnections::~TThreadConnections()
+{
+    while (!connections.empty())
+        Close(connections.begin()->first);
+    tThreadConnectionsGone = true;
+}
+
+// A QThread other than the application's closes its connections as it finishes, in the thread
+// itself and before QThread::finished reaches anyone else: whoever waits for the thread or
+// sees its end may then drop the database. The thread's end would close them too, but only
+// after wait() has returned. The main thread's connections close with their database.
+void CloseWhenThreadFinishes()
+{
+    if (tThreadConnections.closeHooked)
+        return;
+    tThreadConnections.closeHooked = true;
+    QThread* thread = QThread::currentThread();
+    if (QCoreApplication::instance() && thread == QCoreApplication::instance()->thread())
+        return;
+    QObject::connect(
+        thread, &QThread::finished, thread,
+        [] {
+            if (tThreadConnectionsGone)
+                return;
+            while (!tThreadConnections.connections.empty())
+                tThreadConnections.Close(tThreadConnections.connections.begin()->first);
+        },
+        Qt::DirectConnection);
+}
 
 // Set on the connection, outside any transaction. Never a kept statement: SQLite applies this
 // pragma when it prepares it, not when it runs it.
@@ -109,9 +141,10 @@ struct TAddedColumn
 
 // Version 0 to 1: the layout of the files of the first releases, whatever part of it a file
 // has. Creates the missing tables of the item list (baby), the description images (images,
-// wapimages), the key pool (SetApp), the property cache (ppcat, ppattr, ppoption) and DataID,
-// adds the columns older files lack, and makes an image's web address unique, which claiming
-// an image relies on. BIT columns of the oldest files are SQLite booleans (0 or 1).
+// wapimages), the key pool (SetApp), the property cache of earlier releases (ppcat, ppattr,
+// ppoption: unused, kept as files hold them) and DataID, adds the columns older files lack,
+// and makes an image's web address unique, which claiming an image relies on. BIT columns of the
+// oldest files are SQLite booleans (0 or 1).
 TStatus StepToVersion1(QSqlDatabase& db)
 {
     const QString name = u"宝贝名称"_s;
@@ -274,6 +307,7 @@ TResult<TThreadConnection*> TItemDatabase::OpenThreadConnection()
             return slot.get();
         return DatabaseFailure(SqlErrorText(db.lastError()));
     }
+    CloseWhenThreadFinishes();
     auto connection = std::make_unique<TThreadConnection>();
     connection->name = u"shopharvest-store-%1-%2"_s.arg(m_serial).arg(tThreadConnections.serial);
     {
@@ -325,17 +359,6 @@ TResult<QSqlDatabase> TItemDatabase::Connection()
     if (!connection)
         return connection.Error();
     return QSqlDatabase::database(connection.Value()->name, false);
-}
-
-void TItemDatabase::CloseThreadConnection()
-{
-    const auto found = tThreadConnections.connections.find(m_serial);
-    if (found == tThreadConnections.connections.end())
-        return;
-    const QString name = found->second->name;
-    tThreadConnections.Close(m_serial);
-    QMutexLocker locker(&m_namesMutex);
-    m_connectionNames.removeAll(name);
 }
 
 TResult<qint64> TItemDatabase::Change(const QString& sql, const QVariantList& values)

@@ -35,8 +35,9 @@ enum class TCommitSync
 // versions of its schema.
 //
 // Thread contract: every method may be called from any thread. Each thread gets its own
-// connection, opened on first use and closed when the thread ends or on
-// CloseThreadConnection(); the database must outlive every thread that used it.
+// connection, opened on first use and closed when the thread ends (a QThread's as it emits
+// finished); the connection of the thread that destroys the database closes with it. The
+// database must outlive every thread that used it.
 //
 // Schema versions: the file's PRAGMA user_version says which steps of the schema it has had.
 // A file of the first releases has version 0; Open runs the missing steps in order, each in
@@ -64,8 +65,6 @@ public:
 
     // This thread's connection, opened on first use.
     TResult<QSqlDatabase> Connection();
-    // Closes this thread's connection now instead of at the thread's end.
-    void CloseThreadConnection();
 
     // Runs one statement on this thread's connection; gives the number of rows it changed.
     TResult<qint64> Change(const QString& sql, const QVariantList& values = {});

@@ -8,7 +8,7 @@ namespace shopharvest {
 
 TItemStore::TItemStore(QString databasePath)
     : m_database(std::move(databasePath)), m_list(m_database), m_keys(m_database),
-      m_images(m_database), m_properties(m_database)
+      m_images(m_database)
 {}
 
 TResult<qint64> TItemStore::Open()

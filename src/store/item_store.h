@@ -6,15 +6,14 @@
 #include "store/item_database.h"
 #include "store/item_list.h"
 #include "store/key_pool.h"
-#include "store/property_cache.h"
 #include "store/save_batches.h"
 #include "support/result.h"
 
 namespace shopharvest {
 
 // The item list database with its parts, created once by a front end: the database file and
-// its connections, the item list, the open-platform key pool, the description-image ledger
-// and the property cache. Code that needs one part takes a reference to that part only.
+// its connections, the item list, the open-platform key pool and the description-image
+// ledger. Code that needs one part takes a reference to that part only.
 //
 // Thread contract: that of each part; the store must outlive every thread that used it.
 class TItemStore final
@@ -28,7 +27,6 @@ public:
     TItemList& List() { return m_list; }
     TKeyPool& Keys() { return m_keys; }
     TImageLedger& Images() { return m_images; }
-    TPropertyCache& Properties() { return m_properties; }
 
     // Start-up, first part: see TItemDatabase::Open; then the rows a killed run had already
     // written into a save file leave the list (TSaveBatches::Recover), and the other rows of
@@ -46,7 +44,6 @@ private:
     TItemList m_list;
     TKeyPool m_keys;
     TImageLedger m_images;
-    TPropertyCache m_properties;
     QStringList m_recoveryNotes;
 };
 

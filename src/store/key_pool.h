@@ -40,8 +40,8 @@ struct TKeyClaim
 // The open-platform key pool (table SetApp). The App secrets are never in the database file:
 // they live in the secret store, entry "SetApp/<ID>".
 //
-// Thread contract: the secret store may answer only on the main thread (the desktop's secret
-// service runs a local event loop), so it is read there and nowhere else: SetSecretStore,
+// Thread contract: a read of the secret store may wait for the desktop's secret service, so
+// it is read on the main thread while no job runs and never by a worker: SetSecretStore,
 // PrepareForJob, ListKeys, AddKey and RemoveKey run on the main thread while no job runs.
 // TakeKey and RetireKey may be called from any thread; TakeKey reads the secrets that
 // PrepareForJob kept in memory and never the secret store. TakeKey is one atomic statement,

@@ -10,30 +10,27 @@ struct THostEntry
 {
     THost host;
     const char16_t* token;
-    QString value;
+    const char16_t* value;
 };
 
-// The real deployment values.
-std::array<THostEntry, 10>& Hosts()
-{
-    static std::array<THostEntry, 10> hosts{{
-        {THost::Market, u"⟨market⟩", QStringLiteral("taobao")},
-        {THost::Mall, u"⟨mall⟩", QStringLiteral("tmall")},
-        {THost::Pharmacy, u"⟨pharmacy⟩", QStringLiteral("95095")},
-        {THost::Cdn, u"⟨cdn⟩", QStringLiteral("alicdn")},
-        {THost::CdnOld, u"⟨cdn-old⟩", QStringLiteral("taobaocdn")},
-        {THost::CdnStatic, u"⟨cdn-static⟩", QStringLiteral("tbcdn")},
-        {THost::CdnImg, u"⟨cdn-img⟩", QStringLiteral("aliimg")},
-        {THost::B2b, u"⟨b2b⟩", QStringLiteral("alibaba")},
-        {THost::Messenger, u"⟨messenger⟩", QStringLiteral("alisoft")},
-        {THost::PartnerSearch, u"⟨partner-search⟩", QStringLiteral("etao")},
-    }};
-    return hosts;
-}
+// The real deployment values, constant for the program's life: workers on any thread expand
+// addresses with them and never see one change.
+constexpr std::array<THostEntry, 10> kHosts{{
+    {THost::Market, u"⟨market⟩", u"taobao"},
+    {THost::Mall, u"⟨mall⟩", u"tmall"},
+    {THost::Pharmacy, u"⟨pharmacy⟩", u"95095"},
+    {THost::Cdn, u"⟨cdn⟩", u"alicdn"},
+    {THost::CdnOld, u"⟨cdn-old⟩", u"taobaocdn"},
+    {THost::CdnStatic, u"⟨cdn-static⟩", u"tbcdn"},
+    {THost::CdnImg, u"⟨cdn-img⟩", u"aliimg"},
+    {THost::B2b, u"⟨b2b⟩", u"alibaba"},
+    {THost::Messenger, u"⟨messenger⟩", u"alisoft"},
+    {THost::PartnerSearch, u"⟨partner-search⟩", u"etao"},
+}};
 
-THostEntry& Entry(THost host)
+const THostEntry& Entry(THost host)
 {
-    return Hosts()[size_t(host)];
+    return kHosts[size_t(host)];
 }
 
 QString Expand(QStringView text, bool inPattern)
@@ -41,8 +38,8 @@ QString Expand(QStringView text, bool inPattern)
     QString out = text.toString();
     if (!out.contains(u'⟨'))
         return out;
-    for (const THostEntry& entry : Hosts()) {
-        QString value = entry.value;
+    for (const THostEntry& entry : kHosts) {
+        QString value = QString::fromUtf16(entry.value);
         if (inPattern)
             value.replace(u'.', QStringLiteral("\\."));
         out.replace(QString::fromUtf16(entry.token), value);
@@ -59,12 +56,7 @@ QString HostToken(THost host)
 
 QString HostValue(THost host)
 {
-    return Entry(host).value;
-}
-
-void SetHostValue(THost host, const QString& value)
-{
-    Entry(host).value = value;
+    return QString::fromUtf16(Entry(host).value);
 }
 
 QString ExpandHosts(QStringView text)

@@ -24,9 +24,9 @@ enum class THost
 
 // The token as written in addresses and patterns, for example "⟨market⟩".
 QString HostToken(THost host);
+// The host's deployment value ("taobao"); fixed for the program's life, so any thread may
+// expand.
 QString HostValue(THost host);
-// Replaces the deployment value of one host (start-up and tests only: not thread-safe).
-void SetHostValue(THost host, const QString& value);
 
 // Text with every host token replaced by its value.
 QString ExpandHosts(QStringView text);

@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QLabel>
@@ -76,6 +77,16 @@ bool WaitForJobEnd(TRunController& controller, const std::function<void()>& act)
     if (!ended)
         loop.exec();
     return ended;
+}
+
+// Runs the event loop until done holds, at most a minute; each round waits for the next
+// event. True when done holds.
+bool WaitUntil(const std::function<bool()>& done)
+{
+    const QDeadlineTimer bound(60000);
+    while (!done() && !bound.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1000);
+    return done();
 }
 
 class AppMainWindowTest : public testing::Test
@@ -834,9 +845,13 @@ TEST_F(AppMainWindowTest, OptionsPageTestsTheAppKeyPair)
     ASSERT_TRUE(testButton->isEnabled());
     Child<QLineEdit>(*window, u"Edt_Key"_s)->setText(key);
     Child<QLineEdit>(*window, u"Edt_Secret"_s)->setText(u"wrong"_s);
+    // The answer comes later; the button waits for it.
     testButton->click();
+    EXPECT_FALSE(testButton->isEnabled());
+    ASSERT_TRUE(WaitUntil([&] { return testButton->isEnabled(); }));
     Child<QLineEdit>(*window, u"Edt_Secret"_s)->setText(secret);
     testButton->click();
+    ASSERT_TRUE(WaitUntil([&] { return testButton->isEnabled(); }));
     ASSERT_EQ(m_frontend.messages.size(), 2) << m_frontend.messages.join(u'\n').toStdString();
     EXPECT_TRUE(m_frontend.messages[0].startsWith(u"测试失败！"_s));
     EXPECT_TRUE(m_frontend.messages[1].startsWith(u"测试通过，可以正常使用！"_s));

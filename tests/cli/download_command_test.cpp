@@ -474,7 +474,6 @@ TEST_F(DownloadCommandTest, NoRowsForTheSaveFileNamesTheFilesThatHaveRows)
         ASSERT_TRUE(store.List()
                         .InsertAddressRows(u"帽"_s, m_home.FilePath(u"hats.csv"_s), {item + u"3"_s})
                         .Ok());
-        store.Database().CloseThreadConnection();
     }
     const TCliRun run =
         m_home.Run({u"download"_s, u"--save"_s, m_home.FilePath(u"coats.csv"_s), u"--yes"_s});

@@ -84,7 +84,6 @@ protected:
         ASSERT_TRUE(m_store.Open());
         m_settings.SetBool(TOption::IsSalePros, true);
     }
-    void TearDown() override { m_store.Database().CloseThreadConnection(); }
 
     static void Serve(const std::vector<TServed>& documents)
     {

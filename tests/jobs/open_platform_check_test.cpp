@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -45,23 +48,56 @@ protected:
         ASSERT_TRUE(m_store->Open().Ok());
         ASSERT_TRUE(
             m_store->Keys().SetSecretStore(MakeFileSecretStore(m_dir.filePath(u"secrets.json"_s))));
-        m_settings.SetText(TOption::ApiGateway, u"http://gw.api.taobao.com/router/rest"_s);
+        m_settings.SetText(TOption::ApiGateway, kGateway);
         m_settings.SetBool(TOption::IsTbInterface, true);
     }
-    void TearDown() override
-    {
-        if (m_store)
-            m_store->Database().CloseThreadConnection();
-    }
 
-    // Runs the check; the run log's lines go to log.
+    // Runs the check and, when it leaves the pair to test, the test until its outcome is
+    // decided (at most a minute); the run log's lines go to log.
     bool Check(TOpenPlatformCheck& check, QStringList& log)
     {
-        return check.Run(
-            m_settings, s_market.ClientSettings(),
-            [&log](const QString& text) { log.append(text); },
-            [&log](const QString& line) { log.append(line); });
+        if (!check.Run(m_settings))
+            return false;
+        if (!check.TestPending())
+            return true;
+        QEventLoop loop;
+        bool decided = false;
+        check.TestPendingPair(
+            s_market.ClientSettings(), [&log](const QString& text) { log.append(text); },
+            [&log](const QString& line) { log.append(line); }, &loop,
+            [&] {
+                decided = true;
+                loop.quit();
+            });
+        // The answer comes as a queued call, never within the call that asked.
+        EXPECT_FALSE(decided);
+        QTimer::singleShot(kAnswerBoundMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        EXPECT_TRUE(decided);
+        return true;
     }
+
+    // The interactive test of a pair until its answer is told (at most a minute): whether it
+    // passed, nothing when no answer came.
+    static std::optional<bool> ShowTest(TOpenPlatformCheck& check, const QString& key,
+                                        const QString& secret)
+    {
+        QEventLoop loop;
+        std::optional<bool> passed;
+        check.ShowAppKeyTest(s_market.ClientSettings(), kGateway, key, secret, &loop,
+                             [&](bool works) {
+                                 passed = works;
+                                 loop.quit();
+                             });
+        if (!passed) {
+            QTimer::singleShot(kAnswerBoundMs, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return passed;
+    }
+
+    static constexpr int kAnswerBoundMs = 60000;
+    static inline const QString kGateway = u"http://gw.api.taobao.com/router/rest"_s;
 
     static inline test::TSuiteMarket s_market;
     QTemporaryDir m_dir;
@@ -136,6 +172,8 @@ TEST_F(OpenPlatformCheckTest, ThePairsTestDecidesTheRun)
         {"fails, no properties", 0, u"wrong"_s, false, false, u"测试失败，继续下载的宝贝将没有属性",
          false, true},
     };
+    // One check, as one program run has.
+    TOpenPlatformCheck check(m_frontend, m_store->Keys());
     for (const TCase& c : cases) {
         qint64 spare = 0;
         if (c.spares) {
@@ -146,7 +184,6 @@ TEST_F(OpenPlatformCheckTest, ThePairsTestDecidesTheRun)
         m_settings.SetText(TOption::App_Key, Key(c.pair));
         m_settings.SetText(TOption::App_Secret, c.secret);
         m_settings.SetBool(TOption::IsPropsFile, c.propertyFiles);
-        TOpenPlatformCheck check(m_frontend, m_store->Keys());
         QStringList log;
         ASSERT_TRUE(Check(check, log)) << c.name;
         ASSERT_GE(log.size(), 3) << c.name;
@@ -168,11 +205,10 @@ TEST_F(OpenPlatformCheckTest, ThePairsTestDecidesTheRun)
     // A pair that passed is not tested again in this program run.
     m_settings.SetText(TOption::App_Key, Key(2));
     m_settings.SetText(TOption::App_Secret, Secret(2));
-    TOpenPlatformCheck again(m_frontend, m_store->Keys());
     QStringList log;
-    ASSERT_TRUE(Check(again, log));
+    ASSERT_TRUE(Check(check, log));
     EXPECT_TRUE(log.isEmpty());
-    EXPECT_TRUE(again.Use().use);
+    EXPECT_TRUE(check.Use().use);
 }
 
 // The interactive test tells the user through the front end, and the item start then trusts
@@ -194,27 +230,45 @@ TEST_F(OpenPlatformCheckTest, ShowAppKeyTestTellsTheUser)
     };
     for (const TCase& c : cases) {
         test::TFakeFrontend frontend;
-        EXPECT_EQ(ShowAppKeyTest(frontend, s_market.ClientSettings(),
-                                 u"http://gw.api.taobao.com/router/rest"_s, c.key, c.secret),
-                  c.passes)
-            << c.name;
+        TOpenPlatformCheck check(frontend, m_store->Keys());
+        EXPECT_EQ(ShowTest(check, c.key, c.secret), c.passes) << c.name;
         ASSERT_EQ(frontend.messages.size(), 1) << c.name;
         EXPECT_TRUE(frontend.messages[0].startsWith(c.told)) << c.name;
         EXPECT_FALSE(!c.secret.isEmpty() && frontend.messages[0].contains(c.secret)) << c.name;
-        EXPECT_EQ(AppKeyPassedBefore(c.key, c.secret), c.passes) << c.name;
+        EXPECT_EQ(check.PassedBefore(c.key, c.secret), c.passes) << c.name;
+        // The item start tests only a pair that has not passed.
+        m_settings.SetBool(TOption::Isproperty, true);
+        m_settings.SetText(TOption::App_Key, c.key);
+        m_settings.SetText(TOption::App_Secret, c.secret.isEmpty() ? u"x"_s : c.secret);
+        ASSERT_TRUE(check.Run(m_settings)) << c.name;
+        EXPECT_EQ(check.TestPending(), !c.passes) << c.name;
     }
 }
 
-} // namespace
-
-// The test of a pair waits for the gateway without stopping the caller's events: a window
-// keeps painting and its run log shows the line before the answer.
-TEST_F(OpenPlatformCheckTest, TheTestOfAPairLetsTheCallersEventsRun)
+// The test of a pair answers later: the caller's events run meanwhile, and a caller gone by
+// then is not called back, though the item start still learns the outcome.
+TEST_F(OpenPlatformCheckTest, TheTestOfAPairAnswersLater)
 {
+    test::TFakeFrontend frontend;
+    TOpenPlatformCheck check(frontend, m_store->Keys());
     bool eventRan = false;
     QTimer::singleShot(0, [&] { eventRan = true; });
-    test::TFakeFrontend frontend;
-    EXPECT_TRUE(ShowAppKeyTest(frontend, s_market.ClientSettings(),
-                               u"http://gw.api.taobao.com/router/rest"_s, Key(1), Secret(1)));
+    EXPECT_EQ(ShowTest(check, Key(1), Secret(1)), true);
     EXPECT_TRUE(eventRan);
+
+    bool called = false;
+    {
+        QObject gone;
+        check.ShowAppKeyTest(s_market.ClientSettings(), kGateway, Key(2), Secret(2), &gone,
+                             [&](bool) { called = true; });
+    }
+    // The answer is an event: each round waits for the next one.
+    const QDeadlineTimer bound(kAnswerBoundMs);
+    while (!check.PassedBefore(Key(2), Secret(2)) && !bound.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1000);
+    EXPECT_TRUE(check.PassedBefore(Key(2), Secret(2)));
+    EXPECT_FALSE(called);
+    EXPECT_EQ(frontend.messages.size(), 1);
 }
+
+} // namespace

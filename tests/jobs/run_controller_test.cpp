@@ -277,6 +277,43 @@ TEST_F(RunControllerTest, ItemStartSaysWhichRulesWillNotAct)
     EXPECT_TRUE(m_frontend.Logged(u"时间过滤（发布时间）只对淘宝API接口提供了时间的宝贝生效"));
 }
 
+// The options' pair is tested on its own thread while the started run waits: the controller
+// is downloading meanwhile, the run log has the test's lines before the job's, and a stop
+// asked during the test stops the job as soon as it runs.
+TEST_F(RunControllerTest, AnItemStartWaitsForThePairsTest)
+{
+    WriteShop(1, 2);
+    StartMarket();
+    m_settings.SetBool(TOption::Isproperty, true);
+    m_settings.SetBool(TOption::IsTbInterface, true);
+    m_settings.SetText(TOption::ApiGateway, u"http://gw.api.taobao.com/router/rest"_s);
+    m_settings.SetText(TOption::App_Key, u"12345678"_s);
+    m_settings.SetText(TOption::App_Secret, u"wrong"_s);
+    TRunController controller(m_frontend, m_store, m_settings, nullptr);
+    m_frontend.Watch(controller);
+    controller.SetItemPipeline([](TItemContext&) { return true; }, LinkLayouts());
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "stopped during the test" : "runs");
+        List(controller, PageAddress(1));
+        EXPECT_EQ(RunToEnd(
+                      controller,
+                      [&] { return controller.StartItemJob(m_dir.FilePath(u"shop.csv"_s), {}); },
+                      [&] {
+                          EXPECT_EQ(controller.State(), TRunState::Downloading);
+                          EXPECT_TRUE(
+                              m_frontend.log.last().endsWith(u" : 正在测试App参数，请稍候..."_s));
+                          if (stop)
+                              controller.StopJob();
+                      }),
+                  1);
+        EXPECT_EQ(controller.LastSummary().stopped, stop);
+        EXPECT_EQ(controller.LastSummary().completedNormally, !stop);
+        // Failed, the pair is tested again at the next start.
+        EXPECT_TRUE(m_frontend.Logged(u" : 测试失败，"))
+            << m_frontend.log.join(u'\n').toStdString();
+    }
+}
+
 // The duplicate removal at a list job's end stays within that job's save file: listing the
 // same shop for a second save file gives that file all its rows and leaves the first file's.
 TEST_F(RunControllerTest, DuplicateRemovalStaysWithinTheSaveFile)

@@ -67,7 +67,6 @@ protected:
         QStringList rows;
         for (const TItemRow& row : store.List().ListRows(u"world"_s, {}).Value())
             rows.append(RowText(row.link, row.name, FormatMoney(row.price.value_or(TMoney{}))));
-        store.Database().CloseThreadConnection();
         return rows;
     }
 

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLocale>
 #include <QSqlDatabase>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include "config/secret_store.h"
@@ -683,23 +685,27 @@ TEST_F(ItemStoreTest, LocalNameTaken)
         << "an error counts as taken";
 }
 
+// A thread's connection is gone once the thread is: a QThread's before wait() returns, any
+// other thread's with the thread, the main thread's with the store.
 TEST_F(ItemStoreTest, ThreadConnectionsCloseWithTheirThread)
 {
     OpenStore();
     const qsizetype before = QSqlDatabase::connectionNames().size();
-    std::thread worker([this, before] {
-        ASSERT_EQ(m_store->Images().ClaimImage(u"w"_s, TImageTable::Description, true).kind,
-                  TImageClaim::Download);
+    const auto claim = [this, before](TImageClaim::TKind expected) {
+        EXPECT_EQ(m_store->Images().ClaimImage(u"w"_s, TImageTable::Description, true).kind,
+                  expected);
         EXPECT_EQ(QSqlDatabase::connectionNames().size(), before + 1);
-    });
+    };
+    std::thread worker(claim, TImageClaim::Download);
     worker.join();
     EXPECT_EQ(QSqlDatabase::connectionNames().size(), before);
 
-    m_store->Database().CloseThreadConnection();
-    EXPECT_EQ(QSqlDatabase::connectionNames().size(), before - 1);
-    // The next call opens it again.
-    EXPECT_EQ(m_store->Images().ClaimImage(u"w"_s, TImageTable::Description, true).kind,
-              TImageClaim::NotReady);
+    const std::unique_ptr<QThread> qtWorker(
+        QThread::create([&claim] { claim(TImageClaim::NotReady); }));
+    qtWorker->start();
+    ASSERT_TRUE(qtWorker->wait(QDeadlineTimer(30000)));
+    EXPECT_EQ(QSqlDatabase::connectionNames().size(), before);
+
     m_store.reset();
     EXPECT_EQ(QSqlDatabase::connectionNames().size(), before - 1);
 }

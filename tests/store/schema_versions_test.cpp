@@ -100,7 +100,6 @@ TEST_F(SchemaVersionsTest, FileOfTheFirstReleasesOpensUnchanged)
     ASSERT_EQ(wireless.kind, TImageClaim::Reuse) << wireless.error.toStdString();
     EXPECT_TRUE(wireless.localName.isEmpty());
     EXPECT_FALSE(wireless.succeeded);
-    store.Database().CloseThreadConnection();
 
     TSideConnection side(m_path);
     EXPECT_EQ(side.Column(u"PRAGMA user_version"_s).value(0).toInt(),
@@ -169,7 +168,6 @@ TEST_F(SchemaVersionsTest, FailedStepLeavesTheFileAsItWas)
     EXPECT_EQ(opened.ErrorKind(), TFailure::Database);
     EXPECT_TRUE(opened.ErrorText().startsWith(kCreateTablesFailed.toString() + u'\n'))
         << opened.ErrorText().toStdString();
-    database.CloseThreadConnection();
 
     TSideConnection side(m_path);
     EXPECT_EQ(side.Column(u"PRAGMA user_version"_s).value(0).toInt(), 0);
@@ -196,7 +194,6 @@ TEST_F(SchemaVersionsTest, NewerFileIsRefusedAndLeftUnchanged)
                                       kDatabaseTooNew.arg(QDir::toNativeSeparators(m_path))
                                           .arg(newer)
                                           .arg(TItemDatabase::SchemaVersion()));
-    store.Database().CloseThreadConnection();
 
     TSideConnection side(m_path);
     EXPECT_EQ(side.Column(u"PRAGMA user_version"_s).value(0).toInt(), newer);

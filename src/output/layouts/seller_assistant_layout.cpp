@@ -142,7 +142,7 @@ public:
 
 bool TSellerAssistantLayout::CompleteRecord(TItemContext& item, const TItemSteps& steps) const
 {
-    TDetailVar& record = item.Record();
+    TItemRecord& record = item.Record();
     StuffStatusStep(item);
     LocationStep(item);
     ItemTypeStep(item);

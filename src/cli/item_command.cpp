@@ -121,7 +121,7 @@ QString PropertySource(TPropertyOrigin origin)
 
 QString SkuSource(const TItemRecord& record)
 {
-    return record.ApiSkuText.isEmpty() ? u"page"_s : u"open platform"_s;
+    return record.input.ApiSkuText.isEmpty() ? u"page"_s : u"open platform"_s;
 }
 
 const QString kUsage = QStringLiteral(
@@ -266,7 +266,7 @@ int RunItem(TCliContext& context)
         for (int i = 0; i < kColumnFieldCount; ++i) {
             const TColumnFieldDef& def = ColumnFieldDef(TColumnField(i));
             fields[QString::fromUtf16(def.key.data(), qsizetype(def.key.size())).toStdString()] =
-                record.columns[i].toStdString();
+                record[TColumnField(i)].toStdString();
         }
         nlohmann::ordered_json skus = nlohmann::ordered_json::array();
         for (const TShownSku& sku : ShownSkus(record)) {
@@ -278,18 +278,18 @@ int RunItem(TCliContext& context)
         context.PrintJson(
             {{"event", "item"},
              {"link", record.link.toStdString()},
-             {"seller", record.sellerNick.toStdString()},
+             {"seller", record.input.sellerNick.toStdString()},
              {"fields", fields},
              {"skus", skus},
              {"sku_source", skus.empty() ? std::string() : SkuSource(record).toStdString()},
-             {"property_source", PropertySource(record.PropertyOrigin).toStdString()},
+             {"property_source", PropertySource(record.work.PropertyOrigin).toStdString()},
              {"row", row.toStdString()}});
         return kExitDone;
     }
     context.out << "link: " << record.link << '\n';
-    context.out << "seller: " << record.sellerNick << '\n';
+    context.out << "seller: " << record.input.sellerNick << '\n';
     for (int i = 0; i < kColumnFieldCount; ++i) {
-        const QString& value = record.columns[i];
+        const QString& value = record[TColumnField(i)];
         if (value.isEmpty())
             continue;
         const TColumnFieldDef& def = ColumnFieldDef(TColumnField(i));
@@ -298,11 +298,12 @@ int RunItem(TCliContext& context)
         context.out << QString::fromUtf16(def.key.data(), qsizetype(def.key.size())) << ": "
                     << shown << '\n';
     }
-    if (record.PropertyOrigin != TPropertyOrigin::None) {
-        context.out << "properties (from the " << PropertySource(record.PropertyOrigin)
+    if (record.work.PropertyOrigin != TPropertyOrigin::None) {
+        context.out << "properties (from the " << PropertySource(record.work.PropertyOrigin)
                     << "): " << record[TColumnField::cateProps] << '\n';
         if (!record[TColumnField::inputPids].isEmpty())
-            context.out << "input properties (from the " << PropertySource(record.PropertyOrigin)
+            context.out << "input properties (from the "
+                        << PropertySource(record.work.PropertyOrigin)
                         << "): " << record[TColumnField::inputPids] << " = "
                         << record[TColumnField::inputValues] << '\n';
     }

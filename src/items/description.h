@@ -37,8 +37,8 @@ TDescriptionOptions DescriptionOptions(const TSettings& settings);
 // Where the steps write their progress lines: the worker's own log.
 using TDescriptionLog = std::function<void(const TWorkerLog&)>;
 
-// What FetchDescription brings back; the item pipeline copies it into the record (DescUrl,
-// WorkText, AuxText2, AuxPage).
+// What FetchDescription brings back; the item pipeline keeps its address in the record's input
+// (DescUrl) and joins the rest into the description column (JoinDescription).
 struct TFetchedDescription
 {
     QString descUrl{};    // the description document's address; empty when the page held it

@@ -58,7 +58,7 @@ QString WithTmallMark(const QString& url)
 // Referer the jump gives.
 bool FetchPageInto(TItemContext& item, const QString& url, std::optional<QString> referrer)
 {
-    TDetailVar& record = item.Record();
+    TItemRecord& record = item.Record();
     // Item pages are read from the marketplace's own hosts only; the rule is asked at every hop.
     TFetchRequest request{.url = WithTmallMark(url),
                           .referrer = std::move(referrer),
@@ -77,9 +77,9 @@ bool FetchPageInto(TItemContext& item, const QString& url, std::optional<QString
         return item.Fail(FetchFailureText(page));
     if (page.text.isEmpty())
         return item.Fail(u"下载失败！原因：访问的网页内容为空，无法提取宝贝信息！"_s);
-    record.PageHtml = std::move(page.text);
-    record.PageUrl = page.finalUrl;
-    record.PageIsGbk = page.encoding != TPageEncoding::Utf8;
+    record.input.PageHtml = std::move(page.text);
+    record.input.PageUrl = page.finalUrl;
+    record.input.PageIsGbk = page.encoding != TPageEncoding::Utf8;
     return true;
 }
 
@@ -94,16 +94,17 @@ bool FollowTo(TItemContext& item, const QString& target)
 
 bool FeaturedItemJump(TItemContext& item)
 {
-    TDetailVar& record = item.Record();
+    TItemRecord& record = item.Record();
     QString taken;
     if (record.link.contains(ExpandHosts(u"http://re.⟨market⟩.com/eauction")) &&
-        record.PageHtml.contains(u"class=\"featuredTitle\"")) {
-        taken = ExtractByPattern(record.PageHtml, u"class=\"featuredTitle\".*?href=\"(.*?)\"",
+        record.input.PageHtml.contains(u"class=\"featuredTitle\"")) {
+        taken = ExtractByPattern(record.input.PageHtml, u"class=\"featuredTitle\".*?href=\"(.*?)\"",
                                  u"$1", kFirstOnly);
     } else if (record.link.contains(ExpandHosts(u"http://detail.ai.⟨market⟩.com/iauction")) &&
-               record.PageHtml.contains(u"id=\"aitaobao_featuredItem\"")) {
-        taken = ExtractByPattern(record.PageHtml, u"id=\"aitaobao_featuredItem\".*?href=\"(.*?)\"",
-                                 u"$1", kFirstOnly);
+               record.input.PageHtml.contains(u"id=\"aitaobao_featuredItem\"")) {
+        taken =
+            ExtractByPattern(record.input.PageHtml,
+                             u"id=\"aitaobao_featuredItem\".*?href=\"(.*?)\"", u"$1", kFirstOnly);
     } else {
         return true;
     }
@@ -112,11 +113,11 @@ bool FeaturedItemJump(TItemContext& item)
 
 bool GroupBuyJump(TItemContext& item)
 {
-    TDetailVar& record = item.Record();
+    TItemRecord& record = item.Record();
     if (!record.link.contains(ExpandHosts(u"http://detail.ju.⟨market⟩.com/home.htm")) &&
         !record.link.contains(ExpandHosts(u"http://ju.⟨market⟩.com/tg/home.htm")))
         return true;
-    return FollowTo(item, ExtractByPattern(record.PageHtml,
+    return FollowTo(item, ExtractByPattern(record.input.PageHtml,
                                            ExpandHostsInPattern(
                                                u"href=\"(http://item.⟨market⟩.com/item.htm.*?)\""),
                                            u"$1", kFirstOnly));
@@ -125,8 +126,8 @@ bool GroupBuyJump(TItemContext& item)
 // Pages that only send the browser on to the same item on another host.
 bool ScriptRedirect(TItemContext& item, QStringView script, QStringView target)
 {
-    TDetailVar& record = item.Record();
-    if (!record.PageHtml.contains(ExpandHosts(script)))
+    TItemRecord& record = item.Record();
+    if (!record.input.PageHtml.contains(ExpandHosts(script)))
         return true;
     return FollowTo(item, ExpandHosts(target) +
                               ExtractByPattern(record.link, u"(id=\\d+)", u"$1", kFirstOnly));
@@ -135,7 +136,7 @@ bool ScriptRedirect(TItemContext& item, QStringView script, QStringView target)
 // The nick is read decoded, so the user's lines meet the nick as the shop shows it.
 bool ShopFilters(TItemContext& item)
 {
-    const QString& nick = item.Record().sellerNick;
+    const QString& nick = item.Record().input.sellerNick;
     if (nick.isEmpty())
         return true;
     const QString prefix = u"当前宝贝所在的店铺旺旺："_s + nick;
@@ -152,8 +153,8 @@ bool ShopFilters(TItemContext& item)
 
 bool TitleStep(TItemContext& item, const TItemSteps& steps)
 {
-    TDetailVar& record = item.Record();
-    QString title = ReadTitle(record.PageHtml);
+    TItemRecord& record = item.Record();
+    QString title = ReadTitle(record.input.PageHtml);
     if (!title.isEmpty()) {
         if (const QString line = steps.rules->NotDownloadTitleLine(item, title); !line.isEmpty()) {
             return item.Skip(u"当前宝贝标题中包含特定关键词：“"_s + line +
@@ -162,10 +163,10 @@ bool TitleStep(TItemContext& item, const TItemSteps& steps)
         title = steps.rules->RewriteTitle(item, title);
     }
     record[F::title] = title;
-    if (record.TitlePending) {
+    if (record.work.TitlePending) {
         const TItemAttempt& attempt = item.Attempt();
         item.Log(TWorkerLog::ItemStarting(attempt.ordinal, attempt.total, attempt.retry, title));
-        record.TitlePending = false;
+        record.work.TitlePending = false;
     }
     return true;
 }
@@ -176,24 +177,24 @@ bool DateFilters(TItemContext& item, const TItemSteps& steps)
     {
         TItemFilter filter;
         QStringView label;
-        QDateTime TDetailVar::*date;
+        QDateTime TItemInput::*date;
     };
     static constexpr TDateFilter kFilters[] = {
-        {TItemFilter::Created, u"发布时间：", &TDetailVar::CreatedTime},
-        {TItemFilter::Listed, u"上架时间：", &TDetailVar::ListTime},
-        {TItemFilter::Modified, u"修改时间：", &TDetailVar::ModifiedTime},
-        {TItemFilter::Delisted, u"下架时间：", &TDetailVar::DelistTime},
+        {TItemFilter::Created, u"发布时间：", &TItemInput::CreatedTime},
+        {TItemFilter::Listed, u"上架时间：", &TItemInput::ListTime},
+        {TItemFilter::Modified, u"修改时间：", &TItemInput::ModifiedTime},
+        {TItemFilter::Delisted, u"下架时间：", &TItemInput::DelistTime},
     };
-    const TDetailVar& record = item.Record();
+    const TItemRecord& record = item.Record();
     for (const TDateFilter& filter : kFilters) {
         if (!steps.rules->FilterOn(item, filter.filter))
             continue;
         // Without the item's own dates every item would be compared as made "now".
-        if (!record.DatesRead) {
+        if (!record.input.DatesRead) {
             item.Log(TWorkerLog::DateFilterSkipped(filter.label.chopped(1).toString()));
             continue;
         }
-        const QDateTime& date = record.*filter.date;
+        const QDateTime& date = record.input.*filter.date;
         if (steps.rules->OutsideRange(item, filter.filter, date))
             return item.Skip(FilterMessage(filter.label, FormatRecordTime(date)));
     }
@@ -202,11 +203,11 @@ bool DateFilters(TItemContext& item, const TItemSteps& steps)
 
 bool FreightStep(TItemContext& item)
 {
-    TDetailVar& record = item.Record();
+    TItemRecord& record = item.Record();
     const TFreight freight =
-        FreightFromPage(record.PageHtml, {record.FreeShipping, record[F::post_fee],
-                                          record[F::express_fee], record[F::ems_fee]});
-    record.FreeShipping = freight.freeShipping;
+        FreightFromPage(record.input.PageHtml, {record.input.FreeShipping, record[F::post_fee],
+                                                record[F::express_fee], record[F::ems_fee]});
+    record.input.FreeShipping = freight.freeShipping;
     record[F::post_fee] = freight.postFee;
     record[F::express_fee] = freight.expressFee;
     record[F::ems_fee] = freight.emsFee;
@@ -216,7 +217,7 @@ bool FreightStep(TItemContext& item)
 bool FreeShippingFilter(TItemContext& item)
 {
     const int choice = item.Settings().Int(TOption::UDFreightFree);
-    const bool free = item.Record().FreeShipping;
+    const bool free = item.Record().input.FreeShipping;
     if ((choice == 1 && !free) || (choice == 2 && free))
         return item.Skip(u"当前宝贝"_s + (free ? u"包邮" : u"不包邮") + kOutOfRange);
     return true;
@@ -254,10 +255,10 @@ bool FetchItemPage(TItemContext& item)
 
 bool GatherItemFields(TItemContext& item, const TItemSteps& steps)
 {
-    TDetailVar& record = item.Record();
+    TItemRecord& record = item.Record();
     const TSettings& settings = item.Settings();
 
-    if (settings.Bool(TOption::FilterSoldOut) && IsDelistedPage(record.PageHtml))
+    if (settings.Bool(TOption::FilterSoldOut) && IsDelistedPage(record.input.PageHtml))
         return item.Skip(u"此宝贝已下架，软件不再下载，如需下载，请在选项里面修改设置！"_s);
     if (!FeaturedItemJump(item) || !GroupBuyJump(item))
         return false;
@@ -271,7 +272,8 @@ bool GatherItemFields(TItemContext& item, const TItemSteps& steps)
                         u"window.location.search",
                         u"http://meal.⟨market⟩.com/item.htm?"))
         return false;
-    if (record.PageHtml.contains(u"checkcode") || record.PageHtml.contains(u"您的访问受到限制")) {
+    if (record.input.PageHtml.contains(u"checkcode") ||
+        record.input.PageHtml.contains(u"您的访问受到限制")) {
         item.Fail(
             u"访问的页面不存在，可能淘宝限制了IP访问量，请更换IP继续下载或者隔一段时间再试！"_s);
         if (!settings.Bool(TOption::IpLimit))
@@ -279,23 +281,24 @@ bool GatherItemFields(TItemContext& item, const TItemSteps& steps)
         return false;
     }
 
-    record[F::num_id] = ReadItemId(record.PageHtml, record.link);
-    if (record[F::num_id].isEmpty() && !IsTradeSnapshot(record.PageHtml))
+    record[F::num_id] = ReadItemId(record.input.PageHtml, record.link);
+    if (record[F::num_id].isEmpty() && !IsTradeSnapshot(record.input.PageHtml))
         return item.Fail(
             u"很抱歉，当前下载的宝贝不存在，可能下载速度太快无法打开、已下架或者被转移！"_s);
-    record.sellerNick = ReadSellerNick(record.PageHtml, record.PageIsGbk ? TEscapeCharset::Utf8OrGbk
-                                                                         : TEscapeCharset::Utf8);
+    record.input.sellerNick =
+        ReadSellerNick(record.input.PageHtml,
+                       record.input.PageIsGbk ? TEscapeCharset::Utf8OrGbk : TEscapeCharset::Utf8);
     if (!ShopFilters(item))
         return false;
-    const TShopIds ids = ReadShopIds(record.PageHtml);
-    record.shopId = ids.shopId;
-    record.userId = ids.userId;
+    const TShopIds ids = ReadShopIds(record.input.PageHtml);
+    record.input.shopId = ids.shopId;
+    record.input.userId = ids.userId;
     if (!TitleStep(item, steps))
         return false;
     ReadCategory(item);
     if (!steps.properties->ItemProperties(item))
         return false;
-    record[F::modified] = FormatRecordTime(record.ListTime);
+    record[F::modified] = FormatRecordTime(record.input.ListTime);
     if (!DateFilters(item, steps))
         return false;
     if (!item.SafePoint())
@@ -303,15 +306,15 @@ bool GatherItemFields(TItemContext& item, const TItemSteps& steps)
     if (!ItemDetailDataStep(item, steps))
         return false;
     if (steps.rules->FilterOn(item, TItemFilter::Sold) &&
-        steps.rules->OutsideRange(item, TItemFilter::Sold, qint64(record.SoldCount)))
-        return item.Skip(FilterMessage(u"已售出数量：", QString::number(record.SoldCount)));
+        steps.rules->OutsideRange(item, TItemFilter::Sold, qint64(record.input.SoldCount)))
+        return item.Skip(FilterMessage(u"已售出数量：", QString::number(record.input.SoldCount)));
     return FreightStep(item) && FreeShippingFilter(item) && SalePropertyFile(item, steps);
 }
 
 bool DownloadItem(TItemContext& item, const TItemSteps& steps, const TRecordCompletion& layout)
 {
     TItemAttempt& attempt = item.Attempt();
-    TDetailVar& record = item.Record();
+    TItemRecord& record = item.Record();
     attempt.retryAllowed = true;
     if (attempt.retry == 0)
         attempt.listedLink = attempt.link;
@@ -332,9 +335,9 @@ bool DownloadItem(TItemContext& item, const TItemSteps& steps, const TRecordComp
 
     const TSettings& settings = item.Settings();
     ResetItemRecord(record, RecordDefaultsFrom(settings, QDateTime::currentDateTime()));
-    record.TitlePending = titlePending;
+    record.work.TitlePending = titlePending;
     if (settings.Int(TOption::UDSubTitle) != 1)
-        record[F::subtitle] = ReadSubtitle(record.PageHtml);
+        record[F::subtitle] = ReadSubtitle(record.input.PageHtml);
 
     if (!GatherItemFields(item, steps))
         return false;

@@ -40,7 +40,7 @@ struct TDocument
 TDocument FetchDocument(TItemContext& item, const QString& address, QStringView prefix,
                         std::optional<QString> cookie = std::nullopt)
 {
-    const TDetailVar& record = item.Record();
+    const TItemRecord& record = item.Record();
     TPageResult page =
         FetchPage(item.Client(), {.url = ResolvePageAddress(address, record.PageAddress()),
                                   .referrer = record.link,
@@ -91,7 +91,7 @@ qint32 ReadCount(QStringView text)
     return qint32(std::min<qint64>(value, std::numeric_limits<qint32>::max()));
 }
 
-void SetFees(TDetailVar& record, QStringView text, QStringView post, QStringView express,
+void SetFees(TItemRecord& record, QStringView text, QStringView post, QStringView express,
              QStringView ems)
 {
     record[F::post_fee] = EmptyToZero(ExtractByPattern(text, post));
@@ -101,19 +101,19 @@ void SetFees(TDetailVar& record, QStringView text, QStringView post, QStringView
 
 // Tmall's detail data: the freight is in its service block, or in the carriage text of older
 // documents.
-void TmallFreight(TDetailVar& record, QStringView document)
+void TmallFreight(TItemRecord& record, QStringView document)
 {
     if (!document.contains(u"carriage")) {
         const QString service = ExtractBalanced(document, u"\"serviceInfo\"", u"{", u"}", 1, false);
-        record.FreeShipping = service.contains(u"免运费");
-        if (!record.FreeShipping)
+        record.input.FreeShipping = service.contains(u"免运费");
+        if (!record.input.FreeShipping)
             SetFees(record, service, u"平邮.*?</span>(.*?)\"", u"快递.*?</span>(.*?)\"",
                     u"EMS.*?</span>(.*?)\"");
         return;
     }
     const QString carriage = ExtractByPattern(document, u"carriage:'(.*?)'");
-    record.FreeShipping = carriage.contains(u"免运费");
-    if (!record.FreeShipping)
+    record.input.FreeShipping = carriage.contains(u"免运费");
+    if (!record.input.FreeShipping)
         SetFees(record, carriage, u"平邮.*?\"tb-rmb-num\">(.*?)<", u"快递.*?\"tb-rmb-num\">(.*?)<",
                 u"EMS.*?\"tb-rmb-num\">(.*?)<");
 }
@@ -156,7 +156,7 @@ QString JsonText(const TJson& object, const char* name)
 // is no JSON names none; one nested too deep to read fails the attempt.
 bool TaobaoFreight(TItemContext& item, const QString& document)
 {
-    TDetailVar& record = item.Record();
+    TItemRecord& record = item.Record();
     const TResult<TJson, TJsonError> json = ParseJson(document, u"宝贝详情数据");
     if (!json) {
         if (json.ErrorKind() == TJsonError::TooDeep)
@@ -173,17 +173,17 @@ bool TaobaoFreight(TItemContext& item, const QString& document)
         text = money == u"null" ? QString() : u"快递: "_s + money;
     }
     const auto free = first.find("postageFree");
-    record.FreeShipping = free != first.end() && free->is_boolean() && free->get<bool>();
+    record.input.FreeShipping = free != first.end() && free->is_boolean() && free->get<bool>();
     SetFees(record, text, u"平邮.*?(\\d+(.\\d+)?)", u"快递.*?(\\d+(.\\d+)?)",
             u"EMS.*?(\\d+(.\\d+)?)");
-    record.FreeShipping = record.FreeShipping && record[F::post_fee] == u"0" &&
-                          record[F::express_fee] == u"0" && record[F::ems_fee] == u"0";
+    record.input.FreeShipping = record.input.FreeShipping && record[F::post_fee] == u"0" &&
+                                record[F::express_fee] == u"0" && record[F::ems_fee] == u"0";
     return true;
 }
 
 bool TmallDetailData(TItemContext& item, const TItemSteps& steps)
 {
-    TDetailVar& record = item.Record();
+    TItemRecord& record = item.Record();
     const TSettings& settings = item.Settings();
     const bool stockWanted = settings.Int(TOption::UDBabyNumberSel) == 0;
     const bool skuStockWanted = settings.Int(TOption::UDSaleNumberSel) == 0;
@@ -192,15 +192,15 @@ bool TmallDetailData(TItemContext& item, const TItemSteps& steps)
     const bool skuPricesWanted = settings.Int(TOption::UDPrice) == 3 || PromotionCascade(settings);
     if (stockWanted || skuStockWanted || freightWanted || skuPricesWanted || LocationOpen(item)) {
         const QString address =
-            ExtractByPattern(record.PageHtml, u"\"wholeSibUrl\":\"(.*?)\"").remove(u'\\');
+            ExtractByPattern(record.input.PageHtml, u"\"wholeSibUrl\":\"(.*?)\"").remove(u'\\');
         if (!address.isEmpty()) {
             item.Log(TWorkerLog::Of(TWorkerEvent::DetailFetching));
             const TDocument detail = FetchDocument(item, address, DetailFailurePrefix());
             if (!detail.ok)
                 return false;
             item.Log(TWorkerLog::Of(TWorkerEvent::DetailFetched));
-            if (stockWanted && record.DetailStock.isEmpty())
-                record.DetailStock =
+            if (stockWanted && record.input.DetailStock.isEmpty())
+                record.input.DetailStock =
                     ExtractByPattern(detail.text, u"\"stock\":\\s*\"(\\d+)\"", u"$1", kFirstOnly);
             if (skuStockWanted)
                 steps.properties->DetailSkus(item, detail.text);
@@ -213,7 +213,7 @@ bool TmallDetailData(TItemContext& item, const TItemSteps& steps)
     if (!SoldCountNeeded(item, steps))
         return true;
     const QString address =
-        ExtractByPattern(record.PageHtml, u"\"apiItemInfo\":\"(.*?)\"").remove(u'\\');
+        ExtractByPattern(record.input.PageHtml, u"\"apiItemInfo\":\"(.*?)\"").remove(u'\\');
     if (address.isEmpty())
         return true;
     item.Log(TWorkerLog::Of(TWorkerEvent::SoldFetching));
@@ -222,14 +222,14 @@ bool TmallDetailData(TItemContext& item, const TItemSteps& steps)
         return false;
     item.Log(TWorkerLog::Of(TWorkerEvent::SoldFetched));
     // The service spells the key so.
-    record.SoldCount = ReadCount(ExtractByPattern(sold.text, u",quanity:(\\d+)"));
+    record.input.SoldCount = ReadCount(ExtractByPattern(sold.text, u",quanity:(\\d+)"));
     return true;
 }
 
-QString TaobaoDetailAddress(const TDetailVar& record)
+QString TaobaoDetailAddress(const TItemRecord& record)
 {
     QString address =
-        UrlEncodeUtf8(ExtractByPattern(record.PageHtml, u"\"initApi\"\\s*:\\s*\"(.*?)\""));
+        UrlEncodeUtf8(ExtractByPattern(record.input.PageHtml, u"\"initApi\"\\s*:\\s*\"(.*?)\""));
     if (MatchesPattern(record.link, u"[?&]key=")) {
         const QString key = ExtractByPattern(record.link, u"[?&](key=.*?)&", u"$1", kFirstOnly);
         address += (address.contains(u'?') ? u"&"_s : u"?"_s) + key + u'&';
@@ -239,7 +239,7 @@ QString TaobaoDetailAddress(const TDetailVar& record)
 
 bool TaobaoDetailData(TItemContext& item, const TItemSteps& steps)
 {
-    TDetailVar& record = item.Record();
+    TItemRecord& record = item.Record();
     const TSettings& settings = item.Settings();
     const bool soldWanted = SoldCountNeeded(item, steps);
     const bool freightWanted =
@@ -257,7 +257,7 @@ bool TaobaoDetailData(TItemContext& item, const TItemSteps& steps)
         return false;
     item.Log(TWorkerLog::Of(TWorkerEvent::DetailFetched));
     if (soldWanted)
-        record.SoldCount = ReadCount(ExtractByPattern(detail.text, u"\"sellCount\":(\\d+)"));
+        record.input.SoldCount = ReadCount(ExtractByPattern(detail.text, u"\"sellCount\":(\\d+)"));
     if (freightWanted && !TaobaoFreight(item, detail.text))
         return false;
     if (skuPricesWanted && !steps.properties->PageSkuPrices(item, detail.text))
@@ -268,8 +268,8 @@ bool TaobaoDetailData(TItemContext& item, const TItemSteps& steps)
 // The auction's price document: the starting price and the bid increment.
 bool AuctionPrice(TItemContext& item, QString& price)
 {
-    TDetailVar& record = item.Record();
-    const QString address = AuctionPriceAddress(record.PageHtml);
+    TItemRecord& record = item.Record();
+    const QString address = AuctionPriceAddress(record.input.PageHtml);
     if (address.isEmpty())
         return true;
     item.Log(TWorkerLog::Of(TWorkerEvent::AuctionFetching));
@@ -287,9 +287,9 @@ bool AuctionPrice(TItemContext& item, QString& price)
 // The shop's member price, from the document the page names.
 bool ShopVipPrice(TItemContext& item, QString& price)
 {
-    const QString address =
-        ExtractByPattern(item.Record().PageHtml, u"shopVipUrl:\\s?\"(.*?)\"", u"$1", kFirstOnly)
-            .remove(u'\\');
+    const QString address = ExtractByPattern(item.Record().input.PageHtml,
+                                             u"shopVipUrl:\\s?\"(.*?)\"", u"$1", kFirstOnly)
+                                .remove(u'\\');
     if (address.isEmpty())
         return true;
     item.Log(TWorkerLog::Of(TWorkerEvent::VipPriceFetching));
@@ -318,17 +318,17 @@ QString DiscountPrice(QStringView page, TMoney regular)
 bool PromotionalPrice(TItemContext& item, const TItemSteps& steps, int source, TMoney regular,
                       QString& price)
 {
-    const TDetailVar& record = item.Record();
+    const TItemRecord& record = item.Record();
     switch (source) {
     case 2:
-        price = DiscountPrice(record.PageHtml, regular);
+        price = DiscountPrice(record.input.PageHtml, regular);
         return true;
     case 3:
         if (const TMoney lowest = LowestSkuPrice(item); lowest.units > 0)
             price = FormatMoney(lowest);
         return true;
     case 4:
-        price = ExtractByPattern(record.PageHtml, u"valVipPrices:{\"V1会员价\": \"(.*?)\"");
+        price = ExtractByPattern(record.input.PageHtml, u"valVipPrices:{\"V1会员价\": \"(.*?)\"");
         return true;
     case 5:
         return ShopVipPrice(item, price);
@@ -349,25 +349,25 @@ TMoney AmountOf(QStringView text)
 
 bool ItemDetailDataStep(TItemContext& item, const TItemSteps& steps)
 {
-    item.Record().PriceSkuMap.Clear();
-    item.Record().DetailSkuMap.Clear();
-    return item.Record().PageHtml.contains(u"\"initApi\"") ? TaobaoDetailData(item, steps)
-                                                           : TmallDetailData(item, steps);
+    item.Record().work.PriceSkuMap.Clear();
+    item.Record().work.DetailSkuMap.Clear();
+    return item.Record().input.PageHtml.contains(u"\"initApi\"") ? TaobaoDetailData(item, steps)
+                                                                 : TmallDetailData(item, steps);
 }
 
 bool ItemPriceStep(TItemContext& item, const TItemSteps& steps)
 {
-    TDetailVar& record = item.Record();
+    TItemRecord& record = item.Record();
     const TSettings& settings = item.Settings();
-    record.PriceAmount = {};
-    record.ExtraPriceAmount = {};
-    record.BasePriceAmount = {};
-    record.PriceRatio = 0;
+    record.work.PriceAmount = {};
+    record.columns.ExtraPriceAmount = {};
+    record.work.BasePriceAmount = {};
+    record.work.PriceRatio = 0;
     const int choice = settings.Int(TOption::UDPrice);
 
     QString price;
     if (choice <= 6) {
-        price = ReadPagePrice(record.PageHtml);
+        price = ReadPagePrice(record.input.PageHtml);
         if (price.isEmpty() && !AuctionPrice(item, price))
             return false;
     }
@@ -390,32 +390,32 @@ bool ItemPriceStep(TItemContext& item, const TItemSteps& steps)
     }
 
     if (promotion.isEmpty()) {
-        record.PriceAmount = regular;
-        record.ExtraPriceAmount = regular;
+        record.work.PriceAmount = regular;
+        record.columns.ExtraPriceAmount = regular;
     } else if (choice >= 1 && choice <= 6) {
-        record.BasePriceAmount = regular;
-        record.ExtraPriceAmount = regular;
-        record.PriceAmount = AmountOf(promotion);
+        record.work.BasePriceAmount = regular;
+        record.columns.ExtraPriceAmount = regular;
+        record.work.PriceAmount = AmountOf(promotion);
         if (regular.units > 0)
-            record.PriceRatio = double(record.PriceAmount.units) / double(regular.units);
+            record.work.PriceRatio = double(record.work.PriceAmount.units) / double(regular.units);
         price = promotion;
     } else {
-        record.PriceAmount = regular;
-        record.ExtraPriceAmount = AmountOf(promotion);
+        record.work.PriceAmount = regular;
+        record.columns.ExtraPriceAmount = AmountOf(promotion);
     }
 
     if (steps.rules->FilterOn(item, TItemFilter::Price) &&
-        steps.rules->OutsideRange(item, TItemFilter::Price, record.PriceAmount)) {
-        return item.Skip(FilterMessage(u"价格：", FormatMoney(record.PriceAmount)));
+        steps.rules->OutsideRange(item, TItemFilter::Price, record.work.PriceAmount)) {
+        return item.Skip(FilterMessage(u"价格：", FormatMoney(record.work.PriceAmount)));
     }
     if (price.isEmpty()) {
         record[F::price].clear();
         return true;
     }
-    if (record.PriceAmount.units > 0) {
+    if (record.work.PriceAmount.units > 0) {
         if (const std::optional<TMoney> ruled =
-                steps.rules->PriceRule(item, TRuleTarget::Item, record.PriceAmount)) {
-            record.PriceAmount = *ruled;
+                steps.rules->PriceRule(item, TRuleTarget::Item, record.work.PriceAmount)) {
+            record.work.PriceAmount = *ruled;
             price = FormatMoney(*ruled);
         }
     }
@@ -427,26 +427,27 @@ bool ItemPriceStep(TItemContext& item, const TItemSteps& steps)
 
 bool ItemQuantityStep(TItemContext& item, const TItemSteps& steps)
 {
-    TDetailVar& record = item.Record();
+    TItemRecord& record = item.Record();
     const TSettings& settings = item.Settings();
     const bool fixed = settings.Int(TOption::UDBabyNumberSel) == 1;
     QString text = fixed ? QString::number(settings.Int(TOption::UDBabyNumber))
-                   : !record.DetailStock.isEmpty() ? record.DetailStock
-                                                   : ReadPageQuantity(record.PageHtml);
+                   : !record.input.DetailStock.isEmpty() ? record.input.DetailStock
+                                                         : ReadPageQuantity(record.input.PageHtml);
     if (text.isEmpty())
         text = u"100"_s;
     bool ok = false;
     const int quantity = text.trimmed().toInt(&ok);
     if (ok)
-        record.Quantity = quantity;
+        record.work.Quantity = quantity;
     if (!fixed && steps.rules->FilterOn(item, TItemFilter::Stock) &&
-        steps.rules->OutsideRange(item, TItemFilter::Stock, qint64(record.Quantity))) {
-        return item.Skip(FilterMessage(u"库存数量：", QString::number(record.Quantity)));
+        steps.rules->OutsideRange(item, TItemFilter::Stock, qint64(record.work.Quantity))) {
+        return item.Skip(FilterMessage(u"库存数量：", QString::number(record.work.Quantity)));
     }
     if (const std::optional<qint64> ruled =
-            steps.rules->QuantityRule(item, TRuleTarget::Item, record.Quantity))
-        record.Quantity = qint32(std::clamp<qint64>(*ruled, 0, std::numeric_limits<qint32>::max()));
-    record[F::num] = QString::number(record.Quantity);
+            steps.rules->QuantityRule(item, TRuleTarget::Item, record.work.Quantity))
+        record.work.Quantity =
+            qint32(std::clamp<qint64>(*ruled, 0, std::numeric_limits<qint32>::max()));
+    record[F::num] = QString::number(record.work.Quantity);
     return true;
 }
 

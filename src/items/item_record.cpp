@@ -54,22 +54,19 @@ QString FormatRecordTime(const QDateTime& time)
     return time.toString(u"yyyy-MM-dd HH:mm:ss"_s);
 }
 
-void ResetItemRecord(TDetailVar& record, const TRecordDefaults& defaults)
+void ResetItemRecord(TItemRecord& record, const TRecordDefaults& defaults)
 {
-    QString link = std::move(record.link);
-    QString listedLink = std::move(record.listedLink);
-    QString page = std::move(record.PageHtml);
-    const bool pageIsGbk = record.PageIsGbk;
-    record = TDetailVar{};
-    record.link = std::move(link);
-    record.listedLink = std::move(listedLink);
-    record.PageHtml = std::move(page);
-    record.PageIsGbk = pageIsGbk;
-
-    record.CreatedTime = defaults.now;
-    record.ListTime = defaults.now;
-    record.ModifiedTime = defaults.now;
-    record.DelistTime = defaults.now;
+    // The page's address is not kept with the page: PageAddress() falls back to the link.
+    TItemInput input;
+    input.PageHtml = std::move(record.input.PageHtml);
+    input.PageIsGbk = record.input.PageIsGbk;
+    input.CreatedTime = defaults.now;
+    input.ListTime = defaults.now;
+    input.ModifiedTime = defaults.now;
+    input.DelistTime = defaults.now;
+    record.input = std::move(input);
+    record.work = {};
+    record.columns = {};
 
     for (const TColumnFieldDef& def : kColumnFields) {
         QString& value = record[def.field];
@@ -90,15 +87,13 @@ void ResetItemRecord(TDetailVar& record, const TRecordDefaults& defaults)
     }
 }
 
-void ClearItemRecord(TDetailVar& record)
+void ClearItemRecord(TItemRecord& record)
 {
-    QString link = std::move(record.link);
-    QString listedLink = std::move(record.listedLink);
-    QString row = std::move(record.RowText);
-    record = TDetailVar{};
-    record.link = std::move(link);
-    record.listedLink = std::move(listedLink);
-    record.RowText = std::move(row);
+    QString row = std::move(record.work.RowText);
+    record.input = {};
+    record.work = {};
+    record.work.RowText = std::move(row);
+    record.columns = {};
 }
 
 } // namespace shopharvest

@@ -59,10 +59,6 @@ struct TRecordDefaults
 
 TRecordDefaults RecordDefaultsFrom(const TSettings& settings, const QDateTime& now);
 
-// The item record of one attempt at one item: the working values of the steps and the column
-// values the seller-tool layouts write. Every value is held raw, as the item has it: no step
-// quotes, doubles quotes or removes line breaks for the save file; the layout's row builder
-// is the one place that makes a value safe for its cell.
 // Where the item's properties (cateProps, inputPids, inputValues) came from.
 enum class TPropertyOrigin
 {
@@ -72,45 +68,60 @@ enum class TPropertyOrigin
     Api,          // the open platform's answer
 };
 
-struct TDetailVar
+// What the item page and the documents it names gave: written by the steps that read them,
+// read by the steps after.
+struct TItemInput
 {
-    // The item's address as the attempt goes on: normalisation and jump steps replace it.
-    QString link;
-    // The address as it stood in the item list before the first attempt.
-    QString listedLink;
-    QString sellerNick; // the shop's seller nick (shop filters, the seller-nick column)
-    QString shopId;
-    QString userId;
-
-    // Working values.
-    QStringList WorkList; // scratch list; a step that uses it clears it first
-    qint32 SoldCount = 0; // 0 when unknown
-    qint32 Quantity = 0;  // after the quantity rules
-    QString DescUrl;
-    QString DescImageFolder;
-    QString PaipaiStockText;
     QString PageHtml; // the item page as fetched, after normalisation
     // The address PageHtml came from, after its redirects: the addresses the page names are
     // resolved against it (a "//host/path" takes its scheme).
     QString PageUrl;
-    // PageUrl, or the current link while no page was fetched.
-    const QString& PageAddress() const { return PageUrl.isEmpty() ? link : PageUrl; }
     // The page's bytes were GBK (read as GB18030), not UTF-8: its escapes may be GBK too.
     bool PageIsGbk = true;
-    QString RowText;
-    QString AuxText1;
-    QString AuxText2;
-    QString AuxPage;  // a second fetched document (detail data, auction data, description)
-    QString WorkText; // scratch; a step that uses it clears it before it returns
-    QString AlibabaOfferText;
-    QString DetailStock;
+
+    QString sellerNick; // the shop's seller nick (shop filters, the seller-nick column)
+    QString shopId;
+    QString userId;
+    QString DescUrl;      // the description document's address; empty when the page held it
+    QString DetailStock;  // the stock of the detail data or the open platform
+    qint32 SoldCount = 0; // 0 when unknown
+    bool FreeShipping = false;
+    QString ApiSkuText;   // the open platform's SKU block
+    QString PropFileText; // the sale property ids of the category's property file, one per line
+
+    // The open platform's flags.
+    bool ApiAnswered = false; // the open platform answered this item without an error
+    bool ApiOnSale = false;
+    bool ApiHasDiscount = false;
+    bool ApiHasWarranty = false;
+    bool ApiHasInvoice = false;
+    bool ApiHasShowcase = false;
+    bool HasSevenDayReturn = false;
+    bool HasFakeCompensation = false;
+
+    bool DatesRead = false; // the date-times below are the item's own, not the reset's "now"
+    QDateTime CreatedTime;
+    QDateTime ListTime;
+    QDateTime ModifiedTime;
+    QDateTime DelistTime;
+};
+
+// The working state of one attempt: scratch, step flags, the SKU maps, and the amounts and
+// counts the rules work on.
+struct TItemWork
+{
+    QStringList WorkList; // scratch list; a step that uses it clears it first
+    QString WorkText;     // scratch; a step that uses it clears it before it returns
+    QString RowText;      // the save-file row built from the record
+
+    bool TitlePending = false;
+    bool SkuFlag = false;
+    bool SalePriceRuleApplied = false;
+    bool ImageFailed = false;
+    bool ImagesTried = false;
+    bool DescHasFirstImageToken = false;
     QString FirstImageRef; // replaces "【第一张图片】" in the description
-    QString ApiSkuText;
-    QString AlibabaAmountText;
-    QString AlibabaPriceRanges; // the Alibaba priceRanges column
-    QString AlibabaSkuArray;    // the Alibaba skuArray column
-    QString AlibabaSkuPics;     // the Alibaba skuPics column
-    QString PropFileText;
+    TPropertyOrigin PropertyOrigin = TPropertyOrigin::None;
 
     // The SKU maps of the attempt: prices the page's documents name, stock of the detail
     // data, the values known for each property (several per property) and the category's
@@ -120,55 +131,59 @@ struct TDetailVar
     THashMap PropValueMap{true};
     TSalePropertyList SalePropFileList;
 
-    // Flags.
-    bool ApiOnSale = false;
-    bool ApiHasDiscount = false;
-    bool ApiHasWarranty = false;
-    bool HasSevenDayReturn = false;
-    bool HasFakeCompensation = false;
-    bool ApiHasInvoice = false;
-    bool ApiHasShowcase = false;
-    bool FreeShipping = false;
-    bool TitlePending = false;
-    bool SalePriceRuleApplied = false;
-    bool ImageFailed = false;
-    bool ImagesTried = false;
-    bool DescImageFlag = false;
-    bool SkuFlag = false;
-    bool DescHasFirstImageToken = false;
-    bool DatesRead = false;   // the date-times below are the item's own, not the reset's "now"
-    bool ApiAnswered = false; // the open platform answered this item without an error
-    TPropertyOrigin PropertyOrigin = TPropertyOrigin::None;
-
-    QDateTime CreatedTime;
-    QDateTime ListTime;
-    QDateTime ModifiedTime;
-    QDateTime DelistTime;
-
-    TMoney PriceAmount;      // the price of the price filter and rules
-    TMoney ExtraPriceAmount; // the extra price column
-    TMoney BasePriceAmount;  // the regular price when a promotional price is used
-    double PriceRatio = 0;   // PriceAmount / BasePriceAmount, a ratio and not an amount
-
-    // The column values; in the Paipai layout `picture` holds the picture file names, one per
-    // line.
-    std::array<QString, kColumnFieldCount> columns;
-
-    QString& operator[](TColumnField field) { return columns[static_cast<int>(field)]; }
-    const QString& operator[](TColumnField field) const { return columns[static_cast<int>(field)]; }
+    qint32 Quantity = 0;    // after the quantity rules
+    TMoney PriceAmount;     // the price of the price filter and rules
+    TMoney BasePriceAmount; // the regular price when a promotional price is used
+    double PriceRatio = 0;  // PriceAmount / BasePriceAmount, a ratio and not an amount
 };
 
-using TItemRecord = TDetailVar;
+// The column values the seller-tool layouts write: one per column field, and the few columns
+// a layout reads by member.
+struct TItemColumns
+{
+    // In the Paipai layout `picture` holds the picture file names, one per line.
+    std::array<QString, kColumnFieldCount> fields;
 
-// The record at the start of an attempt: working values, flags and the item values of the page
-// cleared, the date-times at now, every column field at its default. The current and the
-// listed link stay (they belong to the item list row, not to the attempt), and so does the
-// item page just fetched, with its charset.
-void ResetItemRecord(TDetailVar& record, const TRecordDefaults& defaults);
+    QString AlibabaPriceRanges; // the Alibaba priceRanges column
+    QString AlibabaSkuArray;    // the Alibaba skuArray column
+    QString AlibabaSkuPics;     // the Alibaba skuPics column
+    QString PaipaiStockText;    // the Paipai stock attribute column
+    TMoney ExtraPriceAmount;    // the extra price column
 
-// The record after its row was built: working values, item values and every column field
-// cleared; the row and the links stay.
-void ClearItemRecord(TDetailVar& record);
+    QString& operator[](TColumnField field) { return fields[static_cast<int>(field)]; }
+    const QString& operator[](TColumnField field) const { return fields[static_cast<int>(field)]; }
+};
+
+// The item record of one attempt at one item. Every value is held raw, as the item has it: no
+// step quotes, doubles quotes or removes line breaks for the save file; the layout's row
+// builder is the one place that makes a value safe for its cell.
+struct TItemRecord
+{
+    // The item's address as the attempt goes on: normalisation and jump steps replace it.
+    QString link;
+    // The address as it stood in the item list before the first attempt.
+    QString listedLink;
+
+    TItemInput input;
+    TItemWork work;
+    TItemColumns columns;
+
+    // input.PageUrl, or the current link while no page was fetched.
+    const QString& PageAddress() const { return input.PageUrl.isEmpty() ? link : input.PageUrl; }
+
+    QString& operator[](TColumnField field) { return columns[field]; }
+    const QString& operator[](TColumnField field) const { return columns[field]; }
+};
+
+// The record at the start of an attempt: the input (but the item page just fetched, with its
+// charset), the working state and the columns cleared, the date-times at now, every column
+// field at its default. The current and the listed link stay: they belong to the item list
+// row, not to the attempt.
+void ResetItemRecord(TItemRecord& record, const TRecordDefaults& defaults);
+
+// The record after its row was built: input, working state and every column cleared; the row
+// and the links stay.
+void ClearItemRecord(TItemRecord& record);
 
 // "yyyy-MM-dd HH:mm:ss", the date-time form of the save file's time columns.
 QString FormatRecordTime(const QDateTime& time);

@@ -13,7 +13,7 @@ namespace shopharvest {
 namespace {
 
 // Tmall pages show no SKU stock of their own: it comes from the detail data.
-bool IsTmallItem(const TDetailVar& record)
+bool IsTmallItem(const TItemRecord& record)
 {
     static const QString kMall = ExpandHostsInPattern(u"^(https?:)?//[^/]*⟨mall⟩\\.(com|hk)(/|$)");
     return MatchesPattern(record.link, kMall);
@@ -33,28 +33,29 @@ bool TPropertySteps::SalePropertyFile(TItemContext& item)
 
 void TPropertySteps::DetailSkus(TItemContext& item, QStringView detailDocument)
 {
-    ReadDetailSkuStock(detailDocument, item.Record().DetailSkuMap);
+    ReadDetailSkuStock(detailDocument, item.Record().work.DetailSkuMap);
 }
 
 bool TPropertySteps::PageSkuPrices(TItemContext& item, QStringView detailDocument)
 {
-    TDetailVar& record = item.Record();
-    if (const TStatus read = shopharvest::ReadPageSkuPrices(record.PageHtml, detailDocument,
-                                                            record.ApiSkuText, record.PriceSkuMap);
+    TItemRecord& record = item.Record();
+    if (const TStatus read =
+            shopharvest::ReadPageSkuPrices(record.input.PageHtml, detailDocument,
+                                           record.input.ApiSkuText, record.work.PriceSkuMap);
         !read)
         return item.Fail(read.ErrorText());
-    record.SkuFlag = true;
+    record.work.SkuFlag = true;
     return true;
 }
 
 TMoney LowestSkuPrice(const TItemContext& item)
 {
-    return ParseMoney(item.Record().PriceSkuMap.LowestValue()).value_or(TMoney{});
+    return ParseMoney(item.Record().work.PriceSkuMap.LowestValue()).value_or(TMoney{});
 }
 
 bool TPropertySteps::Skus(TItemContext& item, const TItemRules& rules)
 {
-    TDetailVar& record = item.Record();
+    TItemRecord& record = item.Record();
     const TSettings& settings = item.Settings();
     const TSkuOptions options = SkuOptionsFrom(settings);
     TSkuRules skuRules;

@@ -56,7 +56,7 @@ QString AliasesOfSkus(QStringView answer)
 }
 
 // Input properties that are sale properties of the SKUs leave both input lists.
-void DropSaleInputs(QStringView answer, TDetailVar& record)
+void DropSaleInputs(QStringView answer, TItemRecord& record)
 {
     const QString firstSku = First(answer, u"<properties>(.*?)</properties>");
     QStringList salePids;
@@ -225,7 +225,7 @@ QString FormatApiErrorShort(const TApiError& error)
            u"\r\n";
 }
 
-QString ReadItemAnswer(QString answer, TDetailVar& record, const TApiReadOptions& options)
+QString ReadItemAnswer(QString answer, TItemRecord& record, const TApiReadOptions& options)
 {
     QString cateProps = All(answer, u"<props>(.*?)</props>");
     if (!cateProps.isEmpty())
@@ -245,43 +245,43 @@ QString ReadItemAnswer(QString answer, TDetailVar& record, const TApiReadOptions
         record[F::inputValues].clear();
     }
 
-    record.DetailStock = All(answer, u"<num>(.*?)</num>");
+    record.input.DetailStock = All(answer, u"<num>(.*?)</num>");
     record[F::postage_id] = All(answer, u"<postage_id>(.*?)</postage_id>");
     record[F::skuProps] = SkuEntries(answer, options.saleOuterId);
 
     const QDateTime now = QDateTime::currentDateTime();
-    record.CreatedTime = ApiDate(First(answer, u"<created>(.*?)</created>"), now);
+    record.input.CreatedTime = ApiDate(First(answer, u"<created>(.*?)</created>"), now);
     record[F::location_state] = All(answer, u"<state>(.*?)</state>");
     record[F::location_city] = All(answer, u"<city>(.*?)</city>");
-    record.FreeShipping = All(answer, u"<freight_payer>(.*?)</freight_payer>") == u"seller";
+    record.input.FreeShipping = All(answer, u"<freight_payer>(.*?)</freight_payer>") == u"seller";
     record[F::post_fee] = All(answer, u"<post_fee>(.*?)</post_fee>");
     record[F::express_fee] = All(answer, u"<express_fee>(.*?)</express_fee>");
     record[F::ems_fee] = All(answer, u"<ems_fee>(.*?)</ems_fee>");
 
     // The item's own elements follow; the SKUs' elements of the same names must not count.
-    record.ApiSkuText = First(answer, u"(<skus.*?</skus>)");
-    if (!record.ApiSkuText.isEmpty())
-        answer.remove(record.ApiSkuText);
+    record.input.ApiSkuText = First(answer, u"(<skus.*?</skus>)");
+    if (!record.input.ApiSkuText.isEmpty())
+        answer.remove(record.input.ApiSkuText);
     if (options.outerIdChoice == 0)
         record[F::outer_id] = All(answer, u"<outer_id>(.*?)</outer_id>");
 
-    record.ApiOnSale = All(answer, u"<approve_status>(.*?)</approve_status>") == u"onsale";
-    record.ApiHasDiscount = All(answer, u"<has_discount>(.*?)</has_discount>") == u"true";
-    record.ApiHasInvoice = All(answer, u"<has_invoice>(.*?)</has_invoice>") == u"true";
-    record.ApiHasWarranty = All(answer, u"<has_warranty>(.*?)</has_warranty>") == u"true";
-    record.ApiHasShowcase = All(answer, u"<has_showcase>(.*?)</has_showcase>") == u"true";
+    record.input.ApiOnSale = All(answer, u"<approve_status>(.*?)</approve_status>") == u"onsale";
+    record.input.ApiHasDiscount = All(answer, u"<has_discount>(.*?)</has_discount>") == u"true";
+    record.input.ApiHasInvoice = All(answer, u"<has_invoice>(.*?)</has_invoice>") == u"true";
+    record.input.ApiHasWarranty = All(answer, u"<has_warranty>(.*?)</has_warranty>") == u"true";
+    record.input.ApiHasShowcase = All(answer, u"<has_showcase>(.*?)</has_showcase>") == u"true";
     record[F::valid_thru] = All(answer, u"<valid_thru>(.*?)</valid_thru>");
-    record.ListTime = ApiDate(All(answer, u"<list_time>(.*?)</list_time>"), now);
-    record.ModifiedTime = ApiDate(All(answer, u"<modified>(.*?)</modified>"), now);
-    record.DelistTime = ApiDate(All(answer, u"<delist_time>(.*?)</delist_time>"), now);
-    record.DatesRead = true;
+    record.input.ListTime = ApiDate(All(answer, u"<list_time>(.*?)</list_time>"), now);
+    record.input.ModifiedTime = ApiDate(All(answer, u"<modified>(.*?)</modified>"), now);
+    record.input.DelistTime = ApiDate(All(answer, u"<delist_time>(.*?)</delist_time>"), now);
+    record.input.DatesRead = true;
     record[F::foodparame] = FoodParameters(answer);
     return cateProps;
 }
 
 TResult<TApiError, TApiFailure> GetItemByApi(THttpClient& client, const QString& gateway,
                                              const TAppKey& key, const QString& itemId,
-                                             TDetailVar& record, const TApiReadOptions& options,
+                                             TItemRecord& record, const TApiReadOptions& options,
                                              const QDateTime& now)
 {
     const QByteArray form = ApiRequestForm(key.appKey, key.appSecret, ItemFields(), itemId, now);

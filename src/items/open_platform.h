@@ -13,7 +13,7 @@
 
 namespace shopharvest {
 
-struct TDetailVar;
+struct TItemRecord;
 struct TFetchSettings;
 class THttpClient;
 
@@ -70,7 +70,7 @@ struct TApiReadOptions
 // category, input properties, aliases, stock, SKUs (value ids keep their sign, merchant
 // codes every character), dates, location, freight, flags and food parameters. Gives the
 // cateProps text.
-QString ReadItemAnswer(QString answer, TDetailVar& record, const TApiReadOptions& options);
+QString ReadItemAnswer(QString answer, TItemRecord& record, const TApiReadOptions& options);
 
 enum class TApiFailure
 {
@@ -81,7 +81,7 @@ enum class TApiFailure
 // in the result; a failed post or an empty answer is a failure whose text names no secret.
 TResult<TApiError, TApiFailure> GetItemByApi(THttpClient& client, const QString& gateway,
                                              const TAppKey& key, const QString& itemId,
-                                             TDetailVar& record, const TApiReadOptions& options,
+                                             TItemRecord& record, const TApiReadOptions& options,
                                              const QDateTime& now);
 
 // The test call of a pair on a client of its own: the gateway's error (number 0 when the pair

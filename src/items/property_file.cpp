@@ -50,7 +50,7 @@ QString InputText(QStringView text)
 class TMatcher
 {
 public:
-    TMatcher(const TPropertyFile& file, TDetailVar& record) : m_file(file), m_record(record) {}
+    TMatcher(const TPropertyFile& file, TItemRecord& record) : m_file(file), m_record(record) {}
 
     // The pairs of one used line.
     QString Line(const QString& name, const QString& text)
@@ -206,7 +206,7 @@ private:
     }
 
     const TPropertyFile& m_file;
-    TDetailVar& m_record;
+    TItemRecord& m_record;
     QString m_parentPid;
     QString m_parentVid;
     QString m_pendingPid;
@@ -348,10 +348,11 @@ QStringList AttributeLines(QStringView page)
     return lines;
 }
 
-QString PropertiesFromFile(const TPropertyFile& file, TDetailVar& record, int propUserInput)
+QString PropertiesFromFile(const TPropertyFile& file, TItemRecord& record, int propUserInput)
 {
-    const QString saleNames = ExtractByPattern(record.PageHtml, u"data-property=\"(.+?)\"", u"$1,");
-    const QStringList lines = AttributeLines(record.PageHtml);
+    const QString saleNames =
+        ExtractByPattern(record.input.PageHtml, u"data-property=\"(.+?)\"", u"$1,");
+    const QStringList lines = AttributeLines(record.input.PageHtml);
 
     QString cateProps;
     TMatcher matcher(file, record);
@@ -370,8 +371,9 @@ QString PropertiesFromFile(const TPropertyFile& file, TDetailVar& record, int pr
     }
 
     if (record[F::propAlias].isEmpty()) {
-        for (QString entry : ExtractPieces(
-                 record.PageHtml, u"data-value=\"(\\d+:\\d+)\".*?<span>(.*?)</span>", u"$1:$2;")) {
+        for (QString entry :
+             ExtractPieces(record.input.PageHtml,
+                           u"data-value=\"(\\d+:\\d+)\".*?<span>(.*?)</span>", u"$1:$2;")) {
             entry = DecodeNamedEntities(entry);
             entry.remove(u'"');
             entry.remove(u'\t');
@@ -398,9 +400,9 @@ QString PropertiesFromFile(const TPropertyFile& file, TDetailVar& record, int pr
         if (prop.isSale)
             salePids.append(prop.pid);
     }
-    record.PropFileText = salePids.join(u'\n');
+    record.input.PropFileText = salePids.join(u'\n');
     if (record[F::foodparame].isEmpty())
-        record[F::foodparame] = FoodParameters(lines, record.PageHtml);
+        record[F::foodparame] = FoodParameters(lines, record.input.PageHtml);
     return cateProps;
 }
 

@@ -10,7 +10,7 @@
 
 namespace shopharvest {
 
-struct TDetailVar;
+struct TItemRecord;
 
 // One property of a category's property file.
 struct TItemProp
@@ -59,6 +59,6 @@ QStringList AttributeLines(QStringView page);
 // gives the cateProps text and fills inputPids and inputValues (unless propUserInput is
 // above 0), propAlias, PropValueText and input_custom_cpv from the page's sale values,
 // PropFileText (the sale property ids) and the food parameters.
-QString PropertiesFromFile(const TPropertyFile& file, TDetailVar& record, int propUserInput);
+QString PropertiesFromFile(const TPropertyFile& file, TItemRecord& record, int propUserInput);
 
 } // namespace shopharvest

@@ -41,7 +41,7 @@ TApiReadOptions ReadOptionsFrom(const TSettings& settings)
 bool PropertiesFromApi(TItemContext& item, TItemPropertyService& service, TApiWorkerState& state,
                        QString& cateProps)
 {
-    TDetailVar& record = item.Record();
+    TItemRecord& record = item.Record();
     const TSettings& settings = item.Settings();
     const auto log = [&item](const TWorkerLog& line) { item.Log(line); };
     TApiKeyRotation* rotation = service.Rotation();
@@ -70,7 +70,7 @@ bool PropertiesFromApi(TItemContext& item, TItemPropertyService& service, TApiWo
         called = true;
         error = answer.Value();
         if (!error.failed) {
-            record.ApiAnswered = true;
+            record.input.ApiAnswered = true;
             cateProps = record[F::cateProps];
             return true;
         }
@@ -112,9 +112,9 @@ bool UpdateItemProperties(TItemContext& item)
     const bool saleProperties = settings.Bool(TOption::IsSalePros);
     if (!service || (!itemProperties && !saleProperties))
         return true;
-    TDetailVar& record = item.Record();
-    record.WorkText.clear();
-    record.ApiAnswered = false;
+    TItemRecord& record = item.Record();
+    record.work.WorkText.clear();
+    record.input.ApiAnswered = false;
 
     QString cateProps;
     TApiWorkerState* state = item.ApiState();
@@ -126,7 +126,7 @@ bool UpdateItemProperties(TItemContext& item)
                 cateProps = PairsBySkus(cateProps, record[F::skuProps], true);
             else if (!saleProperties)
                 cateProps = PairsBySkus(cateProps, record[F::skuProps], false);
-            record.PropertyOrigin = TPropertyOrigin::Api;
+            record.work.PropertyOrigin = TPropertyOrigin::Api;
             item.Log(TWorkerLog::Of(TWorkerEvent::PropertiesUpdated));
         }
     }
@@ -141,14 +141,14 @@ bool UpdateItemProperties(TItemContext& item)
                 return item.Fail(file.ErrorText());
             cateProps =
                 PropertiesFromFile(file.Value().file, record, settings.Int(TOption::PropUserInput));
-            record.PropertyOrigin = TPropertyOrigin::PropertyFile;
+            record.work.PropertyOrigin = TPropertyOrigin::PropertyFile;
             item.Log(TWorkerLog::Of(TWorkerEvent::PropertiesUpdated));
         }
         if (saleProperties) {
             const QString shown =
-                ExtractByPattern(record.PageHtml, u"data-value=\"(\\d+:\\d+)\"", u"$1;");
-            if (!shown.isEmpty() && record.PropertyOrigin == TPropertyOrigin::None)
-                record.PropertyOrigin = TPropertyOrigin::Page;
+                ExtractByPattern(record.input.PageHtml, u"data-value=\"(\\d+:\\d+)\"", u"$1;");
+            if (!shown.isEmpty() && record.work.PropertyOrigin == TPropertyOrigin::None)
+                record.work.PropertyOrigin = TPropertyOrigin::Page;
             cateProps += shown;
         }
     }
@@ -157,8 +157,8 @@ bool UpdateItemProperties(TItemContext& item)
     if (inputValues.count(u'"') % 2 == 1)
         inputValues.insert(inputValues.lastIndexOf(u'"'), u'"');
     record[F::cateProps] = cateProps;
-    record.WorkText.clear();
-    record.WorkList.clear();
+    record.work.WorkText.clear();
+    record.work.WorkList.clear();
     return true;
 }
 
@@ -167,20 +167,20 @@ bool ReadSalePropertyFile(TItemContext& item)
     TItemPropertyService* service = item.PropertyService();
     if (!service)
         return true;
-    TDetailVar& record = item.Record();
+    TItemRecord& record = item.Record();
     const TResult<TSalePropertyFiles::TAnswer> file = service->SaleFiles().Get(
         item.Client(), record[F::cid], [&item](const TWorkerLog& line) { item.Log(line); });
     if (!file) {
-        record.WorkList.clear();
+        record.work.WorkList.clear();
         return item.Fail(file.ErrorText());
     }
     if (file.Value().cached)
         item.Log(TWorkerLog::Of(TWorkerEvent::SalePropertiesUpdating));
-    record.SalePropFileList = SalePropertiesOfFile(file.Value().text);
-    if (!(item.Settings().Bool(TOption::IsTbInterface) && record.ApiAnswered)) {
+    record.work.SalePropFileList = SalePropertiesOfFile(file.Value().text);
+    if (!(item.Settings().Bool(TOption::IsTbInterface) && record.input.ApiAnswered)) {
         if (const TStatus applied = ApplySalePropertyFileAliases(file.Value().text, record);
             !applied) {
-            record.WorkList.clear();
+            record.work.WorkList.clear();
             return item.Fail(applied.ErrorText());
         }
     }

@@ -13,19 +13,19 @@ using F = TColumnField;
 
 void ReadCategory(TItemContext& item)
 {
-    TDetailVar& record = item.Record();
+    TItemRecord& record = item.Record();
     record[F::cid] = item.Settings().Int(TOption::UserCategory) == 1
                          ? QString()
-                         : ReadCategoryId(record.PageHtml);
+                         : ReadCategoryId(record.input.PageHtml);
 }
 
 void StuffStatusStep(TItemContext& item)
 {
-    TDetailVar& record = item.Record();
+    TItemRecord& record = item.Record();
     const int choice = item.Settings().Int(TOption::UDNewOld);
     QString word = choice == 1   ? u"全新"_s
                    : choice == 2 ? u"二手"_s
-                                 : ReadStuffStatusWord(record.PageHtml);
+                                 : ReadStuffStatusWord(record.input.PageHtml);
     if (word.isEmpty())
         word = u"全新"_s;
     record[F::stuff_status] = StuffStatusCode(word, DataFormatFrom(item.Settings()));
@@ -33,38 +33,38 @@ void StuffStatusStep(TItemContext& item)
 
 void LocationStep(TItemContext& item)
 {
-    TDetailVar& record = item.Record();
+    TItemRecord& record = item.Record();
     const QString province = item.Settings().Text(TOption::UDProvince);
     const QString city = item.Settings().Text(TOption::UDCity);
     const TLocation location = !province.isEmpty() && !city.isEmpty()
                                    ? TLocation{province, city}
-                                   : PageLocation(record.PageHtml);
+                                   : PageLocation(record.input.PageHtml);
     record[F::location_state] = location.province;
     record[F::location_city] = location.city;
 }
 
 void ItemTypeStep(TItemContext& item)
 {
-    TDetailVar& record = item.Record();
+    TItemRecord& record = item.Record();
     record[F::item_type] =
-        ItemTypeCode(IsAuctionPage(record.PageHtml), DataFormatFrom(item.Settings()));
+        ItemTypeCode(IsAuctionPage(record.input.PageHtml), DataFormatFrom(item.Settings()));
 }
 
 TListingColumns ListingColumns(const TItemContext& item)
 {
-    const TDetailVar& record = item.Record();
+    const TItemRecord& record = item.Record();
     TListingFacts facts;
-    facts.delisted = IsDelistedPage(record.PageHtml);
-    facts.invoiceReported = record.ApiHasInvoice;
-    facts.warrantyReported = record.ApiHasWarranty;
-    facts.discountReported = record.ApiHasDiscount;
-    facts.sevenDaysReported = record.HasSevenDayReturn;
-    facts.fakeCompensationReported = record.HasFakeCompensation;
-    facts.pageSaysInvoice = record.PageHtml.contains(u"有发票");
-    facts.pageSaysWarranty = record.PageHtml.contains(u"有保修");
+    facts.delisted = IsDelistedPage(record.input.PageHtml);
+    facts.invoiceReported = record.input.ApiHasInvoice;
+    facts.warrantyReported = record.input.ApiHasWarranty;
+    facts.discountReported = record.input.ApiHasDiscount;
+    facts.sevenDaysReported = record.input.HasSevenDayReturn;
+    facts.fakeCompensationReported = record.input.HasFakeCompensation;
+    facts.pageSaysInvoice = record.input.PageHtml.contains(u"有发票");
+    facts.pageSaysWarranty = record.input.PageHtml.contains(u"有保修");
     facts.validThru = record[F::valid_thru];
     facts.itemId = record[F::num_id];
-    facts.userId = record.userId;
+    facts.userId = record.input.userId;
     facts.inputPids = record[F::inputPids];
     facts.inputValues = record[F::inputValues];
     facts.sourceOuterId = record[F::outer_id];
@@ -73,10 +73,10 @@ TListingColumns ListingColumns(const TItemContext& item)
 
 void FreightColumns(TItemContext& item)
 {
-    TDetailVar& record = item.Record();
-    const TFreightColumns columns = DecideFreight(
-        item.Settings(), DataFormatFrom(item.Settings()),
-        {record.FreeShipping, record[F::post_fee], record[F::express_fee], record[F::ems_fee]});
+    TItemRecord& record = item.Record();
+    const TFreightColumns columns = DecideFreight(item.Settings(), DataFormatFrom(item.Settings()),
+                                                  {record.input.FreeShipping, record[F::post_fee],
+                                                   record[F::express_fee], record[F::ems_fee]});
     if (!columns.payer.isEmpty())
         record[F::freight_payer] = columns.payer;
     record[F::post_fee] = columns.fees.postFee;
@@ -86,19 +86,19 @@ void FreightColumns(TItemContext& item)
 
 bool DescriptionStep(TItemContext& item, const TItemSteps& steps)
 {
-    TDetailVar& record = item.Record();
+    TItemRecord& record = item.Record();
     // The seller chose an empty description or the item's link instead of the page's.
     if (const int source = item.Settings().Int(TOption::UserDetail); source == 1 || source == 2) {
-        record.DescHasFirstImageToken = false;
+        record.work.DescHasFirstImageToken = false;
         record[F::description] = source == 2 ? record.listedLink : QString();
         return true;
     }
-    TDescriptionResult fetched = FetchDescription(item, record.PageHtml);
+    TDescriptionResult fetched = FetchDescription(item, record.input.PageHtml);
     if (!fetched)
         return item.Fail(fetched.ErrorText());
-    record.DescUrl = fetched.Value().descUrl;
+    record.input.DescUrl = fetched.Value().descUrl;
     QString description = JoinDescription(fetched.Value());
-    record.DescHasFirstImageToken = description.contains(u"【第一张图片】");
+    record.work.DescHasFirstImageToken = description.contains(u"【第一张图片】");
     if (!steps.descriptions->ProcessDescription(item, description))
         return false;
     record[F::description] = std::move(description);
@@ -107,7 +107,7 @@ bool DescriptionStep(TItemContext& item, const TItemSteps& steps)
 
 bool WirelessStep(TItemContext& item, const TItemSteps& steps)
 {
-    TDetailVar& record = item.Record();
+    TItemRecord& record = item.Record();
     TResult<QString, TDescriptionError> wireless =
         BuildWirelessDescription(item, record[F::num_id], [&item, &steps](QString& text) {
             return steps.descriptions->WirelessImages(item, text);

@@ -508,17 +508,17 @@ TSkuOptions SkuOptionsFrom(const TSettings& settings)
     return options;
 }
 
-void BuildSkuList(TDetailVar& record, const TSkuOptions& options, const TSkuRules& rules,
+void BuildSkuList(TItemRecord& record, const TSkuOptions& options, const TSkuRules& rules,
                   bool tmallPage)
 {
-    record.WorkText.clear();
+    record.work.WorkText.clear();
     record[F::sku_barcode].clear();
     if (options.salePros) {
         const bool apiSkus = !record[F::skuProps].isEmpty();
         QStringList entries =
             apiSkus ? ExtractPieces(record[F::skuProps],
                                     u"(\\d+(?:\\.\\d+)?:\\d+:[^:]*:(?:-?\\d+:-?\\d+;)+)", u"$1")
-                    : PageSkuEntries(record.PageHtml, !tmallPage);
+                    : PageSkuEntries(record.input.PageHtml, !tmallPage);
         if (!entries.isEmpty()) {
             if (options.keepColours > 0) {
                 const QStringList colours = ColoursOf(record[F::cateProps], entries);
@@ -530,8 +530,8 @@ void BuildSkuList(TDetailVar& record, const TSkuOptions& options, const TSkuRule
             for (QString& entry : entries)
                 entry = NormaliseSkuOrder(entry.trimmed());
 
-            if (!apiSkus && !record.DetailSkuMap.IsEmpty()) {
-                const TSaleMap& stock = record.DetailSkuMap;
+            if (!apiSkus && !record.work.DetailSkuMap.IsEmpty()) {
+                const TSaleMap& stock = record.work.DetailSkuMap;
                 for (QString& entry : entries) {
                     for (qsizetype k = stock.Count() - 1; k >= 0; --k) {
                         if (HoldsPairs(entry, stock.Keys()[k])) {
@@ -546,29 +546,30 @@ void BuildSkuList(TDetailVar& record, const TSkuOptions& options, const TSkuRule
                     SetQuantity(entry, QString::number(*options.fixedQuantity));
             }
 
-            if (record.SkuFlag) {
-                ApplyPagePrices(entries, record.PriceSkuMap, apiSkus);
+            if (record.work.SkuFlag) {
+                ApplyPagePrices(entries, record.work.PriceSkuMap, apiSkus);
             } else if (options.priceSource >= 1 && options.priceSource <= 6 &&
-                       record.PriceRatio > 0) {
+                       record.work.PriceRatio > 0) {
                 for (QString& entry : entries) {
                     if (const std::optional<TMoney> price = LinePrice(entry)) {
-                        const long double cents =
-                            static_cast<long double>(price->units) * record.PriceRatio / 100.0L;
+                        const long double cents = static_cast<long double>(price->units) *
+                                                  record.work.PriceRatio / 100.0L;
                         SetPrice(entry, FormatMoney(TMoney::FromUnits(
                                             qint64(std::floor(cents + 0.5L)) * 100)));
                     }
                 }
             }
 
-            record.SalePriceRuleApplied = false;
-            if (rules.price && MatchesPattern(record.PageHtml, u"data-value=\"(\\d+:\\d+)\"")) {
+            record.work.SalePriceRuleApplied = false;
+            if (rules.price &&
+                MatchesPattern(record.input.PageHtml, u"data-value=\"(\\d+:\\d+)\"")) {
                 for (QString& entry : entries) {
                     const std::optional<TMoney> price = LinePrice(entry);
                     if (!price)
                         continue;
                     if (const std::optional<TMoney> ruled = rules.price(*price)) {
                         SetPrice(entry, FormatMoney(*ruled));
-                        record.SalePriceRuleApplied = true;
+                        record.work.SalePriceRuleApplied = true;
                     }
                 }
             }
@@ -617,7 +618,7 @@ void BuildSkuList(TDetailVar& record, const TSkuOptions& options, const TSkuRule
         if (chosen.units == 0)
             chosen = SkuPriceExtreme(entries, options.itemPriceHighest, false);
         if (chosen.units > 0) {
-            record.PriceAmount = chosen;
+            record.work.PriceAmount = chosen;
             // The price as the SKU that gave it writes it.
             QString text = FormatMoney(chosen);
             for (const QString& entry : entries) {
@@ -649,7 +650,7 @@ TSalePropertyList SalePropertiesOfFile(QStringView fileText)
     return list;
 }
 
-TStatus ApplySalePropertyFileAliases(QStringView fileText, TDetailVar& record)
+TStatus ApplySalePropertyFileAliases(QStringView fileText, TItemRecord& record)
 {
     QString& alias = record[F::propAlias];
     QString& custom = record[F::input_custom_cpv];
@@ -734,12 +735,12 @@ TStatus ApplySalePropertyFileAliases(QStringView fileText, TDetailVar& record)
         for (const QString& entry : customEntries) {
             const QString pair = PairOfEntry(entry);
             if (!pair.isEmpty())
-                record.PropValueMap.Add(pair.section(u':', 0, 0), pair.section(u':', 1, 1));
+                record.work.PropValueMap.Add(pair.section(u':', 0, 0), pair.section(u':', 1, 1));
         }
     } catch (const std::exception& error) {
         return Fail(u"获取宝贝销售属性别名失败: "_s + QString::fromUtf8(error.what()));
     }
-    record.WorkList.clear();
+    record.work.WorkList.clear();
     custom.clear();
     known.clear();
     return {};
@@ -761,7 +762,7 @@ QString CutToCodePageBytes(QStringView text, int maxBytes)
     return text.left(i).toString();
 }
 
-void FixSalePropertyValues(TDetailVar& record, const TSkuOptions& options)
+void FixSalePropertyValues(TItemRecord& record, const TSkuOptions& options)
 {
     QString& alias = record[F::propAlias];
     QString& custom = record[F::input_custom_cpv];
@@ -778,7 +779,7 @@ void FixSalePropertyValues(TDetailVar& record, const TSkuOptions& options)
             const QString pair = PairOfEntry(entry);
             const QString pid = PidOf(pair);
             const QString vid = pair.mid(pid.size() + 1);
-            if (pair.isEmpty() || !record.PropValueMap.HasPair(pid, vid) ||
+            if (pair.isEmpty() || !record.work.PropValueMap.HasPair(pid, vid) ||
                 replaced.contains(pair)) {
                 kept += entry;
                 continue;
@@ -797,16 +798,16 @@ void FixSalePropertyValues(TDetailVar& record, const TSkuOptions& options)
 
     // Sale properties the category's sale-property file does not list.
     QStringList known;
-    for (const TSaleAllowInfo& info : record.SalePropFileList)
+    for (const TSaleAllowInfo& info : record.work.SalePropFileList)
         known.append(info.propertyId);
     if (known.isEmpty())
-        known = record.PropFileText.split(u'\n', Qt::SkipEmptyParts);
+        known = record.input.PropFileText.split(u'\n', Qt::SkipEmptyParts);
     for (QString& line : known)
         line = line.trimmed();
     if (!known.isEmpty()) {
         QStringList unknown;
         for (const QString& block :
-             ExtractPieces(record.PageHtml, u"(<ul data-property=\".*?</ul>)", u"$1")) {
+             ExtractPieces(record.input.PageHtml, u"(<ul data-property=\".*?</ul>)", u"$1")) {
             const QString pid =
                 ExtractByPattern(block, u"<li data-value=\"(\\d+):", u"$1", kFirstOnly);
             if (!pid.isEmpty() && !known.contains(pid) && !unknown.contains(pid))
@@ -822,7 +823,7 @@ void FixSalePropertyValues(TDetailVar& record, const TSkuOptions& options)
         }
     }
 
-    const TSalePropertyList& file = record.SalePropFileList;
+    const TSalePropertyList& file = record.work.SalePropFileList;
     // Aliases of properties that take none; a colour's alias is kept as a note.
     if (!alias.isEmpty()) {
         DropEntries(alias, [&](const QString& entry) {
@@ -889,7 +890,7 @@ void FixSalePropertyValues(TDetailVar& record, const TSkuOptions& options)
     } else if (options.deleteAlias == 2 && !options.aliasList.isEmpty()) {
         QStringList listed;
         for (const QString& block :
-             ExtractPieces(record.PageHtml, u"(<ul data-property=\".*?</ul>)", u"$1")) {
+             ExtractPieces(record.input.PageHtml, u"(<ul data-property=\".*?</ul>)", u"$1")) {
             const QString name =
                 ExtractByPattern(block, u"data-property=\"(.*?)\"", u"$1", kFirstOnly);
             const bool onList = std::any_of(options.aliasList.begin(), options.aliasList.end(),

@@ -13,7 +13,7 @@
 
 namespace shopharvest {
 
-struct TDetailVar;
+struct TItemRecord;
 class TSettings;
 
 // A SKU is one line "price:quantity:merchant code:pid:vid;pid:vid;": a decimal price, a whole
@@ -76,13 +76,13 @@ struct TSkuRules
 // skuProps or from the item page, with the detail data's stock and prices, the options and
 // the rules; then the item price taken from the SKUs. Tmall pages (tmallPage) give no stock
 // of their own.
-void BuildSkuList(TDetailVar& record, const TSkuOptions& options, const TSkuRules& rules,
+void BuildSkuList(TItemRecord& record, const TSkuOptions& options, const TSkuRules& rules,
                   bool tmallPage);
 
 // The aliases and custom values of the sale properties (propAlias, input_custom_cpv,
 // cpv_memo) as the category accepts them; known values the page renamed become custom
 // values in every column that names them.
-void FixSalePropertyValues(TDetailVar& record, const TSkuOptions& options);
+void FixSalePropertyValues(TItemRecord& record, const TSkuOptions& options);
 
 // The sale properties of a category's sale-property file: one record per data-pid block.
 TSalePropertyList SalePropertiesOfFile(QStringView fileText);
@@ -92,7 +92,7 @@ TSalePropertyList SalePropertiesOfFile(QStringView fileText);
 // value's own name is dropped, a custom value the file lists is dropped, and the custom
 // values left go into PropValueMap for FixSalePropertyValues. Fails with a message when the
 // file cannot be read or its colour data nests too deep.
-TStatus ApplySalePropertyFileAliases(QStringView fileText, TDetailVar& record);
+TStatus ApplySalePropertyFileAliases(QStringView fileText, TItemRecord& record);
 
 // The text cut to at most maxBytes bytes of the system code page (GBK: a Chinese character
 // counts two), never inside a character.

@@ -125,7 +125,7 @@ bool TItemJob::Attempt(TMyThread& worker, TItemAttempt& attempt, TApiWorkerState
     try {
         if (!m_routine(item))
             return false;
-        record.RowText = m_layout->Row(record);
+        record.work.RowText = m_layout->Row(record);
         ClearItemRecord(record);
     } catch (const std::exception& error) {
         attempt.message = QString::fromUtf8(error.what());
@@ -138,7 +138,7 @@ bool TItemJob::Attempt(TMyThread& worker, TItemAttempt& attempt, TApiWorkerState
     }
     Log(worker, TWorkerLog::Of(TWorkerEvent::ItemWriting));
     QString handOverError;
-    if (!HandOver(attempt, record.RowText, handOverError)) {
+    if (!HandOver(attempt, record.work.RowText, handOverError)) {
         // Nothing more reaches the save file in this run: no further attempt.
         attempt.message = handOverError;
         attempt.retryAllowed = false;

@@ -29,7 +29,7 @@ inline constexpr TCellQuoting kQuoted = TCellQuoting::Quoted;
 enum class TCellSource : std::uint8_t
 {
     Field,    // a column field of the record
-    Member,   // a working value of the record
+    Member,   // a column the record holds by member (TItemColumns)
     Fixed,    // the same text in every row
     Pictures, // the picture cells of the Paipai layout
 };
@@ -40,7 +40,7 @@ struct TLayoutColumn
 {
     TCellSource source = TCellSource::Field;
     TColumnField field = TColumnField::title;
-    QString TDetailVar::*member = nullptr;
+    QString TItemColumns::*member = nullptr;
     TCellQuoting quoting = TCellQuoting::Plain;
     std::u16string_view caption = {};
     std::u16string_view key = {};
@@ -59,7 +59,7 @@ constexpr TLayoutColumn Keyed(std::u16string_view key, TColumnField field, TCell
     return {.field = field, .quoting = quoting, .caption = caption, .key = key};
 }
 
-constexpr TLayoutColumn Keyed(std::u16string_view key, QString TDetailVar::*member,
+constexpr TLayoutColumn Keyed(std::u16string_view key, QString TItemColumns::*member,
                               TCellQuoting quoting, std::u16string_view caption)
 {
     return {.source = TCellSource::Member,

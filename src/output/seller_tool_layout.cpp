@@ -101,7 +101,7 @@ TSellerToolLayout::TSellerToolLayout(const TCsvLayoutOptions& options) : m_optio
         m_extras.append({u"店铺"_s + u"旺旺"_s, &TSellerToolLayout::NickCell});
 }
 
-QString TSellerToolLayout::LinkCell(const TSellerToolLayout& layout, const TDetailVar& record)
+QString TSellerToolLayout::LinkCell(const TSellerToolLayout& layout, const TItemRecord& record)
 {
     switch (layout.m_options.linkColumn) {
     case 1:
@@ -113,19 +113,19 @@ QString TSellerToolLayout::LinkCell(const TSellerToolLayout& layout, const TDeta
     }
 }
 
-QString TSellerToolLayout::SoldCell(const TSellerToolLayout&, const TDetailVar& record)
+QString TSellerToolLayout::SoldCell(const TSellerToolLayout&, const TItemRecord& record)
 {
-    return QString::number(record.SoldCount);
+    return QString::number(record.input.SoldCount);
 }
 
-QString TSellerToolLayout::PriceCell(const TSellerToolLayout&, const TDetailVar& record)
+QString TSellerToolLayout::PriceCell(const TSellerToolLayout&, const TItemRecord& record)
 {
-    return FormatMoney(record.ExtraPriceAmount);
+    return FormatMoney(record.columns.ExtraPriceAmount);
 }
 
-QString TSellerToolLayout::NickCell(const TSellerToolLayout&, const TDetailVar& record)
+QString TSellerToolLayout::NickCell(const TSellerToolLayout&, const TItemRecord& record)
 {
-    return CsvCell(record.sellerNick, kQuoted);
+    return CsvCell(record.input.sellerNick, kQuoted);
 }
 
 QString TSellerToolLayout::WriteCsvHeader() const
@@ -153,7 +153,7 @@ QString TSellerToolLayout::WriteCsvHeader() const
     return header;
 }
 
-QString TSellerToolLayout::BuildCsvRow(const TDetailVar& record) const
+QString TSellerToolLayout::BuildCsvRow(const TItemRecord& record) const
 {
     const TLayoutShape& layout = ShapeOf(m_options.dataFormat);
     QStringList cells;
@@ -164,7 +164,7 @@ QString TSellerToolLayout::BuildCsvRow(const TDetailVar& record) const
             cells.append(CsvCell(record[column.field], column.quoting));
             break;
         case TCellSource::Member:
-            cells.append(CsvCell(record.*column.member, column.quoting));
+            cells.append(CsvCell(record.columns.*column.member, column.quoting));
             break;
         case TCellSource::Fixed:
             cells.append(CsvCell(ViewText(column.fixed), column.quoting));

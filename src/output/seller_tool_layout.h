@@ -46,7 +46,7 @@ public:
     QString WriteCsvHeader() const;
     // The item's row: every column, the extra columns, the layout's trailing TAB, CR LF. The
     // one place where values are made safe for their cells.
-    QString BuildCsvRow(const TDetailVar& record) const;
+    QString BuildCsvRow(const TItemRecord& record) const;
 
     // The cells of a row, the extra columns included (the trailing TAB adds none).
     int ColumnCount() const;
@@ -56,13 +56,13 @@ private:
     struct TExtraColumn
     {
         QString caption;
-        QString (*value)(const TSellerToolLayout& layout, const TDetailVar& record);
+        QString (*value)(const TSellerToolLayout& layout, const TItemRecord& record);
     };
 
-    static QString LinkCell(const TSellerToolLayout& layout, const TDetailVar& record);
-    static QString SoldCell(const TSellerToolLayout& layout, const TDetailVar& record);
-    static QString PriceCell(const TSellerToolLayout& layout, const TDetailVar& record);
-    static QString NickCell(const TSellerToolLayout& layout, const TDetailVar& record);
+    static QString LinkCell(const TSellerToolLayout& layout, const TItemRecord& record);
+    static QString SoldCell(const TSellerToolLayout& layout, const TItemRecord& record);
+    static QString PriceCell(const TSellerToolLayout& layout, const TItemRecord& record);
+    static QString NickCell(const TSellerToolLayout& layout, const TItemRecord& record);
 
     TCsvLayoutOptions m_options;
     QList<TExtraColumn> m_extras;

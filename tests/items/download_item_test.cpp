@@ -361,7 +361,7 @@ TEST_F(DownloadItemTest, ShopFiltersMeetTheDecodedNick)
         m_settings = TSettings();
         c.set(m_settings);
         const TOutcome outcome = Download(kItem);
-        EXPECT_EQ(outcome.record.sellerNick, c.nick);
+        EXPECT_EQ(outcome.record.input.sellerNick, c.nick);
         if (c.skipped.isEmpty())
             ExpectOutcome(outcome, {.fields = {{F::num_id, u"101"_s}}});
         else
@@ -470,7 +470,7 @@ TEST_F(DownloadItemTest, PriceSourcesGiveThePriceColumns)
         const TOutcome outcome = Download(kItem);
         ASSERT_TRUE(outcome.ok) << outcome.attempt.message.toStdString();
         EXPECT_EQ(outcome.record[F::price], c.price);
-        EXPECT_EQ(FormatMoney(outcome.record.ExtraPriceAmount), c.extraPrice);
+        EXPECT_EQ(FormatMoney(outcome.record.columns.ExtraPriceAmount), c.extraPrice);
         EXPECT_EQ(outcome.record[F::auction_increment], c.increment);
     }
 }
@@ -706,7 +706,7 @@ TEST_F(DownloadItemTest, RealPagesReadAsTheyShow)
         const TOutcome outcome = Download(c.address);
         ASSERT_TRUE(outcome.ok) << outcome.attempt.message.toStdString();
         ExpectOutcome(outcome, {.fields = c.fields});
-        EXPECT_EQ(outcome.record.sellerNick, c.nick);
+        EXPECT_EQ(outcome.record.input.sellerNick, c.nick);
         EXPECT_EQ(outcome.record[F::description], u"<p>desc</p>"_s);
 
         const QStringList skus =

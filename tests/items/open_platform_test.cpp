@@ -126,7 +126,7 @@ const QString kItemAnswer =
 
 TEST(OpenPlatformTest, ItemAnswer)
 {
-    TDetailVar record;
+    TItemRecord record;
     const QString cateProps = ReadItemAnswer(kItemAnswer, record, TApiReadOptions{});
     EXPECT_EQ(cateProps, u"20000:3;1627207:28320;1627207:-1001;"_s);
     EXPECT_EQ(record[F::cid], u"50010850"_s);
@@ -136,16 +136,16 @@ TEST(OpenPlatformTest, ItemAnswer)
               u"12.50:3:AB-1/2:1627207:28320;20509:28314;13.00:0::1627207:-1001;20509:28314;"_s);
     EXPECT_EQ(record[F::propAlias], u"1627207:28320:红色;20509:28314:S;1627207:28320:酒红"_s);
     EXPECT_EQ(record[F::outer_id], u"ITEM-9/1"_s);
-    EXPECT_TRUE(record.FreeShipping);
-    EXPECT_TRUE(record.ApiOnSale);
-    EXPECT_TRUE(record.ApiHasDiscount);
-    EXPECT_FALSE(record.ApiHasInvoice);
-    EXPECT_EQ(record.DetailStock, u"12"_s);
+    EXPECT_TRUE(record.input.FreeShipping);
+    EXPECT_TRUE(record.input.ApiOnSale);
+    EXPECT_TRUE(record.input.ApiHasDiscount);
+    EXPECT_FALSE(record.input.ApiHasInvoice);
+    EXPECT_EQ(record.input.DetailStock, u"12"_s);
     EXPECT_EQ(record[F::location_state], u"浙江"_s);
     EXPECT_EQ(record[F::location_city], u"杭州"_s);
-    EXPECT_EQ(record.ListTime, QDateTime(QDate(2026, 2, 3), QTime(4, 5, 6)));
-    EXPECT_EQ(record.CreatedTime, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
-    EXPECT_TRUE(record.ApiSkuText.startsWith(u"<skus>"));
+    EXPECT_EQ(record.input.ListTime, QDateTime(QDate(2026, 2, 3), QTime(4, 5, 6)));
+    EXPECT_EQ(record.input.CreatedTime, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
+    EXPECT_TRUE(record.input.ApiSkuText.startsWith(u"<skus>"));
 
     // Without SKU names the sale properties leave the input properties.
     QString plain = kItemAnswer;
@@ -153,7 +153,7 @@ TEST(OpenPlatformTest, ItemAnswer)
         u"<properties_name>1627207:28320:颜色分类:红色;20509:28314:尺码:S</properties_name>"_s);
     plain.replace(u"<input_pids>20000,1632501</input_pids>"_s,
                   u"<input_pids>20000,20509</input_pids>"_s);
-    TDetailVar second;
+    TItemRecord second;
     ReadItemAnswer(plain, second,
                    TApiReadOptions{.saleOuterId = 1, .propUserInput = 0, .outerIdChoice = 1});
     EXPECT_EQ(second[F::inputPids], u"20000"_s);
@@ -207,7 +207,7 @@ TEST_F(OpenPlatformGatewayTest, GatewayAcceptsTheCallInEveryZone)
     THttpClient client(s_market.ClientSettings());
     for (const char* zone : {"America/Los_Angeles", "Asia/Shanghai", "Europe/Berlin"}) {
         TZoneOverride override(zone);
-        TDetailVar record;
+        TItemRecord record;
         const auto result = GetItemByApi(client, kGateway, WorldKey(0), itemId, record,
                                          TApiReadOptions{}, QDateTime::currentDateTime());
         ASSERT_TRUE(result.Ok()) << zone << result.ErrorText().toStdString();
@@ -230,7 +230,7 @@ TEST_F(OpenPlatformGatewayTest, GatewayAcceptsTheCallInEveryZone)
         {"stops the item", WorldKey(4), 530},
     };
     for (const TCase& c : refusals) {
-        TDetailVar record;
+        TItemRecord record;
         const auto refused = GetItemByApi(client, kGateway, c.key, itemId, record,
                                           TApiReadOptions{}, QDateTime::currentDateTime());
         ASSERT_TRUE(refused.Ok()) << c.name;
@@ -241,7 +241,7 @@ TEST_F(OpenPlatformGatewayTest, GatewayAcceptsTheCallInEveryZone)
     }
 
     // A stamp an hour off China time is refused.
-    TDetailVar late;
+    TItemRecord late;
     const auto stale = GetItemByApi(client, kGateway, WorldKey(0), itemId, late, TApiReadOptions{},
                                     QDateTime::currentDateTime().addSecs(3600));
     ASSERT_TRUE(stale.Ok());
@@ -270,7 +270,7 @@ TEST(OpenPlatformTest, TransportFailureNamesNoSecret)
     THttpClient client(TFetchSettings{});
     const TAppKey key{1, u"12345678"_s, u"TopSecretValue"_s, TAppKey::InUse};
     for (const char* path : {"/empty", "/broken"}) {
-        TDetailVar record;
+        TItemRecord record;
         const auto result = GetItemByApi(
             client, u"http://127.0.0.1:%1%2"_s.arg(port).arg(QString::fromLatin1(path)), key,
             u"42"_s, record, TApiReadOptions{}, QDateTime::currentDateTime());

@@ -92,8 +92,8 @@ TEST(PropertyFileTest, AttributeLines)
 TEST(PropertyFileTest, PropertiesFromFile)
 {
     const TPropertyFile file = ParsePropertyFile(kFile).Value();
-    TDetailVar record;
-    record.PageHtml =
+    TItemRecord record;
+    record.input.PageHtml =
         u"<ul class=\"attributes-list\">"
         u"<li>品牌:&nbsp;Apple</li>"      // a value with a child property
         u"<li>系列: iPhone 4S, 新款</li>" // the child, a value the file does not list
@@ -114,13 +114,13 @@ TEST(PropertyFileTest, PropertiesFromFile)
     EXPECT_EQ(record[F::propAlias], u"1627207:28320:红色;1627207:28399:荧光&绿;"_s);
     EXPECT_EQ(record[F::PropValueText], u"1627207:28320:红色;"_s);
     EXPECT_EQ(record[F::input_custom_cpv], u"1627207:28399:荧光&绿;"_s);
-    EXPECT_EQ(record.PropFileText, u"1627207"_s);
+    EXPECT_EQ(record.input.PropFileText, u"1627207"_s);
     EXPECT_EQ(record[F::foodparame],
               u"period:180;factory:某厂;supplier:某厂;product_date_start:;product_date_end:;"
               u"stock_date_start:;stock_date_end:"_s);
 
-    TDetailVar dropped;
-    dropped.PageHtml = record.PageHtml;
+    TItemRecord dropped;
+    dropped.input.PageHtml = record.input.PageHtml;
     PropertiesFromFile(file, dropped, 1);
     EXPECT_TRUE(dropped[F::inputPids].isEmpty());
     EXPECT_TRUE(dropped[F::inputValues].isEmpty());

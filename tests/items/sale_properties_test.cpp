@@ -219,7 +219,7 @@ TEST(SalePropertiesTest, DeepJsonFailsItsReader)
     EXPECT_TRUE(
         ReadPageSkuPrices(u""_s, u"asyncViewer {\"PromoData\":{\"def\":}}"_s, {}, prices).Ok());
 
-    TDetailVar record;
+    TItemRecord record;
     record[F::propAlias] = u"1627207:28320:红色;"_s;
     const QString file = u"x(\"colorData\":"_s + deep + u");";
     const TStatus colours = ApplySalePropertyFileAliases(file, record);
@@ -250,17 +250,17 @@ struct TSkuCase
 {
     const char* name;
     QString page;
-    std::function<void(TDetailVar&, TSkuOptions&)> setUp;
+    std::function<void(TItemRecord&, TSkuOptions&)> setUp;
     QString skuProps;
     QString price;
     QString barcode = {};
     bool tmall = false;
 };
 
-TDetailVar RecordFor(const TSkuCase& c, TSkuOptions& options)
+TItemRecord RecordFor(const TSkuCase& c, TSkuOptions& options)
 {
-    TDetailVar record;
-    record.PageHtml = c.page;
+    TItemRecord record;
+    record.input.PageHtml = c.page;
     record[F::price] = u"1.00"_s;
     if (c.setUp)
         c.setUp(record, options);
@@ -277,10 +277,10 @@ TEST(SalePropertiesTest, BuildSkuList)
                     {u"1627207:3;20509:1;"_s, u"\"price\":\"3.00\",\"stock\":\"1\""_s},
                     {u"1627207:4;20509:1;"_s, u"\"price\":\"4.00\",\"stock\":\"1\""_s}});
     const auto pagePrices = [](std::initializer_list<std::pair<QString, QString>> prices) {
-        return [prices](TDetailVar& record, TSkuOptions&) {
-            record.SkuFlag = true;
+        return [prices](TItemRecord& record, TSkuOptions&) {
+            record.work.SkuFlag = true;
             for (const auto& [key, price] : prices)
-                record.PriceSkuMap.Add(key, price);
+                record.work.PriceSkuMap.Add(key, price);
         };
     };
     const std::vector<TSkuCase> cases = {
@@ -292,7 +292,9 @@ TEST(SalePropertiesTest, BuildSkuList)
         {"Tmall page: stock from the detail data, unknown keys keep 0",
          u"valItemInfo : {skuMap : {\";1627207:1;\":{\"price\":\"10.00\",\"stock\":\"9\"},"
          u"\";1627207:2;\":{\"price\":\"12.00\",\"stock\":\"9\"}}}"_s,
-         [](TDetailVar& record, TSkuOptions&) { record.DetailSkuMap.Add(u"1627207:1;"_s, u"6"_s); },
+         [](TItemRecord& record, TSkuOptions&) {
+             record.work.DetailSkuMap.Add(u"1627207:1;"_s, u"6"_s);
+         },
          u"10.00:6::1627207:1;12.00:0::1627207:2;"_s,
          u"10.00"_s,
          {},
@@ -313,33 +315,33 @@ TEST(SalePropertiesTest, BuildSkuList)
                      {u"1627207:2;"_s, u"\"price\":\"20.00\",\"stock\":\"2\""_s}}),
          pagePrices({{u"def"_s, u"5.00"_s}}), u"20.00:2::1627207:2;"_s, u"20.00"_s},
         {"promotional ratio", two,
-         [](TDetailVar& record, TSkuOptions& options) {
+         [](TItemRecord& record, TSkuOptions& options) {
              options.priceSource = 2;
-             record.PriceRatio = 0.855;
+             record.work.PriceRatio = 0.855;
          },
          u"85.5:3::1627207:1;42.75:4::1627207:2;"_s, u"42.75"_s},
         {"barcodes of thirteen zeros",
          TaobaoPage({{u"1:1;"_s, u"\"price\":\"1.00\",\"stock\":\"1\""_s},
                      {u"1:2;"_s, u"\"price\":\"1.00\",\"stock\":\"1\""_s},
                      {u"1:3;"_s, u"\"price\":\"1.00\",\"stock\":\"1\""_s}}),
-         [](TDetailVar&, TSkuOptions& options) { options.barcode = 1; },
+         [](TItemRecord&, TSkuOptions& options) { options.barcode = 1; },
          u"1.00:1::1:1;1.00:1::1:2;1.00:1::1:3;"_s, u"1.00"_s,
          u"0000000000000;0000000000000;0000000000000"_s},
         {"colour limit by the item's colours", fourColours,
-         [](TDetailVar& record, TSkuOptions& options) {
+         [](TItemRecord& record, TSkuOptions& options) {
              options.keepColours = 2;
              record[F::cateProps] = u"1627207:4;1627207:3;1627207:2;1627207:1;20000:1;"_s;
          },
          u"3.00:1::1627207:3;20509:1;4.00:1::1627207:4;20509:1;"_s, u"3.00"_s},
         {"colour limit by the SKUs' colours", fourColours,
-         [](TDetailVar&, TSkuOptions& options) { options.keepColours = 2; },
+         [](TItemRecord&, TSkuOptions& options) { options.keepColours = 2; },
          u"1.00:1::1627207:1;20509:1;2.00:1::1627207:2;20509:1;"_s, u"1.00"_s},
         {"count limit", fourColours,
-         [](TDetailVar&, TSkuOptions& options) { options.keepSkus = 1; },
+         [](TItemRecord&, TSkuOptions& options) { options.keepSkus = 1; },
          u"1.00:1::1627207:1;20509:1;"_s, u"1.00"_s},
         {"sold-out SKUs dropped, fixed quantity first",
          TaobaoPage({{u"1:1;"_s, u"\"price\":\"1.00\",\"stock\":\"0\""_s}}),
-         [](TDetailVar&, TSkuOptions& options) {
+         [](TItemRecord&, TSkuOptions& options) {
              options.dropSoldOut = true;
              options.fixedQuantity = 7;
          },
@@ -347,13 +349,13 @@ TEST(SalePropertiesTest, BuildSkuList)
         {"sold-out SKUs dropped",
          TaobaoPage({{u"1:1;"_s, u"\"price\":\"1.00\",\"stock\":\"0\""_s},
                      {u"1:2;"_s, u"\"price\":\"3.00\",\"stock\":\"2\""_s}}),
-         [](TDetailVar&, TSkuOptions& options) { options.dropSoldOut = true; }, u"3.00:2::1:2;"_s,
+         [](TItemRecord&, TSkuOptions& options) { options.dropSoldOut = true; }, u"3.00:2::1:2;"_s,
          u"3.00"_s},
         {"every SKU at the highest price", two,
-         [](TDetailVar&, TSkuOptions& options) { options.uniformPrice = 2; },
+         [](TItemRecord&, TSkuOptions& options) { options.uniformPrice = 2; },
          u"100:3::1627207:1;100:4::1627207:2;"_s, u"100"_s},
         {"item price the highest SKU price", two,
-         [](TDetailVar&, TSkuOptions& options) { options.itemPriceHighest = true; },
+         [](TItemRecord&, TSkuOptions& options) { options.itemPriceHighest = true; },
          u"100.00:3::1627207:1;50.00:4::1627207:2;"_s, u"100.00"_s},
         {"item price from SKUs in stock first",
          TaobaoPage({{u"1:1;"_s, u"\"price\":\"5.00\",\"stock\":\"0\""_s},
@@ -362,7 +364,7 @@ TEST(SalePropertiesTest, BuildSkuList)
          u"5.00:0::1:1;9.00:1::1:2;"_s,
          u"9.00"_s},
         {"open-platform SKUs keep codes and signs, lose line breaks", u""_s,
-         [](TDetailVar& record, TSkuOptions&) {
+         [](TItemRecord& record, TSkuOptions&) {
              record[F::skuProps] = u"12.00:3:AB-1/2:1627207:-1001;20509:28383;\r\n"
                                    u"15.00:1:C/3:1627207:28320;"_s;
          },
@@ -373,12 +375,13 @@ TEST(SalePropertiesTest, BuildSkuList)
          u"1.00:1::"_s,
          u"1.00"_s},
         {"sale properties off leaves page SKUs alone", two,
-         [](TDetailVar&, TSkuOptions& options) { options.salePros = false; }, QString(), u"1.00"_s},
+         [](TItemRecord&, TSkuOptions& options) { options.salePros = false; }, QString(),
+         u"1.00"_s},
         {"no SKUs keeps the item price", u"<html></html>"_s, {}, QString(), u"1.00"_s},
     };
     for (const TSkuCase& c : cases) {
         TSkuOptions options;
-        TDetailVar record = RecordFor(c, options);
+        TItemRecord record = RecordFor(c, options);
         BuildSkuList(record, options, TSkuRules{}, c.tmall);
         EXPECT_EQ(record[F::skuProps], c.skuProps) << c.name;
         EXPECT_EQ(record[F::price], c.price) << c.name;
@@ -395,21 +398,22 @@ TEST(SalePropertiesTest, SkuRulesAndThePriceToken)
         return std::optional<TMoney>(TMoney::FromUnits(price.units * 2));
     };
     rules.quantity = [](qint64 quantity) { return std::optional<qint64>(quantity + 1); };
-    TDetailVar record;
-    record.PageHtml = page;
+    TItemRecord record;
+    record.input.PageHtml = page;
     record[F::description] = u"只要【价格】元"_s;
     BuildSkuList(record, TSkuOptions{}, rules, false);
     EXPECT_EQ(record[F::skuProps], u"20:4::1627207:1;"_s);
-    EXPECT_TRUE(record.SalePriceRuleApplied);
+    EXPECT_TRUE(record.work.SalePriceRuleApplied);
     EXPECT_EQ(record[F::price], u"20"_s);
     EXPECT_EQ(record[F::description], u"只要20元"_s);
 
     // Without sale-property values on the page the price rule does not apply.
-    TDetailVar plain;
-    plain.PageHtml = TaobaoPage({{u"1627207:1;"_s, u"\"price\":\"10.00\",\"stock\":\"3\""_s}});
+    TItemRecord plain;
+    plain.input.PageHtml =
+        TaobaoPage({{u"1627207:1;"_s, u"\"price\":\"10.00\",\"stock\":\"3\""_s}});
     BuildSkuList(plain, TSkuOptions{}, rules, false);
     EXPECT_EQ(plain[F::skuProps], u"10.00:4::1627207:1;"_s);
-    EXPECT_FALSE(plain.SalePriceRuleApplied);
+    EXPECT_FALSE(plain.work.SalePriceRuleApplied);
 }
 
 TEST(SalePropertiesTest, CutToCodePageBytes)
@@ -440,7 +444,7 @@ TEST(SalePropertiesTest, FixSalePropertyValues)
     struct TCase
     {
         const char* name;
-        std::function<void(TDetailVar&, TSkuOptions&)> setUp;
+        std::function<void(TItemRecord&, TSkuOptions&)> setUp;
         QString alias;
         QString custom;
         QString memo;
@@ -451,10 +455,10 @@ TEST(SalePropertiesTest, FixSalePropertyValues)
     const TSaleAllowInfo size{u"20509"_s, false, true, false};
     const std::vector<TCase> cases = {
         {"known values the page renamed become custom values",
-         [](TDetailVar& record, TSkuOptions&) {
+         [](TItemRecord& record, TSkuOptions&) {
              record[F::propAlias] = u"1627207:28320:酒红;1627207:28321:墨绿;20509:1:均码;"_s;
-             record.PropValueMap.Add(u"1627207"_s, u"28320"_s);
-             record.PropValueMap.Add(u"1627207"_s, u"28321"_s);
+             record.work.PropValueMap.Add(u"1627207"_s, u"28320"_s);
+             record.work.PropValueMap.Add(u"1627207"_s, u"28321"_s);
              record[F::cateProps] = u"1627207:28320;1627207:28321;"_s;
              record[F::skuProps] = u"1.00:1::1627207:28320;20509:1;1.00:1::1627207:28321;"_s;
              record[F::cpv_memo] = u"1627207:28320:备注;"_s;
@@ -463,23 +467,23 @@ TEST(SalePropertiesTest, FixSalePropertyValues)
          u"1627207:-1001;1627207:-1002;"_s,
          u"1.00:1::1627207:-1001;20509:1;1.00:1::1627207:-1002;"_s},
         {"properties the file does not list are dropped",
-         [&](TDetailVar& record, TSkuOptions&) {
-             record.PageHtml = colourList;
-             record.SalePropFileList = {colour};
+         [&](TItemRecord& record, TSkuOptions&) {
+             record.input.PageHtml = colourList;
+             record.work.SalePropFileList = {colour};
              record[F::propAlias] = u"20509:1:均码;"_s;
              record[F::cateProps] = u"1627207:1;20509:1;"_s;
              record[F::skuProps] = u"1.00:1::1627207:1;20509:1;2.00:1::20509:2;"_s;
          },
          QString(), QString(), QString(), u"1627207:1;"_s, u"1.00:1::1627207:1;"_s},
         {"aliases of a colour that takes none become notes",
-         [&](TDetailVar& record, TSkuOptions&) {
-             record.SalePropFileList = {colour, size};
+         [&](TItemRecord& record, TSkuOptions&) {
+             record.work.SalePropFileList = {colour, size};
              record[F::propAlias] = u"1627207:1:很长很长的红色别名文字;20509:1:均码;"_s;
          },
          u"20509:1:均码"_s, QString(), u"1627207:1:很长很长的红色别"_s, QString(), QString()},
         {"custom values of a property with fixed values are dropped",
-         [&](TDetailVar& record, TSkuOptions&) {
-             record.SalePropFileList = {colour, size};
+         [&](TItemRecord& record, TSkuOptions&) {
+             record.work.SalePropFileList = {colour, size};
              record[F::input_custom_cpv] =
                  u"20509:-1001:特大号;1627207:-1001:一二三四五六七八九;"_s;
              record[F::skuProps] = u"1.00:1::1627207:-1001;20509:-1001;"_s;
@@ -487,14 +491,14 @@ TEST(SalePropertiesTest, FixSalePropertyValues)
          QString(), u"1627207:-1001:一二三四五六七八"_s, QString(), QString(),
          u"1.00:1::1627207:-1001;"_s},
         {"every alias deleted",
-         [](TDetailVar& record, TSkuOptions& options) {
+         [](TItemRecord& record, TSkuOptions& options) {
              record[F::propAlias] = u"20509:1:均码;"_s;
              options.deleteAlias = 1;
          },
          QString(), QString(), QString(), QString(), QString()},
         {"aliases of listed properties deleted",
-         [&](TDetailVar& record, TSkuOptions& options) {
-             record.PageHtml = colourList;
+         [&](TItemRecord& record, TSkuOptions& options) {
+             record.input.PageHtml = colourList;
              record[F::propAlias] = u"20509:1:均码;1627207:1:大红;"_s;
              options.deleteAlias = 2;
              options.aliasList = {u"尺码"_s};
@@ -502,7 +506,7 @@ TEST(SalePropertiesTest, FixSalePropertyValues)
          u"1627207:1:大红"_s, QString(), QString(), QString(), QString()},
     };
     for (const TCase& c : cases) {
-        TDetailVar record;
+        TItemRecord record;
         TSkuOptions options;
         c.setUp(record, options);
         FixSalePropertyValues(record, options);
@@ -581,15 +585,16 @@ TEST(SalePropertiesTest, SalePropertyFileAliases)
          {u"1627207:28341"_s, u"20509:-1"_s}},
     };
     for (const TCase& c : cases) {
-        TDetailVar record;
+        TItemRecord record;
         record[F::propAlias] = c.alias;
         record[F::input_custom_cpv] = c.custom;
         ASSERT_TRUE(ApplySalePropertyFileAliases(c.file, record).Ok()) << c.name;
         EXPECT_EQ(record[F::propAlias], c.aliasAfter) << c.name;
         EXPECT_TRUE(record[F::input_custom_cpv].isEmpty()) << c.name;
         QStringList mapped;
-        for (qsizetype i = 0; i < record.PropValueMap.Count(); ++i)
-            mapped.append(record.PropValueMap.Keys()[i] + u':' + record.PropValueMap.Values()[i]);
+        for (qsizetype i = 0; i < record.work.PropValueMap.Count(); ++i)
+            mapped.append(record.work.PropValueMap.Keys()[i] + u':' +
+                          record.work.PropValueMap.Values()[i]);
         EXPECT_EQ(mapped, c.mapped) << c.name;
     }
 }

@@ -272,11 +272,11 @@ void ExpectItemReadAsExpected(TMarketWorld& world, const TJson& item)
 
     // The SKUs with the default options: Taobao stock from the page's map, Tmall stock from
     // the detail document; the item's price is its lowest SKU price in stock.
-    TDetailVar skus;
-    skus.PageHtml = page;
+    TItemRecord skus;
+    skus.input.PageHtml = page;
     skus[TColumnField::price] = Q(item["price"]);
     if (tmall)
-        ReadDetailSkuStock(detail->text, skus.DetailSkuMap);
+        ReadDetailSkuStock(detail->text, skus.work.DetailSkuMap);
     BuildSkuList(skus, TSkuOptions{}, TSkuRules{}, tmall);
     EXPECT_EQ(skus[TColumnField::skuProps], Q(item["page_sku_props"]));
     EXPECT_EQ(skus[TColumnField::price], Q(item["price"]));
@@ -670,20 +670,20 @@ TEST(WorldItemsTest, ItemPropertiesFromThePropertyFileAreTheWorldsExpected)
             world, u"http://props.shopharvest.invalid/tbcat2.aspx?cid="_s + category, true);
         ASSERT_TRUE(saleFile);
 
-        TDetailVar record;
-        record.PageHtml = page->text;
+        TItemRecord record;
+        record.input.PageHtml = page->text;
         record[TColumnField::price] = Q(item["price"]);
         // The page's sale values follow the attribute lines' pairs, as the property step
         // appends them.
         record[TColumnField::cateProps] =
             PropertiesFromFile(file.Value(), record, 0) +
             ExtractByPattern(page->text, u"data-value=\"(\\d+:\\d+)\"", u"$1;");
-        record.SalePropFileList = SalePropertiesOfFile(saleFile->text);
+        record.work.SalePropFileList = SalePropertiesOfFile(saleFile->text);
         ASSERT_TRUE(ApplySalePropertyFileAliases(saleFile->text, record).Ok());
         if (tmall) {
             const std::optional<TWorldAnswer> detail = Fetch(world, Q(item["detail_address"]));
             ASSERT_TRUE(detail);
-            ReadDetailSkuStock(detail->text, record.DetailSkuMap);
+            ReadDetailSkuStock(detail->text, record.work.DetailSkuMap);
         }
         BuildSkuList(record, TSkuOptions{}, TSkuRules{}, tmall);
         FixSalePropertyValues(record, TSkuOptions{});

@@ -291,7 +291,7 @@ TEST_F(RunControllerTest, AnItemStartWaitsForThePairsTest)
     m_settings.SetText(TOption::App_Secret, u"wrong"_s);
     TRunController controller(m_frontend, m_store, m_settings, nullptr);
     m_frontend.Watch(controller);
-    controller.SetItemPipeline([](TItemContext&) { return true; }, LinkLayouts());
+    controller.SetItemPipeline({[](TItemContext&) { return true; }, LinkLayouts()});
     for (const bool stop : {true, false}) {
         SCOPED_TRACE(stop ? "stopped during the test" : "runs");
         List(controller, PageAddress(1));

@@ -40,7 +40,7 @@ TEST(ResetItemRecord, ColumnFieldsTakeTheirDefaults)
         {F::PaymentMethod, u""_s},
         {F::subtitle, u""_s},
     };
-    TDetailVar record;
+    TItemRecord record;
     ResetItemRecord(record,
                     {.dataFormat = TDataFormat::SellerAssistant, .auctionPoint = 15, .now = kNow});
     for (const TCase& c : cases)
@@ -51,7 +51,7 @@ TEST(ResetItemRecord, PaipaiPaysByItsOwnCode)
 {
     for (const TDataFormat format : {TDataFormat::SellerAssistant, TDataFormat::SellerAssistantV4,
                                      TDataFormat::Paipai, TDataFormat::Alibaba}) {
-        TDetailVar record;
+        TItemRecord record;
         ResetItemRecord(record, {.dataFormat = format, .now = kNow});
         EXPECT_EQ(record[TColumnField::PaymentMethod],
                   format == TDataFormat::Paipai ? u"0"_s : QString())
@@ -63,42 +63,50 @@ TEST(ResetItemRecord, PaipaiPaysByItsOwnCode)
 // but the item's addresses and the page just fetched for this attempt stay.
 TEST(ResetItemRecord, ClearsTheLastAttemptButKeepsTheLinks)
 {
-    TDetailVar record;
+    TItemRecord record;
     record.link = u"http://item/now"_s;
     record.listedLink = u"http://item/listed"_s;
-    record.sellerNick = u"nick"_s;
-    record.SoldCount = 9;
-    record.PageHtml = u"<html>"_s;
-    record.ImageFailed = true;
-    record.PriceAmount = *ParseMoney(u"3");
+    record.input.sellerNick = u"nick"_s;
+    record.input.SoldCount = 9;
+    record.input.PageHtml = u"<html>"_s;
+    record.input.PageIsGbk = false;
+    record.work.ImageFailed = true;
+    record.work.PriceAmount = *ParseMoney(u"3");
     record[TColumnField::title] = u"old"_s;
     record[TColumnField::valid_thru] = u"14"_s;
+    record.columns.AlibabaSkuArray = u"old"_s;
     ResetItemRecord(record, {.now = kNow});
 
     EXPECT_EQ(record.link, u"http://item/now"_s);
     EXPECT_EQ(record.listedLink, u"http://item/listed"_s);
-    EXPECT_TRUE(record.sellerNick.isEmpty());
-    EXPECT_EQ(record.SoldCount, 0);
-    EXPECT_EQ(record.PageHtml, u"<html>"_s);
-    EXPECT_FALSE(record.ImageFailed);
-    EXPECT_EQ(record.PriceAmount, TMoney{});
+    EXPECT_TRUE(record.input.sellerNick.isEmpty());
+    EXPECT_EQ(record.input.SoldCount, 0);
+    EXPECT_EQ(record.input.PageHtml, u"<html>"_s);
+    EXPECT_FALSE(record.input.PageIsGbk);
+    EXPECT_FALSE(record.work.ImageFailed);
+    EXPECT_EQ(record.work.PriceAmount, TMoney{});
     EXPECT_TRUE(record[TColumnField::title].isEmpty());
     EXPECT_EQ(record[TColumnField::valid_thru], u"7"_s);
-    for (const QDateTime& time :
-         {record.CreatedTime, record.ListTime, record.ModifiedTime, record.DelistTime})
+    EXPECT_TRUE(record.columns.AlibabaSkuArray.isEmpty());
+    for (const QDateTime& time : {record.input.CreatedTime, record.input.ListTime,
+                                  record.input.ModifiedTime, record.input.DelistTime})
         EXPECT_EQ(time, kNow);
 }
 
 TEST(ClearItemRecord, KeepsTheRowAndTheLinks)
 {
-    TDetailVar record;
+    TItemRecord record;
     record.link = u"http://item/now"_s;
     ResetItemRecord(record, {.now = kNow});
-    record.RowText = u"row\r\n"_s;
+    record.input.PageHtml = u"<html>"_s;
+    record.work.RowText = u"row\r\n"_s;
+    record.work.Quantity = 5;
     record[TColumnField::title] = u"t"_s;
     ClearItemRecord(record);
-    EXPECT_EQ(record.RowText, u"row\r\n"_s);
+    EXPECT_EQ(record.work.RowText, u"row\r\n"_s);
     EXPECT_EQ(record.link, u"http://item/now"_s);
+    EXPECT_TRUE(record.input.PageHtml.isEmpty());
+    EXPECT_EQ(record.work.Quantity, 0);
     EXPECT_TRUE(record[TColumnField::title].isEmpty());
     EXPECT_TRUE(record[TColumnField::upload_fail_msg].isEmpty());
 }

@@ -34,16 +34,16 @@ TCsvLayoutOptions AllExtras(TDataFormat format)
 
 // The item of the fixtures: raw values with quotes, a TAB and a line break where a careless
 // writer would move a column or start a line.
-TDetailVar FixtureRecord(TDataFormat format)
+TItemRecord FixtureRecord(TDataFormat format)
 {
-    TDetailVar record;
+    TItemRecord record;
     record.link = u"http://item.example.com/item.htm?id=101"_s;
     record.listedLink = u"http://item.example.com/item.htm?id=100&ali_trackid=1"_s;
     ResetItemRecord(record, {.dataFormat = format, .auctionPoint = 5, .now = kNow});
-    record.sellerNick = u"小店\"A\""_s;
-    record.SoldCount = 12;
-    record.ExtraPriceAmount = *ParseMoney(u"120.5");
-    record.AlibabaSkuPics = u"s\"1"_s;
+    record.input.sellerNick = u"小店\"A\""_s;
+    record.input.SoldCount = 12;
+    record.columns.ExtraPriceAmount = *ParseMoney(u"120.5");
+    record.columns.AlibabaSkuPics = u"s\"1"_s;
 
     using F = TColumnField;
     const std::pair<TColumnField, QString> values[] = {
@@ -140,17 +140,17 @@ TEST_P(LayoutFixture, SaveFileBytesAreUtf16LittleEndianWithOneMark)
 INSTANTIATE_TEST_SUITE_P(Layouts, LayoutFixture, testing::ValuesIn(kFixtureCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Every column field and every working text holds a quote, a TAB and a line break.
-TDetailVar HostileRecord(TDataFormat format)
+// Every value a cell reads holds a quote, a TAB and a line break.
+TItemRecord HostileRecord(TDataFormat format)
 {
-    TDetailVar record;
+    TItemRecord record;
     ResetItemRecord(record, {.dataFormat = format, .now = kNow});
     const QString hostile = u"\"a\"\tb\r\nc\"\rd\n"_s;
-    for (QString& value : record.columns)
+    for (QString& value : record.columns.fields)
         value = hostile;
-    record.link = record.listedLink = record.sellerNick = hostile;
-    record.PaipaiStockText = record.AlibabaSkuArray = record.AlibabaSkuPics =
-        record.AlibabaPriceRanges = hostile;
+    record.link = record.listedLink = record.input.sellerNick = hostile;
+    record.columns.PaipaiStockText = record.columns.AlibabaSkuArray =
+        record.columns.AlibabaSkuPics = record.columns.AlibabaPriceRanges = hostile;
     return record;
 }
 
@@ -285,13 +285,13 @@ TEST(ExtraColumns, CaptionsAndValuesFollowTheirSettings)
          u"\t店铺旺旺"_s,
          u"\t\"nick\"\"1\""_s},
     };
-    TDetailVar record;
+    TItemRecord record;
     ResetItemRecord(record, {.now = kNow});
     record.listedLink = u"http://x/listed"_s;
     record.link = u"http://x/now"_s;
-    record.SoldCount = 7;
-    record.ExtraPriceAmount = *ParseMoney(u"88.80");
-    record.sellerNick = u"nick\"1"_s;
+    record.input.SoldCount = 7;
+    record.columns.ExtraPriceAmount = *ParseMoney(u"88.80");
+    record.input.sellerNick = u"nick\"1"_s;
     const TSellerToolLayout bare(TCsvLayoutOptions{.dataFormat = format0});
     const QString bareHeader = bare.Header().chopped(2);
     const QString bareRow = bare.Row(record).chopped(2);
@@ -321,7 +321,7 @@ TEST(PaipaiPictures, AlwaysFiveCells)
     };
     const TSellerToolLayout layout(TCsvLayoutOptions{.dataFormat = TDataFormat::Paipai});
     for (const TCase& c : cases) {
-        TDetailVar record;
+        TItemRecord record;
         ResetItemRecord(record, {.dataFormat = TDataFormat::Paipai, .now = kNow});
         record[TColumnField::picture] = c.names;
         const QStringList cells = layout.Row(record).split(u'\t');

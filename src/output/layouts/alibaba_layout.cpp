@@ -24,12 +24,12 @@ constexpr TLayoutColumn kAlibabaColumns[] = {
     Keyed(u"details(sub)", F::DetailsSub, kQuoted),
     Keyed(u"productFeatureList", F::cateProps, kQuoted, u"产品属性"),
     Keyed(u"customizedFeatureList", F::inputPids, kQuoted, u"自定义类目属性"),
-    Keyed(u"skuArray", &TDetailVar::AlibabaSkuArray, kQuoted, u"SKU属性"),
-    Keyed(u"skuPics", &TDetailVar::AlibabaSkuPics, kQuoted, u"SKU图片"),
+    Keyed(u"skuArray", &TItemColumns::AlibabaSkuArray, kQuoted, u"SKU属性"),
+    Keyed(u"skuPics", &TItemColumns::AlibabaSkuPics, kQuoted, u"SKU图片"),
     Col(F::productUnitWeight, kPlain),
     Col(F::amount, kPlain),
     Keyed(u"amountOnSale", F::num, kPlain, u"可售数量"),
-    Keyed(u"priceRanges", &TDetailVar::AlibabaPriceRanges, kQuoted, u"价格区间"),
+    Keyed(u"priceRanges", &TItemColumns::AlibabaPriceRanges, kQuoted, u"价格区间"),
     Keyed(u"unitPrice", F::price, kPlain, u"单价"),
     Col(F::isSupportOnlineTrade, kPlain),
     Col(F::isSupportMix, kPlain),
@@ -61,12 +61,12 @@ public:
 
 bool TAlibabaLayout::CompleteRecord(TItemContext& item, const TItemSteps& steps) const
 {
-    TDetailVar& record = item.Record();
+    TItemRecord& record = item.Record();
     record[F::valid_thru] = ListingColumns(item).validThru;
     if (!DescriptionStep(item, steps))
         return false;
-    record.AlibabaSkuArray.clear();
-    record.AlibabaSkuPics.clear();
+    record.columns.AlibabaSkuArray.clear();
+    record.columns.AlibabaSkuPics.clear();
     return steps.images->Images(item) && ItemQuantityStep(item, steps) &&
            ItemPriceStep(item, steps);
 }

@@ -50,7 +50,7 @@ constexpr TLayoutColumn kPaipaiColumns[] = {
     Col(F::newprepay, kQuoted, u"诚保"),
     Col(F::PaipaiFakeCompensation, kQuoted),
     Col(F::has_showcase, kQuoted, u"橱窗"),
-    Keyed({}, &TDetailVar::PaipaiStockText, kQuoted, u"库存属性"),
+    Keyed({}, &TItemColumns::PaipaiStockText, kQuoted, u"库存属性"),
     Col(F::PaipaiProductId, kQuoted),
     Col(F::outer_id, kQuoted),
     Col(F::PaipaiSizeChart, kQuoted),
@@ -64,16 +64,16 @@ constexpr TLayoutColumn kPaipaiColumns[] = {
 // file.
 bool PaipaiDescriptionFile(TItemContext& item)
 {
-    TDetailVar& record = item.Record();
+    TItemRecord& record = item.Record();
     QString description = record[F::description];
-    if (record.DescHasFirstImageToken && !record.FirstImageRef.isEmpty())
-        description = ReplaceText(description, u"【第一张图片】", record.FirstImageRef, true);
-    description = ReplaceText(description, u"【价格】", FormatMoney(record.PriceAmount), true);
+    if (record.work.DescHasFirstImageToken && !record.work.FirstImageRef.isEmpty())
+        description = ReplaceText(description, u"【第一张图片】", record.work.FirstImageRef, true);
+    description = ReplaceText(description, u"【价格】", FormatMoney(record.work.PriceAmount), true);
     const TResult<QString> saved =
         SaveUniqueFile(description, item.ImageFolder(), u".htm"_s, TFileEncoding::SystemCodePage);
     if (!saved)
         return item.Fail(u"保存商品描述失败: "_s + saved.ErrorText() + u"\r\n 失败链接：" +
-                         record.DescUrl);
+                         record.input.DescUrl);
     record[F::description] = saved.Value();
     return true;
 }
@@ -93,7 +93,7 @@ public:
 
 bool TPaipaiLayout::CompleteRecord(TItemContext& item, const TItemSteps& steps) const
 {
-    TDetailVar& record = item.Record();
+    TItemRecord& record = item.Record();
     ItemTypeStep(item);
     ReadCategory(item);
     if (!ItemQuantityStep(item, steps))
@@ -117,7 +117,7 @@ bool TPaipaiLayout::CompleteRecord(TItemContext& item, const TItemSteps& steps) 
     record[F::PaipaiFakeCompensation] = columns.fakeCompensation;
     record[F::has_showcase] = columns.hasShowcase;
     // The Paipai layout's stock attribute stays empty.
-    record.PaipaiStockText.clear();
+    record.columns.PaipaiStockText.clear();
     record[F::outer_id] = columns.outerId;
     return true;
 }

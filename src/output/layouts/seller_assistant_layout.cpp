@@ -82,7 +82,7 @@ constexpr TLayoutColumn kSellerAssistantColumns[] = {
 
 bool TSellerAssistantLayout::CompleteRecord(TItemContext& item, const TItemSteps& steps) const
 {
-    TDetailVar& record = item.Record();
+    TItemRecord& record = item.Record();
     StuffStatusStep(item);
     LocationStep(item);
     ItemTypeStep(item);

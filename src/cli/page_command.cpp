@@ -3,7 +3,7 @@
 #include "cli/cli_settings.h"
 #include "engine/fetch_settings.h"
 #include "sources/address_kind.h"
-#include "jobs/list_job.h"
+#include "jobs/shared_list_work.h"
 #include "rules/title_rules.h"
 
 namespace shopharvest {
@@ -84,7 +84,7 @@ int RunPage(TCliContext& context)
         return kExitFailed;
 
     TPageIo io(FetchSettingsFrom(settings));
-    TListJob job(address, kind, {1, 100000, singlePage}, 0);
+    TSharedListWork job(address, kind, {1, 100000, singlePage}, 0);
     job.SetTitleRule(ListTitleRule(settings));
     const bool read = job.RunFirstPage(io);
     const TListPaging& paging = job.Paging();

@@ -14,9 +14,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-TItemJobOptions OptionsOf(const TItemJobPlan& plan, const TSettings& runSettings)
+TItemWorkOptions OptionsOf(const TItemJobPlan& plan, const TSettings& runSettings)
 {
-    TItemJobOptions options;
+    TItemWorkOptions options;
     options.runId = plan.lease->Id();
     options.saveFile = plan.saveFile;
     options.keywords = plan.keywords;
@@ -33,13 +33,13 @@ TItemJobOptions OptionsOf(const TItemJobPlan& plan, const TSettings& runSettings
 TItemRun::TItemRun(TItemStore& store, TItemJobPlan plan, TItemRoutine routine,
                    const TSettings& runSettings, TClock& clock, TOpenPlatformUse api)
     : m_store(store), m_plan(std::move(plan)), m_options(OptionsOf(m_plan, runSettings)),
-      m_job(store.List(), store.Images(), m_options, std::move(routine), m_plan.layout, runSettings,
-            m_reports, clock)
+      m_work(store.List(), store.Images(), m_options, std::move(routine), m_plan.layout,
+             runSettings, m_reports, clock)
 {
     // The local copies of the property files live in the data folder, beside the item list.
     const QDir dataFolder = QFileInfo(store.Database().Path()).absoluteDir();
     const QString server = runSettings.Text(TOption::PropFileServer);
-    m_job.SetPropertyService(std::make_shared<TItemPropertyService>(
+    m_work.SetPropertyService(std::make_shared<TItemPropertyService>(
         PropertyFileOptionsFrom(runSettings, dataFolder.filePath(u"ItemCatalog"_s), server),
         SalePropertyFileOptionsFrom(runSettings, dataFolder.filePath(u"ItemCatalog2"_s), server),
         std::move(api), &store.Keys()));
@@ -61,16 +61,16 @@ void TItemRun::Start(TJobHost& host)
                      [&host](const QString& text) { host.Inform(text); });
     for (int number = 1; number <= m_options.workers; ++number) {
         host.StartWorker(number, TWorkerRole::Item,
-                         [this](TMyThread& worker) { m_job.RunItemWorker(worker); });
+                         [this](TMyThread& worker) { m_work.RunItemWorker(worker); });
     }
     TSaveFileWriter* file = m_plan.writer.get();
     host.StartWorker(m_options.workers + 1, TWorkerRole::Writer,
-                     [this, file](TMyThread& worker) { m_job.RunWriter(worker, *file); });
+                     [this, file](TMyThread& worker) { m_work.RunWriter(worker, *file); });
 }
 
 void TItemRun::Stop()
 {
-    m_job.Stop();
+    m_work.Stop();
 }
 
 void TItemRun::WorkerEnded(TJobHost&, TMyThread&)
@@ -81,16 +81,16 @@ void TItemRun::End(TJobHost& host, bool stopped)
     m_plan.writer.reset();
     m_summary.stopped = stopped;
     m_summary.itemJob = true;
-    m_summary.itemsTaken = m_job.ItemsTaken();
-    m_summary.rowsWritten = m_job.RowsWritten();
-    m_summary.itemsFailed = m_job.ItemsFailed();
-    m_summary.failedLinks = m_job.FailedLinks();
-    m_summary.completedNormally = m_job.CompletedNormally() && !stopped;
-    m_summary.writerError = m_job.WriterError();
+    m_summary.itemsTaken = m_work.ItemsTaken();
+    m_summary.rowsWritten = m_work.RowsWritten();
+    m_summary.itemsFailed = m_work.ItemsFailed();
+    m_summary.failedLinks = m_work.FailedLinks();
+    m_summary.completedNormally = m_work.CompletedNormally() && !stopped;
+    m_summary.writerError = m_work.WriterError();
 
     // Rows already in the save file that the writer could not drop: once more, or the user is
     // told before a later run writes them again.
-    if (const QList<qint64> left = m_job.RowsLeftInList(); !left.isEmpty()) {
+    if (const QList<qint64> left = m_work.RowsLeftInList(); !left.isEmpty()) {
         if (const TResult<qint64> deleted = m_store.List().DeleteRows(left); !deleted) {
             host.Inform(QString::number(left.size()) +
                         u" 个宝贝已经写入保存文件，但无法从宝贝列表中删除（"_s +

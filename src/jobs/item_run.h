@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "jobs/item_job.h"
+#include "jobs/shared_item_work.h"
 #include "jobs/item_preflight.h"
 #include "jobs/job.h"
 #include "items/property_service.h"
@@ -35,9 +35,9 @@ public:
 private:
     TItemStore& m_store;
     TItemJobPlan m_plan;
-    const TItemJobOptions m_options;
+    const TItemWorkOptions m_options;
     TWorkerReports m_reports;
-    TItemJob m_job;
+    TSharedItemWork m_work;
     TJobSummary m_summary;
     int m_itemsEnded = 0; // main thread: the progress reports
     int m_itemsFailedSoFar = 0;

@@ -4,7 +4,7 @@
 #include <QStringList>
 
 #include "engine/worker.h"
-#include "jobs/list_job.h"
+#include "jobs/shared_list_work.h"
 #include "items/worker_log.h"
 #include "sources/address_kind.h"
 

@@ -16,12 +16,12 @@ TListRun::TListRun(TItemStore& store, QString address, TAddressKind kind, QStrin
     : m_store(store), m_saveFile(std::move(saveFile)),
       m_listThreads(runSettings.Int(TOption::DBListThreadNum)),
       m_removeDuplicates(runSettings.Bool(TOption::AutoDetectMul)),
-      m_job(std::move(address), kind,
-            TPageOptions{runSettings.Int(TOption::StartPage), runSettings.Int(TOption::EndPage),
-                         runSettings.Bool(TOption::DownLoadMode)},
-            runSettings.Int(TOption::ListError))
+      m_work(std::move(address), kind,
+             TPageOptions{runSettings.Int(TOption::StartPage), runSettings.Int(TOption::EndPage),
+                          runSettings.Bool(TOption::DownLoadMode)},
+             runSettings.Int(TOption::ListError))
 {
-    m_job.SetTitleRule(ListTitleRule(runSettings));
+    m_work.SetTitleRule(ListTitleRule(runSettings));
 }
 
 TListRun::~TListRun() = default;
@@ -33,17 +33,17 @@ void TListRun::Start(TJobHost& host)
                          host.WorkerLog(worker, line);
                          if (line.event != TWorkerEvent::PageStored)
                              return;
-                         const TListPaging& paging = m_job.Paging();
+                         const TListPaging& paging = m_work.Paging();
                          host.ReportListProgress(
                              ++m_pagesStored, std::max(paging.lastPage - paging.firstPage + 1, 1),
-                             m_job.ListedTotal());
+                             m_work.ListedTotal());
                      });
     QObject::connect(&m_reports, &TWorkerReports::RowsStored, &m_reports,
                      [&host](int count) { host.ReportRowsAdded(count); });
     QObject::connect(&m_reports, &TWorkerReports::AddressChanged, &m_reports,
                      [&host](const QString& address) { host.ReportAddress(address); });
-    host.Log(u" : "_s + ListStartLogText(m_job.Kind()));
-    host.SetCurrentAddressKind(m_job.Kind());
+    host.Log(u" : "_s + ListStartLogText(m_work.Kind()));
+    host.SetCurrentAddressKind(m_work.Kind());
     StartWorker(host, 1, true);
 }
 
@@ -53,9 +53,9 @@ void TListRun::StartWorker(TJobHost& host, int number, bool firstPage)
         host.StartWorker(number, TWorkerRole::List, [this, firstPage](TMyThread& self) {
             TListWorkerIoImpl io(self, m_store.List(), m_saveFile, m_reports);
             if (firstPage)
-                m_job.RunFirstPage(io);
+                m_work.RunFirstPage(io);
             else
-                m_job.RunPageWorker(io);
+                m_work.RunPageWorker(io);
         });
     if (firstPage)
         m_firstWorker = &worker;
@@ -71,17 +71,17 @@ void TListRun::WorkerEnded(TJobHost& host, TMyThread& worker)
     if (&worker != m_firstWorker)
         return;
     // The first page may have led to another list of another kind.
-    host.SetCurrentAddressKind(m_job.Kind());
+    host.SetCurrentAddressKind(m_work.Kind());
     if (!m_stopped)
         StartPageWorkers(host);
 }
 
 void TListRun::StartPageWorkers(TJobHost& host)
 {
-    const auto plan = PlanPageWorkers(m_job.Paging(), m_job.Options(), m_listThreads);
+    const auto plan = PlanPageWorkers(m_work.Paging(), m_work.Options(), m_listThreads);
     if (!plan)
         return;
-    m_job.SetPageCounter(plan->counterStart);
+    m_work.SetPageCounter(plan->counterStart);
     for (int number = 1; number <= plan->workers; ++number)
         StartWorker(host, number, false);
 }
@@ -89,11 +89,11 @@ void TListRun::StartPageWorkers(TJobHost& host)
 void TListRun::End(TJobHost& host, bool stopped)
 {
     m_summary.stopped = stopped;
-    m_summary.listedTotal = m_job.ListedTotal();
-    m_summary.failedPages = m_job.FailedPages();
+    m_summary.listedTotal = m_work.ListedTotal();
+    m_summary.failedPages = m_work.FailedPages();
     if (stopped)
-        m_summary.unreadPages = m_job.UnreadPages();
-    m_summary.emptyRange = m_job.EmptyRange();
+        m_summary.unreadPages = m_work.UnreadPages();
+    m_summary.emptyRange = m_work.EmptyRange();
     // Only this job's save file: rows listed for another save file are that file's, whatever
     // links they share with these.
     if (m_removeDuplicates && m_store.List().HasDuplicateLinks(m_saveFile)) {

@@ -5,7 +5,7 @@
 #include <QString>
 
 #include "jobs/job.h"
-#include "jobs/list_job.h"
+#include "jobs/shared_list_work.h"
 #include "jobs/worker_reports.h"
 
 namespace shopharvest {
@@ -36,7 +36,7 @@ private:
     const QString m_saveFile;
     const int m_listThreads;
     const bool m_removeDuplicates;
-    TListJob m_job;
+    TSharedListWork m_work;
     TWorkerReports m_reports;
     TMyThread* m_firstWorker = nullptr;
     bool m_stopped = false;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "jobs/worker_reports.h"
-#include "jobs/list_job.h"
+#include "jobs/shared_list_work.h"
 
 namespace shopharvest {
 

@@ -1,4 +1,4 @@
-#include "jobs/list_job.h"
+#include "jobs/shared_list_work.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,7 @@ public:
     }
 };
 
-void RunJob(TListJob& job, TFakeIo& io, int threads)
+void RunJob(TSharedListWork& job, TFakeIo& io, int threads)
 {
     ASSERT_TRUE(job.RunFirstPage(io)) << io.lines.join(u'\n').toStdString();
     const auto plan = PlanPageWorkers(job.Paging(), job.Options(), threads);
@@ -84,7 +84,7 @@ TEST(ListJobTest, ListsEveryPageOnce)
     TFakeIo io;
     for (int page = 1; page <= 3; ++page)
         io.pages[PageAddressOf(page)] = PageOf(page, 3, 4);
-    TListJob job(kShop, AddressKind::kShopSearch, {}, 2);
+    TSharedListWork job(kShop, AddressKind::kShopSearch, {}, 2);
     RunJob(job, io, 5);
     EXPECT_EQ(io.rows.size(), 12);
     EXPECT_EQ(job.ListedTotal(), 12);
@@ -105,7 +105,7 @@ TEST(ListJobTest, FailedAndShortPagesEndInFailedPages)
     io.pages[PageAddressOf(3)] = PageOf(3, 5, 3); // short: the count is settled at 4 by page 2
     // page 4 is missing
     io.pages[PageAddressOf(5)] = PageOf(5, 5, 2); // the last page may be short
-    TListJob job(kShop, AddressKind::kShopSearch, {}, 1);
+    TSharedListWork job(kShop, AddressKind::kShopSearch, {}, 1);
     // One worker reads the pages in order, so page 2 settles the count before page 3.
     RunJob(job, io, 1);
     EXPECT_EQ(job.FailedPages(), (QStringList{PageAddressOf(3), PageAddressOf(4)}));
@@ -122,7 +122,7 @@ TEST(ListJobTest, FailedStoreIsRetriedWithoutDuplicates)
     for (int page = 1; page <= 2; ++page)
         io.pages[PageAddressOf(page)] = PageOf(page, 2, 4);
     io.failStores = 2; // the first page's first attempt and then page 2's
-    TListJob job(kShop, AddressKind::kShopSearch, {}, 3);
+    TSharedListWork job(kShop, AddressKind::kShopSearch, {}, 3);
     RunJob(job, io, 5);
     EXPECT_EQ(io.rows.size(), 8);
     EXPECT_TRUE(job.FailedPages().isEmpty());
@@ -134,7 +134,7 @@ TEST(ListJobTest, PatternErrorFailsThePageNotTheWorker)
     TFakeIo io;
     for (int page = 1; page <= 3; ++page)
         io.pages[PageAddressOf(page)] = PageOf(page, 3, 4);
-    TListJob job(kShop, AddressKind::kShopSearch, {}, 1);
+    TSharedListWork job(kShop, AddressKind::kShopSearch, {}, 1);
     job.SetTitleRule([](const QString& title) {
         if (title.startsWith(u"宝贝 2"))
             throw TPatternError(u"Pattern error: match limit exceeded"_s);
@@ -153,13 +153,13 @@ TEST(ListJobTest, RangeAndSinglePage)
     for (int page = 1; page <= 4; ++page)
         io.pages[PageAddressOf(page)] = PageOf(page, 4, 4);
 
-    TListJob ranged(kShop, AddressKind::kShopSearch, {3, 4, false}, 0);
+    TSharedListWork ranged(kShop, AddressKind::kShopSearch, {3, 4, false}, 0);
     RunJob(ranged, io, 5);
     EXPECT_EQ(io.rows.size(), 8); // pages 3 and 4; page 1 read for its numbers only
     EXPECT_EQ(io.rows.first().link, u"http://item.taobao.com/item.htm?id=3001"_s);
 
     io.rows.clear();
-    TListJob single(kShop, AddressKind::kShopSearch, {1, 100000, true}, 0);
+    TSharedListWork single(kShop, AddressKind::kShopSearch, {1, 100000, true}, 0);
     RunJob(single, io, 5);
     EXPECT_EQ(io.rows.size(), 4);
     EXPECT_TRUE(single.Paging().nextTemplate.isEmpty());
@@ -171,7 +171,7 @@ TEST(ListJobTest, RangePastTheEndIsNoFailedPage)
     TFakeIo io;
     for (int page = 1; page <= 4; ++page)
         io.pages[PageAddressOf(page)] = PageOf(page, 4, 4);
-    TListJob job(kShop, AddressKind::kShopSearch, {101, 200, false}, 2);
+    TSharedListWork job(kShop, AddressKind::kShopSearch, {101, 200, false}, 2);
     EXPECT_FALSE(job.RunFirstPage(io));
     EXPECT_TRUE(job.FailedPages().isEmpty());
     ASSERT_TRUE(job.EmptyRange());
@@ -185,7 +185,7 @@ TEST(ListJobTest, RangePastTheEndIsNoFailedPage)
 TEST(ListJobTest, UnreadableFirstPageAndStop)
 {
     TFakeIo io;
-    TListJob job(kShop, AddressKind::kShopSearch, {}, 2);
+    TSharedListWork job(kShop, AddressKind::kShopSearch, {}, 2);
     EXPECT_FALSE(job.RunFirstPage(io));
     EXPECT_EQ(job.FailedPages(), QStringList{kShop});
     EXPECT_EQ(io.lines.count(u" 正在读取宝贝列表的页码和分页链接..."_s), 1);
@@ -193,7 +193,7 @@ TEST(ListJobTest, UnreadableFirstPageAndStop)
 
     TFakeIo stoppedIo;
     stoppedIo.stopped = true;
-    TListJob stopped(kShop, AddressKind::kShopSearch, {}, 2);
+    TSharedListWork stopped(kShop, AddressKind::kShopSearch, {}, 2);
     EXPECT_FALSE(stopped.RunFirstPage(stoppedIo));
     EXPECT_TRUE(stopped.FailedPages().isEmpty());
 }

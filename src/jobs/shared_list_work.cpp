@@ -1,4 +1,4 @@
-#include "jobs/list_job.h"
+#include "jobs/shared_list_work.h"
 
 #include <exception>
 
@@ -28,36 +28,37 @@ template <typename TAttempt> bool GuardedAttempt(TAttempt&& attempt, bool& final
 
 } // namespace
 
-TListJob::TListJob(QString address, TAddressKind kind, TPageOptions options, int listErrors)
+TSharedListWork::TSharedListWork(QString address, TAddressKind kind, TPageOptions options,
+                                 int listErrors)
     : m_userAddress(address), m_userKind(kind), m_options(options),
       m_listErrors(std::max(listErrors, 0)), m_address(std::move(address)), m_kind(kind)
 {}
 
-void TListJob::SetPageCounter(int value)
+void TSharedListWork::SetPageCounter(int value)
 {
     QMutexLocker lock(&m_mutex);
     m_pageCounter = value;
 }
 
-int TListJob::ListedTotal() const
+int TSharedListWork::ListedTotal() const
 {
     QMutexLocker lock(&m_mutex);
     return m_listedTotal;
 }
 
-QStringList TListJob::FailedPages() const
+QStringList TSharedListWork::FailedPages() const
 {
     QMutexLocker lock(&m_mutex);
     return m_failedPages;
 }
 
-void TListJob::AddFailedPage(const QString& address)
+void TSharedListWork::AddFailedPage(const QString& address)
 {
     QMutexLocker lock(&m_mutex);
     m_failedPages.append(address);
 }
 
-bool TListJob::RunFirstPage(TListWorkerIo& io)
+bool TSharedListWork::RunFirstPage(TListWorkerIo& io)
 {
     for (int attempt = 0; attempt <= m_listErrors; ++attempt) {
         if (io.Stopped())
@@ -83,13 +84,13 @@ bool TListJob::RunFirstPage(TListWorkerIo& io)
     return false;
 }
 
-std::optional<TEmptyRange> TListJob::EmptyRange() const
+std::optional<TEmptyRange> TSharedListWork::EmptyRange() const
 {
     QMutexLocker lock(&m_mutex);
     return m_emptyRange;
 }
 
-bool TListJob::FirstPageAttempt(TListWorkerIo& io, bool& final, QString& error)
+bool TSharedListWork::FirstPageAttempt(TListWorkerIo& io, bool& final, QString& error)
 {
     // Every attempt starts again from the user's address: a redirection that failed half-way
     // must not leave the next attempt without one.
@@ -158,7 +159,7 @@ bool TListJob::FirstPageAttempt(TListWorkerIo& io, bool& final, QString& error)
     return StoreRecords(io, records, error);
 }
 
-void TListJob::RunPageWorker(TListWorkerIo& io)
+void TSharedListWork::RunPageWorker(TListWorkerIo& io)
 {
     for (;;) {
         if (io.Stopped())
@@ -195,7 +196,7 @@ void TListJob::RunPageWorker(TListWorkerIo& io)
     }
 }
 
-QStringList TListJob::UnreadPages() const
+QStringList TSharedListWork::UnreadPages() const
 {
     QMutexLocker lock(&m_mutex);
     if (!m_firstPageEnded)
@@ -211,8 +212,8 @@ QStringList TListJob::UnreadPages() const
     return unread;
 }
 
-bool TListJob::PageAttempt(TListWorkerIo& io, int page, const QString& address, bool& final,
-                           QString& error)
+bool TSharedListWork::PageAttempt(TListWorkerIo& io, int page, const QString& address, bool& final,
+                                  QString& error)
 {
     const TRead read = ReadListPage(io, address);
     if (!read.ok) {
@@ -235,7 +236,7 @@ bool TListJob::PageAttempt(TListWorkerIo& io, int page, const QString& address, 
     return StoreRecords(io, records, error);
 }
 
-bool TListJob::StoreRecords(TListWorkerIo& io, const QStringList& records, QString& error)
+bool TSharedListWork::StoreRecords(TListWorkerIo& io, const QStringList& records, QString& error)
 {
     QList<TListRecord> rows;
     rows.reserve(records.size());
@@ -253,8 +254,8 @@ bool TListJob::StoreRecords(TListWorkerIo& io, const QStringList& records, QStri
     return true;
 }
 
-TListJob::TRead TListJob::ReadFirstListPage(TListWorkerIo& io, const QString& address,
-                                            TAddressKind& kind)
+TSharedListWork::TRead TSharedListWork::ReadFirstListPage(TListWorkerIo& io, const QString& address,
+                                                          TAddressKind& kind)
 {
     TRead read = ReadPage(io, FirstPageRequestAddress(kind, address), kind, true);
     read.address = address;
@@ -271,13 +272,13 @@ TListJob::TRead TListJob::ReadFirstListPage(TListWorkerIo& io, const QString& ad
     return read;
 }
 
-TListJob::TRead TListJob::ReadListPage(TListWorkerIo& io, const QString& address)
+TSharedListWork::TRead TSharedListWork::ReadListPage(TListWorkerIo& io, const QString& address)
 {
     return ReadPage(io, ListPageRequestAddress(address), m_kind, false);
 }
 
-TListJob::TRead TListJob::ReadPage(TListWorkerIo& io, const QString& requested, TAddressKind kind,
-                                   bool firstPage)
+TSharedListWork::TRead TSharedListWork::ReadPage(TListWorkerIo& io, const QString& requested,
+                                                 TAddressKind kind, bool firstPage)
 {
     TRead read;
     const QString cookie = FixedListCookie(kind);

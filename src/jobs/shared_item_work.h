@@ -23,7 +23,7 @@ class TMyThread;
 class TSaveFileWriter;
 class TSettings;
 
-struct TItemJobOptions
+struct TItemWorkOptions
 {
     QString runId; // the run's lease (TRunLease): the rows and save batches it owns
     QString saveFile;
@@ -38,14 +38,15 @@ struct TItemJobOptions
 // The shared state of one item job: the claiming of rows, the attempts with their retries and
 // download interval, the hand-over of finished rows to the writer, and the writer. Every value
 // below is guarded by the engine lock; the gates are held across a claim or an attempt only.
-class TItemJob final
+class TSharedItemWork final
 {
 public:
     // settings is the run's snapshot; layout turns each record into its row. clock times the
     // download interval.
-    TItemJob(TItemList& list, TImageLedger& images, TItemJobOptions options, TItemRoutine routine,
-             std::shared_ptr<const TCsvLayout> layout, const TSettings& settings,
-             TWorkerReports& reports, TClock& clock = SystemClock());
+    TSharedItemWork(TItemList& list, TImageLedger& images, TItemWorkOptions options,
+                    TItemRoutine routine, std::shared_ptr<const TCsvLayout> layout,
+                    const TSettings& settings, TWorkerReports& reports,
+                    TClock& clock = SystemClock());
 
     // The run's property service, before the workers start (none: the property steps do
     // nothing).
@@ -82,7 +83,7 @@ private:
 
     TItemList& m_list;
     TImageLedger& m_images;
-    const TItemJobOptions m_options;
+    const TItemWorkOptions m_options;
     const TItemRoutine m_routine;
     std::shared_ptr<TItemPropertyService> m_properties;
     const std::shared_ptr<const TCsvLayout> m_layout;

@@ -1,4 +1,4 @@
-#include "jobs/item_job.h"
+#include "jobs/shared_item_work.h"
 
 #include <exception>
 
@@ -24,19 +24,19 @@ constexpr int kClaimFailuresInARow = 3;
 
 } // namespace
 
-TItemJob::TItemJob(TItemList& list, TImageLedger& images, TItemJobOptions options,
-                   TItemRoutine routine, std::shared_ptr<const TCsvLayout> layout,
-                   const TSettings& settings, TWorkerReports& reports, TClock& clock)
+TSharedItemWork::TSharedItemWork(TItemList& list, TImageLedger& images, TItemWorkOptions options,
+                                 TItemRoutine routine, std::shared_ptr<const TCsvLayout> layout,
+                                 const TSettings& settings, TWorkerReports& reports, TClock& clock)
     : m_list(list), m_images(images), m_options(std::move(options)), m_routine(std::move(routine)),
       m_layout(std::move(layout)), m_settings(settings), m_reports(reports), m_clock(clock)
 {}
 
-void TItemJob::Log(TMyThread& worker, const TWorkerLog& line)
+void TSharedItemWork::Log(TMyThread& worker, const TWorkerLog& line)
 {
     emit m_reports.LogLine(worker.Number(), line);
 }
 
-void TItemJob::RunItemWorker(TMyThread& worker)
+void TSharedItemWork::RunItemWorker(TMyThread& worker)
 {
     int tried = 0;
     int succeeded = 0;
@@ -111,7 +111,7 @@ void TItemJob::RunItemWorker(TMyThread& worker)
     m_bufferChanged.wakeAll();
 }
 
-bool TItemJob::Attempt(TMyThread& worker, TItemAttempt& attempt, TApiWorkerState& apiState)
+bool TSharedItemWork::Attempt(TMyThread& worker, TItemAttempt& attempt, TApiWorkerState& apiState)
 {
     attempt.message.clear();
     TItemRecord record;
@@ -148,7 +148,7 @@ bool TItemJob::Attempt(TMyThread& worker, TItemAttempt& attempt, TApiWorkerState
     return true;
 }
 
-bool TItemJob::TakeDownloadGate(TMyThread& worker)
+bool TSharedItemWork::TakeDownloadGate(TMyThread& worker)
 {
     if (m_options.downIntervalSeconds <= 0)
         return true;
@@ -163,7 +163,7 @@ bool TItemJob::TakeDownloadGate(TMyThread& worker)
     return true;
 }
 
-void TItemJob::ReleaseDownloadGate()
+void TSharedItemWork::ReleaseDownloadGate()
 {
     if (m_options.downIntervalSeconds <= 0)
         return;
@@ -175,7 +175,7 @@ void TItemJob::ReleaseDownloadGate()
     m_downloadGate.unlock();
 }
 
-bool TItemJob::HandOver(const TItemAttempt& attempt, const QString& row, QString& error)
+bool TSharedItemWork::HandOver(const TItemAttempt& attempt, const QString& row, QString& error)
 {
     QWriteLocker lock(&m_engineLock);
     if (!m_writerAlive) {
@@ -188,7 +188,7 @@ bool TItemJob::HandOver(const TItemAttempt& attempt, const QString& row, QString
     return true;
 }
 
-void TItemJob::RunWriter(TMyThread& worker, TSaveFileWriter& file)
+void TSharedItemWork::RunWriter(TMyThread& worker, TSaveFileWriter& file)
 {
     TSaveBatches batches(m_list.Database());
     const QString fileId = file.Identity();
@@ -253,7 +253,7 @@ void TItemJob::RunWriter(TMyThread& worker, TSaveFileWriter& file)
     file.Close();
 }
 
-void TItemJob::Stop()
+void TSharedItemWork::Stop()
 {
     QWriteLocker lock(&m_engineLock);
     m_stopped = true;
@@ -262,43 +262,43 @@ void TItemJob::Stop()
     m_intervalChanged.wakeAll();
 }
 
-int TItemJob::ItemsTaken() const
+int TSharedItemWork::ItemsTaken() const
 {
     QReadLocker lock(&m_engineLock);
     return m_itemsTaken;
 }
 
-int TItemJob::RowsWritten() const
+int TSharedItemWork::RowsWritten() const
 {
     QReadLocker lock(&m_engineLock);
     return m_rowsWritten;
 }
 
-int TItemJob::ItemsFailed() const
+int TSharedItemWork::ItemsFailed() const
 {
     QReadLocker lock(&m_engineLock);
     return m_itemsFailed;
 }
 
-bool TItemJob::CompletedNormally() const
+bool TSharedItemWork::CompletedNormally() const
 {
     QReadLocker lock(&m_engineLock);
     return m_completedNormally;
 }
 
-QStringList TItemJob::FailedLinks() const
+QStringList TSharedItemWork::FailedLinks() const
 {
     QReadLocker lock(&m_engineLock);
     return m_failedLinks;
 }
 
-QList<qint64> TItemJob::RowsLeftInList() const
+QList<qint64> TSharedItemWork::RowsLeftInList() const
 {
     QReadLocker lock(&m_engineLock);
     return m_rowsLeftInList;
 }
 
-QString TItemJob::WriterError() const
+QString TSharedItemWork::WriterError() const
 {
     QReadLocker lock(&m_engineLock);
     return m_writerError;

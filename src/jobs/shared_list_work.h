@@ -66,10 +66,10 @@ struct TEmptyRange
 // The values a list job shares between its workers. The first list worker sets the kind, the
 // paging and the first expectations before any page worker exists; afterwards only the
 // members behind the mutex change.
-class TListJob final
+class TSharedListWork final
 {
 public:
-    TListJob(QString address, TAddressKind kind, TPageOptions options, int listErrors);
+    TSharedListWork(QString address, TAddressKind kind, TPageOptions options, int listErrors);
 
     // The first list worker's whole run: the first page with its retries. True when page
     // workers may follow (see PlanPageWorkers).

@@ -213,7 +213,7 @@ int RunItem(TCliContext& context)
             context.err << text << '\n';
     };
     TItemContext item(client, control, log, store.Images(), settings, attempt, record,
-                      scratch.filePath(u"images"_s));
+                      {.main = scratch.filePath(u"images"_s)});
     // The properties as a run reads them: property files into the scratch folder, the open
     // platform with the options' pair when the settings use it (no spare pairs, no test).
     const QString server = settings.Text(TOption::PropFileServer);

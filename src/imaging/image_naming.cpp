@@ -163,7 +163,7 @@ QString SafeFileName(QStringView text)
                 continue;
             }
         }
-        if (QStringView(u"\\/*?\":<>|%").contains(c))
+        if (QStringView(u"\\/*?\":<>|%").contains(c) || c.category() == QChar::Other_Control)
             continue;
         name += c;
     }
@@ -288,14 +288,20 @@ TNameClaimer FolderClaimer(const QString& folder)
 {
     return [folder](const QString& fileName) -> TResult<TNameClaim> {
         const QDir dir(folder);
-        if (!dir.exists() && !QDir().mkpath(folder))
-            return Fail(TFailure::Io, u"无法创建图片文件夹：" + folder);
         const QString path = dir.filePath(fileName);
         const QByteArray encoded = QFile::encodeName(path);
         int fd = -1;
-        do {
-            fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        } while (fd < 0 && errno == EINTR);
+        // An item that found its folder empty may remove it while another item is about to
+        // store into it: the folder is made again.
+        for (int round = 0; round < 3 && fd < 0; ++round) {
+            if (!dir.exists() && !QDir().mkpath(folder))
+                return Fail(TFailure::Io, u"无法创建图片文件夹：" + folder);
+            do {
+                fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            } while (fd < 0 && errno == EINTR);
+            if (fd < 0 && errno != ENOENT)
+                break;
+        }
         if (fd < 0) {
             if (errno == EEXIST)
                 return TNameClaim::Taken;

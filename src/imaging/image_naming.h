@@ -94,8 +94,8 @@ struct TNamingSources
     std::function<QDateTime()> now;      // the local time when empty
 };
 
-// The text with "\ / * ? \" : < > | %" removed, every "&...;" deleted, and no leading or
-// trailing dots and white space.
+// The text with "\ / * ? \" : < > | %" and control characters removed, every "&...;" deleted,
+// and no leading or trailing dots and white space.
 QString SafeFileName(QStringView text);
 
 // Whether the text fits one path component of the file system.

@@ -279,8 +279,8 @@ void TMainPictureValue::Add(const QString& fileName, const QString& extension)
         break;
     case TDataFormat::Paipai:
         if (m_count > 0)
-            m_value += u'\t';
-        m_value += u'"' + fileName + extension + u'"';
+            m_value += u'\n';
+        m_value += fileName + extension;
         break;
     case TDataFormat::SellerAssistant:
     case TDataFormat::Alibaba:
@@ -292,12 +292,7 @@ void TMainPictureValue::Add(const QString& fileName, const QString& extension)
 
 QString TMainPictureValue::Value() const
 {
-    if (m_format != TDataFormat::Paipai)
-        return m_value;
-    QString value = m_count == 0 ? u"\"\""_s : m_value;
-    for (int cell = std::max(m_count, 1); cell < 5; ++cell)
-        value += u"\t\"\"";
-    return value;
+    return m_value;
 }
 
 QStringList ExtractSaleImages(QStringView page)

@@ -104,8 +104,8 @@ public:
     // fileName without extension; extension with its dot (the layout's picture extension).
     void Add(const QString& fileName, const QString& extension);
     int Count() const { return m_count; }
-    // In the Paipai format the value always holds exactly five quoted cells (more when more
-    // images were added).
+    // In the Paipai format the file names with their extension, one per line: the layout
+    // writes them into its five picture cells.
     QString Value() const;
 
 private:

@@ -7,10 +7,10 @@ namespace shopharvest {
 TItemContext::TItemContext(THttpClient& client, TRunControl& control,
                            std::function<void(const TWorkerLog&)> log, TImageLedger& images,
                            const TSettings& settings, TItemAttempt& attempt, TItemRecord& record,
-                           QString imageFolder)
+                           TRunImageFolders folders)
     : m_client(client), m_control(control), m_log(std::move(log)), m_images(images),
       m_settings(settings), m_attempt(attempt), m_record(record),
-      m_imageFolder(std::move(imageFolder))
+      m_folders(std::move(folders))
 {}
 
 bool TItemContext::Fail(QString message)

@@ -32,6 +32,18 @@ struct TItemAttempt
     bool retryAllowed = true;
 };
 
+// Where the run stores images: the main-image folder, and the run's description and wireless
+// description image folders with the name of their last part (empty when the run downloads
+// no such images). An item's own description-image folder lies below the run's.
+struct TRunImageFolders
+{
+    QString main;
+    QString description;
+    QString descriptionName;
+    QString wireless;
+    QString wirelessName;
+};
+
 // What the per-item routine may use: the worker's HTTP client, the run's stop and pause, the
 // worker's log, the description-image ledger, the run's settings snapshot, the attempt and the
 // record it fills. Made by the item worker for each attempt and used on its thread only.
@@ -41,7 +53,7 @@ public:
     TItemContext(THttpClient& client, TRunControl& control,
                  std::function<void(const TWorkerLog&)> log, TImageLedger& images,
                  const TSettings& settings, TItemAttempt& attempt, TItemRecord& record,
-                 QString imageFolder = {});
+                 TRunImageFolders folders = {});
 
     THttpClient& Client() { return m_client; }
     // True once the run is being stopped: the routine gives up at its next step.
@@ -61,7 +73,8 @@ public:
     // The same for a filter or a delisted item: trying again cannot change the answer.
     bool Skip(QString message);
     // The run's main-image folder.
-    const QString& ImageFolder() const { return m_imageFolder; }
+    const QString& ImageFolder() const { return m_folders.main; }
+    const TRunImageFolders& Folders() const { return m_folders; }
     // The run's property service and the worker's open-platform state; both null when the
     // run has none (the property steps then leave the item as the page gives it).
     void SetPropertyService(TItemPropertyService* service, TApiWorkerState* state)
@@ -80,7 +93,7 @@ private:
     const TSettings& m_settings;
     TItemAttempt& m_attempt;
     TItemRecord& m_record;
-    QString m_imageFolder;
+    TRunImageFolders m_folders;
     TItemPropertyService* m_propertyService = nullptr;
     TApiWorkerState* m_apiState = nullptr;
 };

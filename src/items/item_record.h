@@ -121,6 +121,15 @@ struct TItemWork
     bool ImagesTried = false;
     bool DescHasFirstImageToken = false;
     QString FirstImageRef; // replaces "【第一张图片】" in the description
+    // The item's own description and wireless image folders, below the run's, and the web
+    // folders the seller uploads them to; empty until an image step needs them.
+    QString DescImageFolder;
+    QString DescImageWebFolder;
+    QString WirelessImageFolder;
+    QString WirelessImageWebFolder;
+    // The picture files this attempt created: removed again when the attempt fails, so that a
+    // retried or failed item leaves no file behind.
+    QStringList CreatedFiles;
     TPropertyOrigin PropertyOrigin = TPropertyOrigin::None;
 
     // The SKU maps of the attempt: prices the page's documents name, stock of the detail

@@ -90,13 +90,14 @@ public:
     }
 };
 
-// The item's main and sale-property images (picture columns). The base downloads none.
+// The item's main and sale-property images (picture columns), stored as files with the
+// layout's picture extension (".tbi", ".jpg", ".ali"). The base downloads none.
 class TImageStep
 {
 public:
     virtual ~TImageStep() = default;
 
-    virtual bool Images(TItemContext&) { return true; }
+    virtual bool Images(TItemContext&, const QString& /*pictureExtension*/) { return true; }
 };
 
 // The page asks for a check code or says access is limited: wait out or solve the block. The

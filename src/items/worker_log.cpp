@@ -253,6 +253,10 @@ QString WorkerLogText(const TWorkerLog& log, TLogTarget where, const QString& ti
                QString::number(log.retry) + u"，原因：" + log.detail;
     case TWorkerEvent::SalePropertyFileDownloaded:
         return u" 下载销售属性文件完成，正在读取销售属性文件，更新宝贝销售属性..."_s;
+    case TWorkerEvent::ImageProgress:
+    case TWorkerEvent::ImageStored:
+    case TWorkerEvent::ImageFailed:
+        return log.text;
     }
     return {};
 }
@@ -312,6 +316,9 @@ TLogTarget LogTarget(TWorkerEvent event)
     case TWorkerEvent::SalePropertyFileRetried:
     case TWorkerEvent::SalePropertyFileRetry:
     case TWorkerEvent::SalePropertyFileDownloaded:
+    case TWorkerEvent::ImageProgress:
+    case TWorkerEvent::ImageStored:
+    case TWorkerEvent::ImageFailed:
         return TLogTarget::WorkerLog;
     }
     return TLogTarget::WorkerLog;

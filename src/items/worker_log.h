@@ -59,6 +59,11 @@ enum class TWorkerEvent
     SalePropertyFileRetried,     // code 124
     SalePropertyFileRetry,       // code 125; text: source, retry, detail: the reason
     SalePropertyFileDownloaded,  // code 126
+                                 // Item workers, their own log only: the image steps, each
+                                 // line's words made by the step (text).
+    ImageProgress,               // a download started, retried or switched size; a pass ended
+    ImageStored,                 // an image was stored (or found stored before)
+    ImageFailed,                 // an image could not be stored
 };
 
 // One progress line of a worker: the event with its values.
@@ -93,7 +98,7 @@ struct TWorkerLog
     static TWorkerLog SourceRetry(TWorkerEvent event, QString source, int retry, QString reason);
     // A property source failed for good; the next source is tried.
     static TWorkerLog SourceSwitching(QString source, QString reason, QString nextSource);
-    // An event with one text (an error for codes 19, 30 and 31).
+    // An event with one text (an error for codes 19, 30 and 31; an image step's line).
     static TWorkerLog WithText(TWorkerEvent event, QString text);
     // An event without values.
     static TWorkerLog Of(TWorkerEvent event);

@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 
 #include "config/settings.h"
+#include "imaging/picture_images.h"
 #include "items/data_format.h"
 #include "items/seller_rules.h"
 #include "output/record_layout.h"
@@ -16,15 +17,16 @@ namespace shopharvest {
 TItemPipeline MakeItemPipeline(TItemPipelineParts parts)
 {
     TItemSteps steps;
-    steps.rules = parts.rules ? std::move(parts.rules)
-                              : std::make_shared<TSellerRules>(std::make_shared<TSeededRandom>(
-                                    parts.seed.value_or(QRandomGenerator::global()->generate64())));
+    // One source of the run's draws: the title rules and the shuffled image order.
+    const auto random = std::make_shared<TSeededRandom>(
+        parts.seed.value_or(QRandomGenerator::global()->generate64()));
+    steps.rules = parts.rules ? std::move(parts.rules) : std::make_shared<TSellerRules>(random);
     if (parts.properties)
         steps.properties = std::move(parts.properties);
     if (parts.descriptions)
         steps.descriptions = std::move(parts.descriptions);
-    if (parts.images)
-        steps.images = std::move(parts.images);
+    steps.images =
+        parts.images ? std::move(parts.images) : std::make_shared<TPictureImageStep>(random);
     if (parts.accessBlocks)
         steps.accessBlocks = std::move(parts.accessBlocks);
     TItemRoutine routine = [steps = std::move(steps)](TItemContext& item) {

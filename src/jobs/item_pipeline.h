@@ -22,8 +22,9 @@ struct TItemPipelineParts
     // Standard: the page's SKUs, the property files and the open platform through the run's
     // property service.
     std::shared_ptr<TPropertySteps> properties;
-    // Standard: the descriptions, images and access blocks as the item gives them.
+    // Standard: the descriptions and access blocks as the item gives them.
     std::shared_ptr<TDescriptionStep> descriptions;
+    // Standard: the main and sale-property images downloaded by the run's settings.
     std::shared_ptr<TImageStep> images;
     std::shared_ptr<TAccessBlockResolver> accessBlocks;
     // Standard: the seller-tool layout of the run's settings.

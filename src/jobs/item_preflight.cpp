@@ -11,6 +11,7 @@
 #include "store/item_store.h"
 #include "store/run_lease.h"
 #include "store/store_messages.h"
+#include "support/file_write.h"
 #include "support/messages.h"
 
 namespace shopharvest {
@@ -204,11 +205,12 @@ std::optional<TItemJobPlan> TItemJobPreflight::Run(const QString& saveFileText,
     }
     if (!PrepareDescImageFolders(runSettings, plan, cleanup.folders))
         return std::nullopt;
-    for (TImageTable table : {TImageTable::Description, TImageTable::Wireless}) {
-        if (const TStatus cleared = m_store.Images().ClearImages(table); !cleared) {
-            m_frontend.Inform(cleared.ErrorText());
-            return std::nullopt;
-        }
+    // The image rows of runs that ended go; a run going on beside this one keeps its own.
+    if (const TStatus cleared =
+            m_store.Images().ClearEndedRuns(QFileInfo(m_store.Database().Path()).absolutePath());
+        !cleared) {
+        m_frontend.Inform(cleared.ErrorText());
+        return std::nullopt;
     }
     // The workers never wait for the secret store: their keys are read here, once.
     if (const TStatus prepared = m_store.Keys().PrepareForJob(); !prepared) {

@@ -24,7 +24,9 @@ TItemWorkOptions OptionsOf(const TItemJobPlan& plan, const TSettings& runSetting
     options.babyError = runSettings.Int(TOption::BabyError);
     options.downIntervalSeconds = runSettings.Int(TOption::DownInterval);
     options.rowsToDownload = plan.rowsToDownload;
-    options.imageFolder = plan.imageFolder;
+    options.imageFolders = {plan.imageFolder, plan.descImageFolder.path,
+                            plan.descImageFolder.folderName, plan.wirelessImageFolder.path,
+                            plan.wirelessImageFolder.folderName};
     return options;
 }
 

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include <QDir>
+#include <QFile>
 
 #include "engine/run_control.h"
 #include "engine/worker.h"
@@ -118,23 +119,34 @@ bool TSharedItemWork::Attempt(TMyThread& worker, TItemAttempt& attempt, TApiWork
     TItemContext item(
         worker.Client(), worker.Control(),
         [this, &worker](const TWorkerLog& line) { Log(worker, line); }, m_images, m_settings,
-        attempt, record, m_options.imageFolder);
+        attempt, record, m_options.imageFolders);
     item.SetPropertyService(m_properties.get(), &apiState);
+    // A failed attempt takes back the picture files it made: a retry names its own.
+    QStringList createdFiles;
+    const auto failed = [&createdFiles] {
+        for (const QString& file : std::as_const(createdFiles))
+            QFile::remove(file);
+        return false;
+    };
     // Errors raised inside the item's steps fail the attempt; they never end the worker. The
     // user is told of them as of a fault, not only in the log.
     try {
-        if (!m_routine(item))
-            return false;
+        const bool done = m_routine(item);
+        createdFiles = record.work.CreatedFiles;
+        if (!done)
+            return failed();
         record.work.RowText = m_layout->Row(record);
         ClearItemRecord(record);
     } catch (const std::exception& error) {
         attempt.message = QString::fromUtf8(error.what());
         emit m_reports.Fault(attempt.message);
-        return false;
+        createdFiles = record.work.CreatedFiles;
+        return failed();
     } catch (...) {
         attempt.message = u"unknown error"_s;
         emit m_reports.Fault(attempt.message);
-        return false;
+        createdFiles = record.work.CreatedFiles;
+        return failed();
     }
     Log(worker, TWorkerLog::Of(TWorkerEvent::ItemWriting));
     QString handOverError;
@@ -142,7 +154,7 @@ bool TSharedItemWork::Attempt(TMyThread& worker, TItemAttempt& attempt, TApiWork
         // Nothing more reaches the save file in this run: no further attempt.
         attempt.message = handOverError;
         attempt.retryAllowed = false;
-        return false;
+        return failed();
     }
     Log(worker, TWorkerLog::Of(TWorkerEvent::ItemSucceeded));
     return true;

@@ -32,7 +32,7 @@ struct TItemWorkOptions
     int babyError = 5;           // retries of an item
     int downIntervalSeconds = 0; // between item attempts, over all workers
     qint64 rowsToDownload = 0;
-    QString imageFolder; // the run's main-image folder
+    TRunImageFolders imageFolders; // where the run stores images
 };
 
 // The shared state of one item job: the claiming of rows, the attempts with their retries and

@@ -77,11 +77,4 @@ QString MainImageFolder(const QString& saveFile, bool imagesFolder)
     return Below(info.absolutePath(), imagesFolder ? u"images"_s : info.completeBaseName());
 }
 
-TStatus CreateImageFolder(const QString& folder)
-{
-    if (!QDir().mkpath(folder))
-        return Fail(TFailure::Io, u"无法创建图片文件夹："_s + QDir::toNativeSeparators(folder));
-    return {};
-}
-
 } // namespace shopharvest

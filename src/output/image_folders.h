@@ -52,7 +52,4 @@ QString DescImageSpaceNotice(const QString& folder, TImageFolderKind kind);
 // folder named like the save file without its extension.
 QString MainImageFolder(const QString& saveFile, bool imagesFolder);
 
-// Creates folder with its parents. Error: "无法创建图片文件夹：" + the folder.
-TStatus CreateImageFolder(const QString& folder);
-
 } // namespace shopharvest

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <chrono>
+
+#include <QMutex>
 #include <QString>
+#include <QWaitCondition>
 
 #include "support/result.h"
 
@@ -32,11 +36,20 @@ struct TImageClaim
     QString error;
 };
 
-// The bookkeeping of the description images of the running item job (tables images and
-// wapimages): which web address is downloaded by whom, and where it went.
+// Who holds a claim: the item run (its lease id, TRunLease) and the worker's number. Each run
+// keeps its own rows, so that two runs on one data folder never take each other's files.
+struct TImageOwner
+{
+    QString runId;
+    int worker = 0;
+};
+
+// The bookkeeping of the description images of the running item jobs (tables images and
+// wapimages): which web address is downloaded by which run and worker, and where it went.
 //
 // Thread contract: every method may be called from any thread, on that thread's connection
-// of the database. ClaimImage lets exactly one of concurrent callers download an address.
+// of the database. ClaimImage lets exactly one of concurrent callers of a run download an
+// address; the claim is open until its owner settles or fails it.
 class TImageLedger final
 {
 public:
@@ -47,17 +60,23 @@ public:
     TItemDatabase& Database() const { return m_database; }
 
     // reuseKnown: the no-repeat option of the table (NoRepeatImage / NoRepeatImage_Wap).
-    TImageClaim ClaimImage(const QString& webAddress, TImageTable table, bool reuseKnown);
+    TImageClaim ClaimImage(const QString& webAddress, TImageTable table, bool reuseKnown,
+                           const TImageOwner& owner = {});
     TStatus SettleImage(const QString& webAddress, const QString& localName, TImageTable table,
-                        bool deleteWidthHeight, const QString& replacement);
-    TStatus FailImage(const QString& webAddress, TImageTable table);
-    TStatus ClearImages(TImageTable table);
-    // True when a stored local name contains name, ignoring ASCII letter case; true also on
-    // an error, so that a name is never given twice.
-    bool LocalNameTaken(const QString& name, TImageTable table);
+                        bool deleteWidthHeight, const QString& replacement,
+                        const TImageOwner& owner = {});
+    TStatus FailImage(const QString& webAddress, TImageTable table, const TImageOwner& owner = {});
+    // Waits at most timeout for a claim of this process to be settled or failed: a caller told
+    // NotReady asks again after it.
+    void WaitForRelease(std::chrono::milliseconds timeout);
+    // Removes the rows of every run that no longer holds its lease in dataFolder (and of
+    // earlier programs, which named no run); a living run's rows stay.
+    TStatus ClearEndedRuns(const QString& dataFolder);
 
 private:
     TItemDatabase& m_database;
+    QMutex m_releaseMutex;
+    QWaitCondition m_released;
 };
 
 } // namespace shopharvest

@@ -251,11 +251,30 @@ TStatus StepToVersion3(QSqlDatabase& db)
     return {};
 }
 
+// Image rows carry the run and the worker that claimed them: each run keeps its own rows, so an
+// address is unique within its run.
+TStatus StepToVersion4(QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    for (const QString& table : {u"images"_s, u"wapimages"_s}) {
+        for (const QString& sql : QStringList{
+                 u"ALTER TABLE "_s + table + u" ADD COLUMN RunId TEXT NOT NULL DEFAULT ''"_s,
+              u"ALTER TABLE "_s + table + u" ADD COLUMN Worker INTEGER NOT NULL DEFAULT 0"_s,
+              u"DROP INDEX IF EXISTS "_s + table + u"_weburl"_s,
+              u"CREATE UNIQUE INDEX "_s + table + u"_run_weburl ON "_s + table +
+                  u" (RunId, weburl)"_s}) {
+            if (TStatus altered = RunSql(query, sql); !altered)
+                return altered;
+        }
+    }
+    return {};
+}
+
 using TSchemaStep = TStatus (*)(QSqlDatabase&);
 
 // Step i takes a file from version i to version i + 1.
-constexpr std::array<TSchemaStep, 3> kSchemaSteps = {&StepToVersion1, &StepToVersion2,
-                                                     &StepToVersion3};
+constexpr std::array<TSchemaStep, 4> kSchemaSteps = {&StepToVersion1, &StepToVersion2,
+                                                     &StepToVersion3, &StepToVersion4};
 
 TResult<int> FileVersion(QSqlDatabase& db)
 {

@@ -53,4 +53,11 @@ TStatus WriteFileWhole(const QString& path, const QByteArray& bytes)
     return {};
 }
 
+TStatus CreateImageFolder(const QString& folder)
+{
+    if (!QDir().mkpath(folder))
+        return Fail(TFailure::Io, QStringLiteral("无法创建图片文件夹：") + QDir::toNativeSeparators(folder));
+    return {};
+}
+
 } // namespace shopharvest

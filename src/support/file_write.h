@@ -23,4 +23,7 @@ bool IsSameFile(int handle, const QString& path);
 // directly and never replaced. The error text names the path and the system's reason.
 TStatus WriteFileWhole(const QString& path, const QByteArray& bytes);
 
+// Creates an image folder with its parents. Error: "无法创建图片文件夹：" + the folder.
+TStatus CreateImageFolder(const QString& folder);
+
 } // namespace shopharvest

@@ -242,11 +242,8 @@ TEST(MainImages, PictureValueByFormat)
         {"assistant", TDataFormat::SellerAssistant, 2, u"n0:1:0:|;n1:1:1:|;"_s},
         {"older assistant", TDataFormat::SellerAssistantV4, 2, u"n0:0:0:|;n1:0:1:|;"_s},
         {"alibaba", TDataFormat::Alibaba, 1, u"n0:1:0:|;"_s},
-        {"paipai none", TDataFormat::Paipai, 0, u"\"\"\t\"\"\t\"\"\t\"\"\t\"\""_s},
-        {"paipai three", TDataFormat::Paipai, 3,
-         u"\"n0.jpg\"\t\"n1.jpg\"\t\"n2.jpg\"\t\"\"\t\"\""_s},
-        {"paipai six", TDataFormat::Paipai, 6,
-         u"\"n0.jpg\"\t\"n1.jpg\"\t\"n2.jpg\"\t\"n3.jpg\"\t\"n4.jpg\"\t\"n5.jpg\""_s},
+        {"paipai none", TDataFormat::Paipai, 0, u""_s},
+        {"paipai three", TDataFormat::Paipai, 3, u"n0.jpg\nn1.jpg\nn2.jpg"_s},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -123,7 +123,7 @@ protected:
         TItemContext item(
             client, control, [&outcome](const TWorkerLog& line) { outcome.log.push_back(line); },
             m_store.Images(), m_settings, outcome.attempt, outcome.record,
-            m_folder.filePath(u"images"_s));
+            {.main = m_folder.filePath(u"images"_s)});
         TItemSteps steps;
         outcome.ok = DownloadItem(item, steps, RecordLayoutOf(DataFormatFrom(m_settings)));
         return outcome;

@@ -101,7 +101,7 @@ class TImagesDouble final : public TImageStep
 {
 public:
     explicit TImagesDouble(TSeamCalls& calls) : m_calls(calls) {}
-    bool Images(TItemContext& item) override
+    bool Images(TItemContext& item, const QString&) override
     {
         ++m_calls.images;
         item.Record()[F::picture] = u"seam-picture:1:0:|;"_s;

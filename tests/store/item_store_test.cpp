@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include "config/secret_store.h"
+#include "store/run_lease.h"
 #include "store/store_messages.h"
 #include "common/side_connection.h"
 
@@ -94,10 +95,10 @@ TEST_F(ItemStoreTest, FreshFolderGetsTheDatabaseWithEveryTable)
           u"TakenBy"_s}},
         {u"images"_s,
          {u"ID"_s, u"weburl"_s, u"localurl"_s, u"replaceurl"_s, u"IsSuccess"_s, u"IsReady"_s,
-          u"DeleteWH"_s}},
+          u"DeleteWH"_s, u"RunId"_s, u"Worker"_s}},
         {u"wapimages"_s,
          {u"ID"_s, u"weburl"_s, u"localurl"_s, u"replaceurl"_s, u"IsSuccess"_s, u"IsReady"_s,
-          u"DeleteWH"_s}},
+          u"DeleteWH"_s, u"RunId"_s, u"Worker"_s}},
         {u"SetApp"_s, {u"ID"_s, u"Appkey"_s, u"AppSecret"_s, u"IsUsed"_s}},
         {u"ppcat"_s, {u"pid"_s, u"id"_s, u"name"_s, u"flag"_s}},
         {u"ppattr"_s, {u"cid"_s, u"opid"_s, u"id"_s, u"name"_s, u"flag"_s}},
@@ -161,9 +162,11 @@ TEST_F(ItemStoreTest, DamagedTableSaysWhatToDo)
     file.close();
 
     OpenStore();
-    const TStatus cleared = m_store->Images().ClearImages(TImageTable::Description);
-    ASSERT_FALSE(cleared);
-    EXPECT_TRUE(cleared.ErrorText().contains(u"DB1.MDB"_s)) << cleared.ErrorText().toStdString();
+    const TImageClaim claim =
+        m_store->Images().ClaimImage(u"http://img.example.com/a.jpg"_s, TImageTable::Description,
+                                     true);
+    ASSERT_EQ(claim.kind, TImageClaim::Failed);
+    EXPECT_TRUE(claim.error.contains(u"DB1.MDB"_s)) << claim.error.toStdString();
 }
 
 TEST_F(ItemStoreTest, UnwritableFolderFailsToCreate)
@@ -649,40 +652,39 @@ TEST_F(ItemStoreTest, ImageClaimSettleAndReuse)
     ASSERT_TRUE(m_store->Images().SettleImage(other, {}, table, false, {}));
     EXPECT_EQ(m_store->Images().ClaimImage(other, table, true).kind, TImageClaim::Download);
 
-    ASSERT_TRUE(m_store->Images().ClearImages(table));
+    ASSERT_TRUE(m_store->Images().ClearEndedRuns(m_dir.path()));
     EXPECT_EQ(m_store->Images().ClaimImage(address, table, true).kind, TImageClaim::Download);
     EXPECT_EQ(m_store->Images().ClaimImage(address, TImageTable::Wireless, true).kind,
-              TImageClaim::NotReady);
+              TImageClaim::Download);
 }
 
-TEST_F(ItemStoreTest, LocalNameTaken)
+// Two runs on one data folder keep their own rows: each downloads an address for itself, and
+// clearing the rows of ended runs leaves a living run's claims alone.
+TEST_F(ItemStoreTest, ImageRowsBelongToTheirRun)
 {
     OpenStore();
-    const TImageTable table = TImageTable::Wireless;
-    ASSERT_EQ(m_store->Images().ClaimImage(u"u1"_s, table, true).kind, TImageClaim::Download);
-    ASSERT_TRUE(
-        m_store->Images().SettleImage(u"u1"_s, u"C:\\Img\\Photo_50%.JPG"_s, table, false, {}));
-    ASSERT_EQ(m_store->Images().ClaimImage(u"u2"_s, table, true).kind, TImageClaim::Download);
+    TResult<std::unique_ptr<TRunLease>> living = TRunLease::Take(m_dir.path());
+    ASSERT_TRUE(living) << living.ErrorText().toStdString();
+    const TImageOwner first{living.Value()->Id(), 1};
+    const TImageOwner ended{u"run-that-ended"_s, 1};
+    const QString address = u"http://img.example.com/shared.jpg"_s;
+    const TImageTable table = TImageTable::Description;
 
-    const struct
-    {
-        QString name;
-        bool taken;
-    } cases[] = {
-        {u"photo_50%.jpg"_s, true}, {u"PHOTO_50"_s, true},   {u"photo_5%"_s, false},
-        {u"photo-50"_s, false},     {u"other.jpg"_s, false}, {u"'"_s, false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(m_store->Images().LocalNameTaken(c.name, table), c.taken) << c.name.toStdString();
-        EXPECT_FALSE(m_store->Images().LocalNameTaken(c.name, TImageTable::Description))
-            << c.name.toStdString();
-    }
-    {
-        TSideConnection side(m_path);
-        side.Exec(u"DROP TABLE wapimages"_s);
-    }
-    EXPECT_TRUE(m_store->Images().LocalNameTaken(u"anything"_s, table))
-        << "an error counts as taken";
+    EXPECT_EQ(m_store->Images().ClaimImage(address, table, true, first).kind,
+              TImageClaim::Download);
+    EXPECT_EQ(m_store->Images().ClaimImage(address, table, true, ended).kind,
+              TImageClaim::Download);
+    ASSERT_TRUE(m_store->Images().SettleImage(address, u"/a/1.jpg"_s, table, false, u"r1"_s,
+                                              ended));
+    // The settled row of one run does not release the other's claim.
+    EXPECT_EQ(m_store->Images().ClaimImage(address, table, true, first).kind,
+              TImageClaim::NotReady);
+
+    ASSERT_TRUE(m_store->Images().ClearEndedRuns(m_dir.path()));
+    EXPECT_EQ(m_store->Images().ClaimImage(address, table, true, first).kind,
+              TImageClaim::NotReady);
+    EXPECT_EQ(m_store->Images().ClaimImage(address, table, true, ended).kind,
+              TImageClaim::Download);
 }
 
 // A thread's connection is gone once the thread is: a QThread's before wait() returns, any

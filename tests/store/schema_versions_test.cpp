@@ -149,7 +149,7 @@ TEST_F(SchemaVersionsTest, StepsBringVersionZeroFilesUpToDate)
         for (const QString& table : {u"SetApp"_s, u"ppcat"_s, u"ppattr"_s, u"ppoption"_s})
             EXPECT_FALSE(side.Columns(table).isEmpty()) << table.toStdString();
         EXPECT_EQ(side.Column(u"SELECT name FROM sqlite_master WHERE type = 'index' AND "
-                              u"name IN ('images_weburl', 'wapimages_weburl') ORDER BY name"_s)
+                              u"name IN ('images_run_weburl', 'wapimages_run_weburl') ORDER BY name"_s)
                       .size(),
                   2);
     }

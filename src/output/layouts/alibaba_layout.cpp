@@ -67,7 +67,7 @@ bool TAlibabaLayout::CompleteRecord(TItemContext& item, const TItemSteps& steps)
         return false;
     record.columns.AlibabaSkuArray.clear();
     record.columns.AlibabaSkuPics.clear();
-    return steps.images->Images(item) && ItemQuantityStep(item, steps) &&
+    return steps.images->Images(item, PictureExtension()) && ItemQuantityStep(item, steps) &&
            ItemPriceStep(item, steps);
 }
 

@@ -109,7 +109,7 @@ bool TPaipaiLayout::CompleteRecord(TItemContext& item, const TItemSteps& steps) 
     record[F::has_invoice] = columns.hasInvoice;
     record[F::has_warranty] = columns.hasWarranty;
     record[F::AutoRepost] = columns.autoRepost;
-    if (!DescriptionStep(item, steps) || !steps.images->Images(item) ||
+    if (!DescriptionStep(item, steps) || !steps.images->Images(item, PictureExtension()) ||
         !PaipaiDescriptionFile(item))
         return false;
     record[F::approve_status] = columns.approveStatus;

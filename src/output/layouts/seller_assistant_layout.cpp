@@ -102,7 +102,7 @@ bool TSellerAssistantLayout::CompleteRecord(TItemContext& item, const TItemSteps
     if (item.Settings().Int(TOption::ShipCost) != 3)
         record[F::postage_id] = u"0"_s;
     record[F::has_discount] = columns.hasDiscount;
-    if (!steps.images->Images(item) || !steps.properties->Skus(item, *steps.rules))
+    if (!steps.images->Images(item, PictureExtension()) || !steps.properties->Skus(item, *steps.rules))
         return false;
     record[F::barcode] = columns.barcode;
     record[F::outer_id] = columns.outerId;

@@ -292,6 +292,8 @@ int RunDownload(TCliContext& context)
             event["left"] = rowsLeft;
             event["failed"] = summary.itemsFailed;
             event["failedLinks"] = JsonList(summary.failedLinks);
+            event["imagesStored"] = frontend.imagesStored;
+            event["imagesFailed"] = frontend.imagesFailed;
             if (!summary.writerError.isEmpty())
                 event["writerError"] = summary.writerError.toStdString();
         }
@@ -310,6 +312,9 @@ int RunDownload(TCliContext& context)
             if (stopped)
                 context.out << " (" << summary.itemsTaken << " started)";
             context.out << " into " << shownFile << '\n';
+            if (frontend.imagesStored > 0 || frontend.imagesFailed > 0)
+                context.out << "images: " << frontend.imagesStored << " stored, "
+                            << frontend.imagesFailed << " failed\n";
             if (stopped && rowsLeft > 0)
                 context.out << rowsLeft << " items wait in the item list for the next download\n";
             if (!summary.failedLinks.isEmpty()) {

@@ -119,6 +119,22 @@ QString PropertySource(TPropertyOrigin origin)
     return {};
 }
 
+// The kind of an image, in the words of the output.
+std::string ImageKindName(TImageKind kind)
+{
+    switch (kind) {
+    case TImageKind::Main:
+        return "main";
+    case TImageKind::Sale:
+        return "swatch";
+    case TImageKind::Description:
+        return "description";
+    case TImageKind::Wireless:
+        return "wireless";
+    }
+    return {};
+}
+
 QString SkuSource(const TItemRecord& record)
 {
     return record.input.ApiSkuText.isEmpty() ? u"page"_s : u"open platform"_s;
@@ -131,7 +147,9 @@ const QString kUsage = QStringLiteral(
     "the fields of its record and the CSV row it would write; writes nothing. Each of the\n"
     "seller's rules that acted is shown with the value before and after it; the item's\n"
     "properties are read as a download reads them and shown with where they came from\n"
-    "(page, property file or open platform). The item's log\n"
+    "(page, property file or open platform). The images are fetched as a download fetches\n"
+    "them, into a scratch folder that goes with the command, and listed by kind (main,\n"
+    "swatch, description, wireless) with the address that answered. The item's log\n"
     "goes to stderr. --json prints the log lines and the result as objects.\n"
     "\n"
     "  --format N   the seller-tool layout: 0 seller assistant, 1 its older layout, 2 Paipai,\n"
@@ -202,8 +220,12 @@ int RunItem(TCliContext& context)
     attempt.ordinal = 1;
     attempt.total = 1;
     TItemRecord record;
-    // Every line with its time in front, as a worker's log shows it in a run.
-    const auto log = [&context](const TWorkerLog& line) {
+    // Every line with its time in front, as a worker's log shows it in a run; the images kept
+    // for the list after the record.
+    std::vector<TWorkerLog> images;
+    const auto log = [&context, &images](const TWorkerLog& line) {
+        if (line.event == TWorkerEvent::ImageStored || line.event == TWorkerEvent::ImageFailed)
+            images.push_back(line);
         const QString time = QTime::currentTime().toString(u"HH:mm:ss"_s);
         QString text = QString(time + WorkerLogText(line, TLogTarget::WorkerLog, time)).trimmed();
         text.replace(u"\r\n"_s, u"\n"_s);
@@ -212,8 +234,11 @@ int RunItem(TCliContext& context)
         else
             context.err << text << '\n';
     };
+    // The images go into the scratch folder, which goes with the command.
     TItemContext item(client, control, log, store.Images(), settings, attempt, record,
-                      {.main = scratch.filePath(u"images"_s)});
+                      {.main = scratch.filePath(u"images"_s),
+                       .description = scratch.filePath(u"description"_s),
+                       .wireless = scratch.filePath(u"wireless"_s)});
     // The properties as a run reads them: property files into the scratch folder, the open
     // platform with the options' pair when the settings use it (no spare pairs, no test).
     const QString server = settings.Text(TOption::PropFileServer);
@@ -261,6 +286,12 @@ int RunItem(TCliContext& context)
     }
 
     const QString row = pipeline.layouts(settings)->Row(record);
+    nlohmann::ordered_json imageList = nlohmann::ordered_json::array();
+    for (const TWorkerLog& image : images) {
+        imageList.push_back({{"kind", ImageKindName(TImageKind(image.number))},
+                             {"stored", image.event == TWorkerEvent::ImageStored},
+                             {"address", image.detail.toStdString()}});
+    }
     if (context.json) {
         nlohmann::ordered_json fields = nlohmann::ordered_json::object();
         for (int i = 0; i < kColumnFieldCount; ++i) {
@@ -283,6 +314,7 @@ int RunItem(TCliContext& context)
              {"skus", skus},
              {"sku_source", skus.empty() ? std::string() : SkuSource(record).toStdString()},
              {"property_source", PropertySource(record.work.PropertyOrigin).toStdString()},
+             {"images", imageList},
              {"row", row.toStdString()}});
         return kExitDone;
     }
@@ -314,6 +346,13 @@ int RunItem(TCliContext& context)
         context.out << "  " << sku.price << "  x" << sku.quantity << "  "
                     << (sku.merchantCode.isEmpty() ? u"-"_s : sku.merchantCode) << "  " << sku.pairs
                     << '\n';
+    }
+    if (!images.empty())
+        context.out << "images (" << images.size() << "):\n";
+    for (const TWorkerLog& image : images) {
+        context.out << "  " << QString::fromStdString(ImageKindName(TImageKind(image.number))) << "  "
+                    << (image.event == TWorkerEvent::ImageStored ? "stored" : "failed") << "  "
+                    << image.detail << '\n';
     }
     context.out << "row: " << row;
     return kExitDone;

@@ -59,9 +59,15 @@ void TCliFrontend::Watch(TRunController& controller)
     QObject::connect(
         &controller, &TRunController::ListProgress, &controller,
         [this](int done, int toRead, int listed) { ShowListProgress(done, toRead, listed); });
-    QObject::connect(
-        &controller, &TRunController::ItemProgress, &controller,
-        [this](int ended, int failed, int total) { ShowItemProgress(ended, failed, total); });
+    QObject::connect(&controller, &TRunController::ItemProgress, &controller,
+                     [this](int ended, int failed, int total) {
+                         m_itemProgress = {ended, failed, total};
+                         ShowItemProgress();
+                     });
+    QObject::connect(&controller, &TRunController::ImageEnded, &controller, [this](bool stored) {
+        ++(stored ? imagesStored : imagesFailed);
+        ShowItemProgress();
+    });
 }
 
 void TCliFrontend::ShowProgress(const QString& progress)
@@ -83,10 +89,11 @@ void TCliFrontend::ShowListProgress(int pagesDone, int pagesToRead, int itemsLis
                      .arg(pagesDone / seconds, 0, 'f', 1));
 }
 
-void TCliFrontend::ShowItemProgress(int itemsEnded, int itemsFailed, int itemsToDownload)
+void TCliFrontend::ShowItemProgress()
 {
     if (!m_progressShown)
         return;
+    const auto [itemsEnded, itemsFailed, itemsToDownload] = m_itemProgress;
     const double minutes = std::max(m_clock.elapsed(), qint64(1)) / 60000.0;
     const double perMinute = itemsEnded / minutes;
     QString left = u"--"_s;
@@ -94,10 +101,12 @@ void TCliFrontend::ShowItemProgress(int itemsEnded, int itemsFailed, int itemsTo
         const qint64 seconds = qint64((itemsToDownload - itemsEnded) / perMinute * 60.0);
         left = QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QChar(u'0'));
     }
-    ShowProgress(QStringLiteral("[%1/%2 个宝贝, 失败 %3, %4 个/分钟, 剩余 %5]")
+    ShowProgress(QStringLiteral("[%1/%2 个宝贝, 失败 %3, 图片 %4 失败 %5, %6 个/分钟, 剩余 %7]")
                      .arg(itemsEnded)
                      .arg(itemsToDownload)
                      .arg(itemsFailed)
+                     .arg(imagesStored)
+                     .arg(imagesFailed)
                      .arg(perMinute, 0, 'f', 1)
                      .arg(left));
 }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 #include <QElapsedTimer>
 #include <QSocketNotifier>
@@ -40,12 +41,14 @@ public:
     void FinishProgress();
 
     int rowsAdded = 0;
+    int imagesStored = 0; // images stored (or found stored) by the item job
+    int imagesFailed = 0; // images given up
 
 private:
     void Say(const QString& event, const QString& text);
     void ShowProgress(const QString& progress);
     void ShowListProgress(int pagesDone, int pagesToRead, int itemsListed);
-    void ShowItemProgress(int itemsEnded, int itemsFailed, int itemsToDownload);
+    void ShowItemProgress();
 
     TCliContext& m_context;
     const bool m_progressShown;
@@ -53,6 +56,8 @@ private:
     std::optional<TAnswer> m_saveFileAnswer;
     QElapsedTimer m_clock;
     QString m_progress;
+    // The item job's last progress: items ended, of them failed, items of the run.
+    std::tuple<int, int, int> m_itemProgress{0, 0, 0};
 };
 
 // Turns Ctrl-C into a call on the main thread; a second one ends the program at once.

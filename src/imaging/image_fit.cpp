@@ -203,6 +203,24 @@ QString OutOfRangeMessage(int width, int height, const TSizeRange& range)
            QString::number(range.minHeight) + u"，最大"_s + QString::number(range.maxHeight);
 }
 
+TFitOutcome ImageSizeOfFile(const QString& path)
+{
+    const TImageType type = ImageTypeOfFile(path);
+    if (type == TImageType::Other || !ImageLibraryReady())
+        return {};
+    try {
+        VImage image = Load(path, type);
+        const int pageHeight = PageHeight(image);
+        const bool turned = TurnsQuarter(Orientation(image));
+        TFitOutcome size;
+        size.width = turned ? pageHeight : image.width();
+        size.height = turned ? image.width() : pageHeight;
+        return size;
+    } catch (const vips::VError&) {
+        return {};
+    }
+}
+
 TFitOutcome FitImageFile(const QString& path, const TImageFitOptions& options)
 {
     if (!options.Active())

@@ -92,5 +92,8 @@ bool ImageLibraryReady();
 // from the first bytes) is fitted; any other file passes unchanged. The file is replaced
 // whole or not at all. Thread-safe; runs on the worker's thread.
 TFitOutcome FitImageFile(const QString& path, const TImageFitOptions& options);
+// The size of a stored image as displayed (only its header is read), in an Unchanged outcome;
+// 0 by 0 when it is none of the four types or cannot be read.
+TFitOutcome ImageSizeOfFile(const QString& path);
 
 } // namespace shopharvest

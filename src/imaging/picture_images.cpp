@@ -55,6 +55,11 @@ void LogImage(TItemContext& item, TWorkerEvent event, QString text)
     item.Log(TWorkerLog::WithText(event, std::move(text)));
 }
 
+TImageKind KindOf(TImagePass pass)
+{
+    return pass == TImagePass::Main ? TImageKind::Main : TImageKind::Sale;
+}
+
 // How the ladder ended for one image.
 enum class TLadderEnd
 {
@@ -85,7 +90,8 @@ TLadderEnd StoreByLadder(TItemContext& item, const TPassSetup& setup, const QStr
         for (int attempt = 1;; ++attempt) {
             const TFetchResult fetched = DownloadFile(item.Client(), asked, path, setup.quality);
             if (fetched.Ok()) {
-                LogImage(item, TWorkerEvent::ImageStored, SuccessLine(attempt > 1));
+                item.Log(TWorkerLog::ImageEnded(true, SuccessLine(attempt > 1),
+                                                KindOf(setup.pass), asked));
                 return TLadderEnd::Stored;
             }
             error = fetched.error.text;
@@ -193,7 +199,8 @@ bool TPass::StoreOne(const QString& original, int index, int count, QString& nam
     }
     if (!m_setup.skipFailed)
         return Failed(ImageUnavailableText(m_setup.pass, address));
-    LogImage(m_item, TWorkerEvent::ImageFailed, ImageSkippedLine(address));
+    m_item.Log(TWorkerLog::ImageEnded(false, ImageSkippedLine(address), KindOf(m_setup.pass),
+                                      address));
     return true;
 }
 

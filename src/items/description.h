@@ -24,6 +24,7 @@ enum class TDescriptionError
     Wireless,   // the wireless description could not be fetched or was empty
     Pattern,    // a pattern ran into its limits on this page
     Stopped,    // the run is being stopped
+    Images,     // its images could not be recorded or stored (the database or the disk refused)
 };
 
 // The options the description steps read (DescOption/DescDefineModule, USERDEFINE/UserWireless).

@@ -6,11 +6,11 @@
 
 #include "items/item_record.h"
 #include "items/worker_log.h"
+#include "store/image_ledger.h"
 
 namespace shopharvest {
 
 class THttpClient;
-class TImageLedger;
 class TItemPropertyService;
 struct TApiWorkerState;
 class TRunControl;
@@ -63,6 +63,9 @@ public:
     bool SafePoint();
     void Log(const TWorkerLog& line) { m_log(line); }
     TImageLedger& Images() { return m_images; }
+    // Who the image ledger's claims of this attempt belong to: the run and the worker.
+    const TImageOwner& ImageOwner() const { return m_imageOwner; }
+    void SetImageOwner(TImageOwner owner) { m_imageOwner = std::move(owner); }
     const TSettings& Settings() const { return m_settings; }
     TItemAttempt& Attempt() { return m_attempt; }
     const TItemAttempt& Attempt() const { return m_attempt; }
@@ -94,6 +97,7 @@ private:
     TItemAttempt& m_attempt;
     TItemRecord& m_record;
     TRunImageFolders m_folders;
+    TImageOwner m_imageOwner;
     TItemPropertyService* m_propertyService = nullptr;
     TApiWorkerState* m_apiState = nullptr;
 };

@@ -83,6 +83,14 @@ TWorkerLog TWorkerLog::SourceSwitching(QString source, QString reason, QString n
     return line;
 }
 
+TWorkerLog TWorkerLog::ImageEnded(bool stored, QString text, TImageKind kind, QString address)
+{
+    TWorkerLog line = Line(stored ? TWorkerEvent::ImageStored : TWorkerEvent::ImageFailed,
+                           static_cast<int>(kind), 0, 0, std::move(text));
+    line.detail = std::move(address);
+    return line;
+}
+
 TWorkerLog TWorkerLog::WithText(TWorkerEvent event, QString text)
 {
     return Line(event, 0, 0, 0, std::move(text));

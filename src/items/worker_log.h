@@ -62,8 +62,18 @@ enum class TWorkerEvent
                                  // Item workers, their own log only: the image steps, each
                                  // line's words made by the step (text).
     ImageProgress,               // a download started, retried or switched size; a pass ended
-    ImageStored,                 // an image was stored (or found stored before)
-    ImageFailed,                 // an image could not be stored
+    ImageStored,                 // an image was stored (or found stored before); number: its
+                                 // TImageKind, detail: the address that answered
+    ImageFailed,                 // an image could not be stored; number, detail: as above
+};
+
+// The kinds of image an item stores.
+enum class TImageKind
+{
+    Main,
+    Sale,
+    Description,
+    Wireless,
 };
 
 // One progress line of a worker: the event with its values.
@@ -98,6 +108,8 @@ struct TWorkerLog
     static TWorkerLog SourceRetry(TWorkerEvent event, QString source, int retry, QString reason);
     // A property source failed for good; the next source is tried.
     static TWorkerLog SourceSwitching(QString source, QString reason, QString nextSource);
+    // An image stored or given up: the line's words, the image's kind and address.
+    static TWorkerLog ImageEnded(bool stored, QString text, TImageKind kind, QString address);
     // An event with one text (an error for codes 19, 30 and 31; an image step's line).
     static TWorkerLog WithText(TWorkerEvent event, QString text);
     // An event without values.

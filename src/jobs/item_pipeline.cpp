@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 
 #include "config/settings.h"
+#include "imaging/desc_image_step.h"
 #include "imaging/picture_images.h"
 #include "items/data_format.h"
 #include "items/seller_rules.h"
@@ -23,8 +24,8 @@ TItemPipeline MakeItemPipeline(TItemPipelineParts parts)
     steps.rules = parts.rules ? std::move(parts.rules) : std::make_shared<TSellerRules>(random);
     if (parts.properties)
         steps.properties = std::move(parts.properties);
-    if (parts.descriptions)
-        steps.descriptions = std::move(parts.descriptions);
+    steps.descriptions = parts.descriptions ? std::move(parts.descriptions)
+                                            : std::make_shared<TDescImageStep>();
     steps.images =
         parts.images ? std::move(parts.images) : std::make_shared<TPictureImageStep>(random);
     if (parts.accessBlocks)

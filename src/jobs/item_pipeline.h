@@ -22,10 +22,11 @@ struct TItemPipelineParts
     // Standard: the page's SKUs, the property files and the open platform through the run's
     // property service.
     std::shared_ptr<TPropertySteps> properties;
-    // Standard: the descriptions and access blocks as the item gives them.
+    // Standard: the description images downloaded and linked by the run's settings.
     std::shared_ptr<TDescriptionStep> descriptions;
     // Standard: the main and sale-property images downloaded by the run's settings.
     std::shared_ptr<TImageStep> images;
+    // Standard: access blocks left to the retries.
     std::shared_ptr<TAccessBlockResolver> accessBlocks;
     // Standard: the seller-tool layout of the run's settings.
     TCsvLayoutFactory layouts;

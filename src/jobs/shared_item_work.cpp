@@ -121,6 +121,7 @@ bool TSharedItemWork::Attempt(TMyThread& worker, TItemAttempt& attempt, TApiWork
         [this, &worker](const TWorkerLog& line) { Log(worker, line); }, m_images, m_settings,
         attempt, record, m_options.imageFolders);
     item.SetPropertyService(m_properties.get(), &apiState);
+    item.SetImageOwner({m_options.runId, worker.Number()});
     // A failed attempt takes back the picture files it made: a retry names its own.
     QStringList createdFiles;
     const auto failed = [&createdFiles] {

@@ -5,9 +5,11 @@
 
 #include "world/market_world.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,8 @@
 #include <QUrl>
 
 #include "engine/page_fetcher.h"
+#include "imaging/image_type.h"
+#include "imaging/main_images.h"
 #include "items/description.h"
 #include "items/item_page_fields.h"
 #include "items/item_record.h"
@@ -787,6 +791,195 @@ TEST(WorldItemsTest, ColourValuesCarryTheirSwatchImages)
     const std::optional<TMarketAnswer> none =
         world.Answer(test::WorldRequest(u"http://img.alicdn.com/imgextra/i1/1/colour_28320.jpg"_s));
     EXPECT_TRUE(!none || none->status == 404);
+}
+
+// The size an image file's header states (JPEG: its first frame header); nullopt when the
+// bytes are none of the four seller-tool types.
+std::optional<std::pair<int, int>> HeaderSize(const std::string& bytes)
+{
+    const auto at = [&bytes](size_t i) { return unsigned(static_cast<unsigned char>(bytes[i])); };
+    if (bytes.size() < 26)
+        return std::nullopt;
+    switch (ImageTypeOf(QByteArrayView(bytes.data(), 2))) {
+    case TImageType::Png:
+        return std::pair(int(at(16) << 24 | at(17) << 16 | at(18) << 8 | at(19)),
+                         int(at(20) << 24 | at(21) << 16 | at(22) << 8 | at(23)));
+    case TImageType::Gif:
+        return std::pair(int(at(6) | at(7) << 8), int(at(8) | at(9) << 8));
+    case TImageType::Bmp:
+        return std::pair(int(at(18) | at(19) << 8), int(at(22) | at(23) << 8));
+    case TImageType::Jpeg:
+        for (size_t i = 2; i + 8 < bytes.size();) {
+            if (at(i) != 0xff)
+                return std::nullopt;
+            if (at(i + 1) == 0xc0 || at(i + 1) == 0xc2)
+                return std::pair(int(at(i + 7) << 8 | at(i + 8)), int(at(i + 5) << 8 | at(i + 6)));
+            i += 2 + (at(i + 2) << 8 | at(i + 3));
+        }
+        return std::nullopt;
+    case TImageType::Other:
+        break;
+    }
+    return std::nullopt;
+}
+
+// The gallery of every item page, as the main-image reader finds it and normalises it, is
+// the world's "main" list; every written form occurs, and each picture answers as "rung" and
+// "failsOnce" say: the original or, when it is missing, the 720x720 file, whose first request
+// fails when the picture fails once.
+TEST(WorldItemsTest, GalleriesAnswerAsTheWorldExpects)
+{
+    TMarketWorld world(kSeed);
+    const TJson expected = world.Expected();
+    std::set<QString> forms;
+    std::set<QString> schemes;
+    std::map<std::string, int> answers;
+    for (const TJson& item : expected["items"]) {
+        const TJson& main = item["images"]["main"];
+        if (item["page"] != "on_sale" && item["page"] != "delisted") {
+            EXPECT_TRUE(main.empty());
+            continue;
+        }
+        if (item.contains("jump"))
+            continue;
+        SCOPED_TRACE(Text(item, "id"));
+        const std::optional<TWorldAnswer> page =
+            Fetch(world, ExpandHosts(Q(item["variant"]) == u"tmall"
+                                         ? u"http://detail.⟨mall⟩.com/item.htm?id="
+                                         : u"http://item.⟨market⟩.com/item.htm?id=") +
+                             Q(item["id"]));
+        ASSERT_TRUE(page && page->status == 200);
+        const QStringList found = ExtractMainImages(page->text, 0);
+        ASSERT_EQ(found.size(), qsizetype(main.size()));
+        ASSERT_TRUE(main.size() >= 1 && main.size() <= 6);
+        const QString& text = page->text;
+        for (const auto& [form, marker] :
+             {std::pair(u"thumpic"_s, u"id=\"J_thumpic\""_s),
+              {u"lazyload"_s, u"data-ks-lazyload=\""_s},
+              {u"data-src"_s, u"<img data-src=\""_s},
+              {u"background"_s, u"style=\"background: url("_s},
+              {u"background-image"_s, u"style=\"background-image:url("_s},
+              {u"src"_s, u"<a href=\"#\"><img src=\""_s}}) {
+            if (text.contains(marker))
+                forms.insert(form);
+        }
+        for (qsizetype n = 0; n < found.size(); ++n) {
+            const TJson& picture = main[size_t(n)];
+            schemes.insert(found[n].section(u"//"_s, 0, 0));
+            const TResult<QString> address = NormalizeImageAddress(found[n]);
+            ASSERT_TRUE(address);
+            EXPECT_EQ(address.Value(), Q(picture["address"]));
+            const bool missing = picture["rung"] == "720x720";
+            const QString last = missing ? address.Value() + u"_720x720.jpg"_s : address.Value();
+            if (missing) {
+                const auto original = world.Answer(test::WorldRequest(address.Value()));
+                EXPECT_TRUE(original && original->status == 404);
+            }
+            if (picture["failsOnce"].get<bool>()) {
+                const auto failed = world.Answer(test::WorldRequest(last));
+                ASSERT_TRUE(failed);
+                EXPECT_EQ(failed->status, 503);
+            }
+            const auto file = world.Answer(test::WorldRequest(last));
+            ASSERT_TRUE(file);
+            EXPECT_EQ(file->status, 200);
+            EXPECT_EQ(file->contentType, "image/jpeg");
+            const auto size = HeaderSize(file->body);
+            ASSERT_TRUE(size);
+            if (missing)
+                EXPECT_EQ(*size, std::pair(720, 720));
+            // Answered once, every later request succeeds.
+            EXPECT_EQ(world.Answer(test::WorldRequest(last))->status, 200);
+            ++answers[picture["rung"].get<std::string>() +
+                      (picture["failsOnce"].get<bool>() ? " fails once" : "")];
+        }
+    }
+    EXPECT_EQ(forms.size(), 6u);
+    EXPECT_EQ(schemes, (std::set<QString>{u""_s, u"http:"_s, u"https:"_s}));
+    for (const char* kind : {"", "720x720", " fails once", "720x720 fails once"})
+        EXPECT_GE(answers[kind], 5) << kind;
+}
+
+// The images of the descriptions and wireless descriptions stand in them as the world lists
+// them, and answer with the type and size it gives; every case a description-image download
+// must get through occurs, a few items carry them and most keep one picture.
+TEST(WorldItemsTest, DescriptionImagesAnswerAsTheWorldExpects)
+{
+    TMarketWorld world(kSeed);
+    const TJson expected = world.Expected();
+    std::set<std::string> types;
+    std::map<std::string, int> itemsOfAddress;
+    int rich = 0;
+    int withPage = 0;
+    bool offMarket = false;
+    bool secure = false;
+    bool large = false;
+    for (const TJson& item : expected["items"]) {
+        if (!item.contains("description"))
+            continue;
+        SCOPED_TRACE(Text(item, "address"));
+        const TJson& images = item["images"];
+        withPage += item.contains("wireless") ? 1 : 0;
+        rich += images["description"].size() > 1 ? 1 : 0;
+        for (const char* part : {"description", "wireless"}) {
+            for (const TJson& image : images[part]) {
+                const std::string address = image["address"];
+                SCOPED_TRACE(address);
+                if (std::string(part) == "description") {
+                    EXPECT_NE(Text(item, "description").find(address), std::string::npos);
+                    ++itemsOfAddress[address];
+                } else {
+                    EXPECT_NE(Text(item, "wireless").find("<img>" + address + "</img>"),
+                              std::string::npos);
+                }
+                types.insert(image["type"]);
+                offMarket |= address.find("alicdn.com") == std::string::npos &&
+                             address.find("taobaocdn.com") == std::string::npos;
+                secure |= address.starts_with("https://");
+                large |= image["width"] == 790 && image["height"] == 1000;
+                const auto file = world.Answer(test::WorldRequest(QString::fromStdString(address)));
+                ASSERT_TRUE(file);
+                if (!image["served"].get<bool>()) {
+                    EXPECT_EQ(file->status, 404);
+                    continue;
+                }
+                EXPECT_EQ(file->status, 200);
+                EXPECT_LT(file->body.size(), image["width"] == 790 ? 20000u : 4000u);
+                const std::string type = image["type"];
+                const TImageType content = ImageTypeOf(QByteArrayView(file->body.data(), 2));
+                if (type == "webp") {
+                    EXPECT_TRUE(file->body.starts_with("RIFF"));
+                    EXPECT_EQ(file->body.substr(8, 4), "WEBP");
+                    continue;
+                }
+                const std::map<std::string, TImageType> kContent = {
+                    {"jpg", TImageType::Jpeg}, {"none", TImageType::Jpeg},
+                    {"bad", TImageType::Jpeg}, {"png", TImageType::Png},
+                    {"huge", TImageType::Png}, {"gif", TImageType::Gif},
+                    {"bmp", TImageType::Bmp}};
+                EXPECT_EQ(content, kContent.at(type));
+                if (type == "bad") {
+                    EXPECT_FALSE(HeaderSize(file->body));
+                    continue;
+                }
+                EXPECT_EQ(HeaderSize(file->body),
+                          std::pair(image["width"].get<int>(), image["height"].get<int>()));
+            }
+        }
+        // Only "<img>address</img>" is a wireless image; "<img size=...>" is not.
+        EXPECT_EQ(QString::fromStdString(Text(item, "wireless")).count(u"<img>"_s),
+                  qsizetype(images["wireless"].size()));
+    }
+    EXPECT_EQ(types,
+              (std::set<std::string>{"jpg", "png", "gif", "bmp", "webp", "none", "bad", "huge"}));
+    EXPECT_TRUE(offMarket);
+    EXPECT_TRUE(secure);
+    EXPECT_TRUE(large);
+    EXPECT_EQ(std::count_if(itemsOfAddress.begin(), itemsOfAddress.end(),
+                            [](const auto& address) { return address.second == 2; }),
+              1);
+    EXPECT_GE(rich, 8);
+    EXPECT_LT(rich * 8, withPage);
 }
 
 // The property services answer their faults on request, each in the form a reader knows.

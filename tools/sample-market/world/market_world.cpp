@@ -6,11 +6,12 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <random>
 #include <regex>
+#include <set>
 
-#include <jpeglib.h>
-
+#include "world_images.h"
 #include "world_model.h"
 #include "world_properties.h"
 #include "world_text.h"
@@ -309,35 +310,9 @@ TRequestView ViewOf(const TMarketRequest& request)
 // A small swatch of one colour as a baseline JPEG; the colour follows the value id.
 std::string SwatchJpeg(long long valueId)
 {
-    jpeg_compress_struct compress{};
-    jpeg_error_mgr errors{};
-    compress.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&compress);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&compress, &buffer, &size);
-    constexpr int kSide = 8;
-    compress.image_width = kSide;
-    compress.image_height = kSide;
-    compress.input_components = 3;
-    compress.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&compress);
-    jpeg_set_quality(&compress, 90, TRUE);
-    jpeg_start_compress(&compress, TRUE);
-    unsigned char row[kSide * 3];
-    for (int x = 0; x < kSide; ++x) {
-        row[3 * x] = static_cast<unsigned char>(valueId % 251);
-        row[3 * x + 1] = static_cast<unsigned char>(valueId / 251 % 251);
-        row[3 * x + 2] = static_cast<unsigned char>(valueId / 63001 % 251);
-    }
-    JSAMPROW line = row;
-    for (int y = 0; y < kSide; ++y)
-        jpeg_write_scanlines(&compress, &line, 1);
-    jpeg_finish_compress(&compress);
-    jpeg_destroy_compress(&compress);
-    std::string out(reinterpret_cast<const char*>(buffer), size);
-    std::free(buffer);
-    return out;
+    const unsigned colour = unsigned(valueId % 251) << 16 | unsigned(valueId / 251 % 251) << 8 |
+                            unsigned(valueId / 63001 % 251);
+    return FlatJpeg(8, 8, colour);
 }
 
 TMarketAnswer Encoded(const std::string& utf8Body, bool utf8, const std::string& mime,
@@ -429,6 +404,33 @@ std::string N(long long value)
 // ---------------------------------------------------------------------------------------------
 // The world
 
+// An image file the world serves at one host and path.
+struct TServedImage
+{
+    TImageFile image;
+    bool served = true;
+    bool gallery = false; // a gallery picture: its sized files ("_720x720.jpg"...) answer too
+    bool originalMissing = false;
+    bool failsOnce = false;
+};
+
+// The files that have failed their first request. The only state Answer changes: any thread
+// may ask, so it is guarded by its own lock.
+class TFailedOnce final
+{
+public:
+    // True the first time a file is asked for, false ever after.
+    bool First(const std::string& file)
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_failed.insert(file).second;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::set<std::string> m_failed;
+};
+
 struct TMarketWorld::TData
 {
     unsigned seed = 0;
@@ -441,6 +443,9 @@ struct TMarketWorld::TData
     // (props1, props2, props3, sale1, sale2) to the fault (empty, limited, fatal,
     // error_response).
     std::map<std::string, std::string> answerFaults;
+    // Every image of the item pages, by host and path (scheme aside).
+    std::map<std::string, TServedImage> images;
+    std::unique_ptr<TFailedOnce> failedOnce = std::make_unique<TFailedOnce>();
 
     const TItemPage* ItemOf(const std::optional<std::string>& id) const
     {
@@ -1145,6 +1150,20 @@ void AddItemRoutes(TData& data, const std::vector<TItem>& specialItems)
         if (data.items[i].jumpCode != 0)
             data.itemByJumpCode.emplace(data.items[i].jumpCode, i);
     }
+    // The image hosts answer whatever the scheme: the key is the host and path.
+    const auto key = [](const std::string& address) {
+        const size_t scheme = address.find("//");
+        return scheme == std::string::npos ? address : address.substr(scheme + 2);
+    };
+    for (const TItemPage& page : data.items) {
+        for (const TGalleryImage& picture : page.gallery)
+            data.images[key(picture.file)] = {picture.image, true, true, picture.originalMissing,
+                                              picture.failsOnce};
+        for (const auto* images : {&page.descriptionImages, &page.wirelessImages}) {
+            for (const TDescriptionImage& image : *images)
+                data.images[key(image.address)] = {image.image, image.served, false, false, false};
+        }
+    }
     const TData* world = &data;
     data.routes.push_back([world](const TRequestView& request) -> std::optional<TMarketAnswer> {
         const bool taobao = request.host == "item.taobao.com" && request.path == "/item.htm";
@@ -1272,6 +1291,47 @@ void AddItemRoutes(TData& data, const std::vector<TItem>& specialItems)
         TMarketAnswer answer;
         answer.contentType = "image/jpeg";
         answer.body = SwatchJpeg(std::stoll(match[2].str()));
+        return answer;
+    });
+    // The pictures of the item pages. A gallery picture answers at its original address
+    // (404 when the original is missing) and at every sized address ("_720x720.jpg",
+    // "_60x60q90.jpg", with or without a "_.webp" tail) with a JPEG of exactly that size; the
+    // file a downloader ends on (the original, or the 720x720 file when the original is
+    // missing) fails its first request with a 503 when the picture fails once. A sized file
+    // is at most 1000 pixels a side. A description image answers at its own address only.
+    data.routes.push_back([world](const TRequestView& request) -> std::optional<TMarketAnswer> {
+        static const std::regex kTails(R"re((.*?)(_(\d{1,4})x(\d{1,4})(q\d+)?\.jpg)?(_\.webp)?)re");
+        std::smatch match;
+        if (!std::regex_match(request.path, match, kTails))
+            return std::nullopt;
+        const auto found = world->images.find(request.host + match[1].str());
+        if (found == world->images.end())
+            return std::nullopt;
+        const TServedImage& file = found->second;
+        const bool sized = match[2].matched;
+        const bool tailed = sized || match[6].matched;
+        if (tailed && !file.gallery)
+            return std::nullopt;
+        if (!file.served || (!tailed && file.originalMissing))
+            return Encoded(PlainPage("404 Not Found", "<h1>404 Not Found</h1>"), true, "text/html",
+                           404);
+        const bool lastRung = file.originalMissing ? sized && !match[6].matched &&
+                                                         match[3] == "720" && match[4] == "720"
+                                                   : !tailed;
+        if (file.failsOnce && lastRung && world->failedOnce->First(request.host + request.path))
+            return Encoded(PlainPage("503 Service Unavailable", "<h1>503</h1>"), true, "text/html",
+                           503);
+        TImageFile image = file.image;
+        if (sized) {
+            // Never more than 1000 pixels a side, whatever the label asks.
+            image.width = std::min(1000, std::stoi(match[3].str()));
+            image.height = std::min(1000, std::stoi(match[4].str()));
+            if (image.width == 0 || image.height == 0)
+                return std::nullopt;
+        }
+        TMarketAnswer answer;
+        answer.contentType = ImageContentType(image.kind);
+        answer.body = ImageBytes(image);
         return answer;
     });
     // The data service of the wireless description answers in UTF-8.
@@ -1410,7 +1470,7 @@ void AddPropertyRoutes(TData& data)
     });
 }
 
-nlohmann::ordered_json ExpectedItem(const TItemPage& page)
+nlohmann::ordered_json ExpectedFields(const TItemPage& page)
 {
     nlohmann::ordered_json entry;
     entry["address"] = page.EntryAddress();
@@ -1504,6 +1564,44 @@ nlohmann::ordered_json ExpectedItem(const TItemPage& page)
     fromApi["outer_id"] = properties.outerId;
     entry["properties"]["file"] = std::move(fromFile);
     entry["properties"]["api"] = std::move(fromApi);
+    return entry;
+}
+
+nlohmann::ordered_json ExpectedImages(const std::vector<TDescriptionImage>& images)
+{
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    for (const TDescriptionImage& image : images) {
+        out.push_back({{"address", image.address},
+                       {"type", image.type},
+                       {"width", image.image.width},
+                       {"height", image.image.height},
+                       {"served", image.served}});
+    }
+    return out;
+}
+
+nlohmann::ordered_json ExpectedItem(const TItemPage& page)
+{
+    nlohmann::ordered_json entry = ExpectedFields(page);
+    nlohmann::ordered_json main = nlohmann::ordered_json::array();
+    for (const TGalleryImage& picture : page.gallery) {
+        main.push_back({{"address", picture.file},
+                        {"rung", picture.originalMissing ? "720x720" : ""},
+                        {"failsOnce", picture.failsOnce}});
+    }
+    // The swatches as a downloader asks them: the page writes them scheme-less.
+    nlohmann::ordered_json sale = nlohmann::ordered_json::array();
+    for (const auto& [value, name] : page.saleValues) {
+        const std::string address = page.ColourImageAddress(value);
+        if (!address.empty())
+            sale.push_back("https" + address.substr(address.find("://")));
+    }
+    nlohmann::ordered_json images;
+    images["main"] = std::move(main);
+    images["sale"] = std::move(sale);
+    images["description"] = ExpectedImages(page.descriptionImages);
+    images["wireless"] = ExpectedImages(page.wirelessImages);
+    entry["images"] = std::move(images);
     return entry;
 }
 

@@ -46,7 +46,8 @@ bool ParseFaultSetting(const std::string& text, TFaultSetting& setting, std::str
 // document, a price in the subtitle, auctions with their auction document). Every item with a
 // page also has its wireless description at the data service (UTF-8). The same seed gives the
 // same world. Built whole in the constructor and never changed afterwards, so Answer may run
-// on any number of threads at once.
+// on any number of threads at once; the one thing it changes, which image files have failed
+// their first request, is kept under its own lock.
 //
 // Every item with a page lists its properties (brand, article number, fabric) whose ids the
 // category's property file gives; the property tools, the maker's property-file server
@@ -81,6 +82,27 @@ public:
     // wireless description as composed, before its quotes are doubled). An address that
     // jumps adds "jump" (featured, ai_featured, groupbuy, tmall_script, meal_script or foreign)
     // and "jump_to" (the address it leads to); a foreign one adds "failure": "foreign_host".
+    //
+    // Every item ends with "images", what a correct downloader stores with the default
+    // settings (lists empty where the item has no such page or document):
+    //   "main": the gallery in page order, each {"address": the original the downloader asks
+    //     (size and format tails removed, "//" written as https), "rung": "" when the
+    //     original answers, "720x720" when it is missing (404) and the 720x720 file answers,
+    //     "failsOnce": the file that answers fails its first request with a 503 and answers
+    //     from then on (state kept per host and path for the server's life, whatever the
+    //     scheme)};
+    //   "sale": the colour swatches' originals as the downloader asks them (https);
+    //   "description", "wireless": every image of the description (in document order) and of
+    //     the wireless description's <img>...</img>, each {"address": as written, "type":
+    //     jpg, png, gif, bmp or webp (the content, whatever the address's extension), none
+    //     (a JPEG at an address without extension), bad (the JPEG signature, then nothing a
+    //     decoder takes) or huge (a PNG claiming 12000x12000 pixels in a few bytes), "width",
+    //     "height" (the content's; 0 for bad and unserved), "served" (false: 404)}.
+    // Gallery originals are small JPEGs; a sized address ("_720x720.jpg", "_60x60q90.jpg",
+    // also with "_.webp") answers a JPEG of exactly that size. Every description and wireless
+    // description has one picture (desc_1.jpg, wap_1.jpg); every twelfth item on sale (no
+    // jump) has a rich description with four or five images of a rotating set, see
+    // world_item_images.cpp.
     nlohmann::ordered_json Expected() const;
 
     struct TData;

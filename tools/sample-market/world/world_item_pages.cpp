@@ -605,6 +605,7 @@ std::vector<TItemPage> ItemPagesOf(const std::vector<TList>& lists,
         MakeSpecial(page, s, priceKinds[kSpecials[s].price]++, random);
         out.push_back(std::move(page));
     }
+    AddItemImages(out);
     return out;
 }
 
@@ -769,7 +770,7 @@ std::string TaobaoPage(const TItemPage& page)
 {
     std::string out = Head(HtmlEscape(page.item.Title()) + "-淘宝网", page);
     out += Delisted(page);
-    out += "<div id=\"detail\" class=\"tb-detail\">\n" + TitleBlock(page);
+    out += "<div id=\"detail\" class=\"tb-detail\">\n" + TitleBlock(page) + Gallery(page);
     out += "<ul class=\"tb-meta\">\n";
     if (page.priceSource == TPriceSource::StrPrice ||
         page.priceSource == TPriceSource::StrPriceRange) {
@@ -838,7 +839,8 @@ std::string TmallPage(const TItemPage& page)
 {
     std::string out = Head(HtmlEscape(page.item.Title()) + "-tmall.com天猫", page);
     out += Delisted(page);
-    out += "<div id=\"J_DetailMeta\" class=\"tm-detail-meta\">\n" + TitleBlock(page);
+    out +=
+        "<div id=\"J_DetailMeta\" class=\"tm-detail-meta\">\n" + TitleBlock(page) + Gallery(page);
     out += "<ul class=\"tm-meta\">\n<li><dl class=\"tm-price-panel\"><dt>价格</dt><dd><span "
            "class=\"tm-price\">" +
            PriceShown(page) + "</span></dd></dl></li>\n";

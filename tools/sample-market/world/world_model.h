@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "market_world.h"
+#include "world_images.h"
 
 // The inside of the generated marketplace: its items, its lists and the page layouts that
 // show them. Built once by TMarketWorld and read-only afterwards.
@@ -144,6 +145,36 @@ enum class TNickSource
     SellerObject, // "seller":{..."n":"..."}
 };
 
+// How an item page writes its gallery of thumbnails.
+enum class TGalleryForm
+{
+    ThumbSrc,     // J_UlThumb: <img src="...">
+    ThumbDataSrc, // J_UlThumb: <img data-src="..."> (pages of later years)
+    LazyLoad,     // J_UlThumb: the first thumbnail's src, the others data-ks-lazyload; the
+                  // booth image J_ImgBooth shows the first picture
+    Background,   // J_UlThumb: background(-image):url(...) styles
+    ThumPic,      // Tmall's J_thumpic list: <img src="..."> with <li class="sel"> first
+};
+
+// One picture of an item's gallery.
+struct TGalleryImage
+{
+    std::string file;  // the original's address as a downloader asks it (scheme-less: https)
+    std::string shown; // the thumbnail as the page writes it: scheme, size and format tails
+    TImageFile image;  // the original's content; a sized file has exactly its label's size
+    bool originalMissing = false; // the original answers 404: the sized files answer
+    bool failsOnce = false;       // the file that answers fails its first request (503)
+};
+
+// One image a description refers to.
+struct TDescriptionImage
+{
+    std::string address; // as the description writes it
+    std::string type;    // jpg png gif bmp webp none bad huge (see market_world.h)
+    TImageFile image;
+    bool served = true; // false: the address answers 404
+};
+
 struct TSeller
 {
     std::string nick;
@@ -218,6 +249,13 @@ struct TItemPage
     std::string wirelessVoice;
     std::vector<std::string> wirelessPages;
 
+    // The gallery (empty on snapshots and pages never served) and the images of the
+    // description and of the wireless description, in the order they are written.
+    TGalleryForm galleryForm = TGalleryForm::ThumbSrc;
+    std::vector<TGalleryImage> gallery;
+    std::vector<TDescriptionImage> descriptionImages;
+    std::vector<TDescriptionImage> wirelessImages;
+
     // The item page's own address.
     std::string Address() const;
     // The address the user adds: the jump's page, or the item page.
@@ -257,7 +295,14 @@ size_t SpecialItemCount();
 std::vector<TItemPage> ItemPagesOf(const std::vector<TList>& lists,
                                    const std::vector<TItem>& specialItems, unsigned seed);
 
+// Gives every item its gallery and its description images: a cheap description keeps its one
+// picture, every twelfth item gets a description with images of every kind (see
+// market_world.h). Called after every page is made; draws nothing from a random stream.
+void AddItemImages(std::vector<TItemPage>& items);
+
 namespace pages {
+// The gallery block of the item page (with the booth image on the Taobao variant).
+std::string Gallery(const TItemPage& item);
 // The item page (Taobao or Tmall variant, or the snapshot), in UTF-8.
 std::string ItemPage(const TItemPage& item);
 // The page at the entry address of an item with a jump (not Foreign), in UTF-8.

@@ -341,7 +341,10 @@ QString ImageReplacementAddress(const QString& path, const TImageLinkOption& lin
         const QString fileName = QFileInfo(path).fileName();
         return webFolder + u'/' + QString::fromLatin1(QUrl::toPercentEncoding(fileName));
     }
-    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
+    // A quote would end the attribute the address stands in.
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())
+        .toString(QUrl::FullyEncoded)
+        .replace(u'\'', u"%27"_s);
 }
 
 TResult<TDescImageTarget>

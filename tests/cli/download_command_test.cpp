@@ -124,6 +124,19 @@ protected:
         ASSERT_TRUE(m_home.StartMarket(QDir::tempPath(), error,
                                        QStringList{u"--seed"_s, QString::number(kSeed)} + extra))
             << error.toStdString();
+        // Image hosts answer over HTTPS, under the market's test authority.
+        const TCliRun trust = m_home.Run(
+            {u"settings"_s, u"set"_s, u"ProxyOption"_s, u"CaFile"_s, m_home.Market().CaFile()});
+        ASSERT_EQ(trust.status, kExitDone) << trust.err.toStdString();
+    }
+
+    // The record tests compare descriptions with the page's: their images stay on the web.
+    void KeepDescriptionImagesOnTheWeb()
+    {
+        for (const QString& key : {u"DownLoadImage"_s, u"DownLoadImage_Wap"_s}) {
+            const TCliRun run = m_home.Run({u"settings"_s, u"set"_s, u"UPDATEINFO"_s, key, u"0"_s});
+            ASSERT_EQ(run.status, kExitDone) << run.err.toStdString();
+        }
     }
 
     TJson Summary(const TCliRun& run)
@@ -178,6 +191,7 @@ protected:
 TEST_F(DownloadCommandTest, DownloadsAListedShopAsTheWorldExpects)
 {
     StartMarket();
+    KeepDescriptionImagesOnTheWeb();
     const QString saveFile = m_home.FilePath(u"yaya.csv"_s);
     const TCliRun run = m_home.Run({u"--json"_s, u"download"_s, kShop, u"--save"_s, saveFile,
                                     u"--threads"_s, u"3"_s, u"--yes"_s});
@@ -192,17 +206,37 @@ TEST_F(DownloadCommandTest, DownloadsAListedShopAsTheWorldExpects)
     const auto rows = SaveFileRows(saveFile);
     ASSERT_EQ(rows.size(), 11u);
     std::set<QString> seen;
+    // The picture column names every gallery image, then every colour swatch, each a file of
+    // the folder named like the save file.
+    const QDir pictures(m_home.FilePath(u"yaya"_s));
+    qsizetype named = 0;
     for (const auto& row : rows) {
         const auto item = expected.find(row.at(u"num_id"_s));
         ASSERT_NE(item, expected.end()) << row.at(u"num_id"_s).toStdString();
         ExpectRowOfItem(row, item->second);
         seen.insert(item->first);
+        const QStringList entries = row.at(u"picture"_s).split(u"|;"_s, Qt::SkipEmptyParts);
+        const size_t gallery = item->second["images"]["main"].size();
+        const size_t swatches = item->second["images"]["sale"].size();
+        ASSERT_EQ(size_t(entries.size()), gallery + swatches) << row.at(u"picture"_s).toStdString();
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const QStringList parts = entries[i].split(u':');
+            ASSERT_GE(parts.size(), 3) << entries[i].toStdString();
+            EXPECT_TRUE(pictures.exists(parts[0] + u".tbi")) << entries[i].toStdString();
+            // Gallery images are numbered in order; swatches carry their property pair.
+            if (size_t(i) < gallery)
+                EXPECT_EQ(entries[i], parts[0] + u":1:" + QString::number(i) + u':');
+            else
+                EXPECT_EQ(parts[1], u"2"_s) << entries[i].toStdString();
+        }
+        named += entries.size();
     }
     EXPECT_EQ(seen.size(), 11u);
     EXPECT_TRUE(ListedIds(saveFile).empty());
-    // No image was downloaded, so no empty image folder is left beside the file.
+    EXPECT_EQ(pictures.entryList(QDir::Files).size(), named) << "no picture is left over";
+    EXPECT_EQ(Summary(run)["imagesStored"], named);
+    // No description image was downloaded, so no empty image folder is left beside the file.
     EXPECT_FALSE(QFileInfo::exists(m_home.FilePath(u"yaya_描述图片"_s)));
-    EXPECT_FALSE(QFileInfo::exists(m_home.FilePath(u"yaya"_s)));
 
     // A second download finds nothing left to do and leaves the file as it was.
     const TCliRun again =
@@ -773,9 +807,7 @@ TEST(DownloadPropertyFaultTest, AFailingServiceGivesWayToTheNext)
 TEST_F(DownloadCommandTest, ShopOverHttpsWritesTheRowsOfThePlainAddress)
 {
     StartMarket();
-    const TCliRun trust = m_home.Run(
-        {u"settings"_s, u"set"_s, u"ProxyOption"_s, u"CaFile"_s, m_home.Market().CaFile()});
-    ASSERT_EQ(trust.status, kExitDone) << trust.err.toStdString();
+    KeepDescriptionImagesOnTheWeb();
     std::map<QString, std::vector<std::map<QString, QString>>> rowsByScheme;
     for (const QString& shop : {u"https://yaya.taobao.com/"_s, kShop}) {
         SCOPED_TRACE(shop.toStdString());
@@ -805,7 +837,8 @@ TEST_F(DownloadCommandTest, ShopOverHttpsWritesTheRowsOfThePlainAddress)
     ASSERT_EQ(plain.size(), 11u);
     for (size_t i = 0; i < plain.size(); ++i) {
         for (const auto& [key, value] : plain[i]) {
-            if (key == u"modified") // the time the row was made
+            // The time the row was made, and the pictures' names, unique in each run.
+            if (key == u"modified" || key == u"picture")
                 continue;
             EXPECT_EQ(overTls[i].at(key), value) << "row " << i << ", " << key.toStdString();
         }

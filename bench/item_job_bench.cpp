@@ -86,6 +86,9 @@ void ItemJobWithLatency(benchmark::State& state)
     test::PointAtMarket(settings, market.Port());
     settings.SetInt(TOption::DBThreadNum, workers);
     settings.SetBool(TOption::WelcomeNotice2, false); // no data-format tips before the job
+    // The item work without images: no gallery, swatch or description image is fetched.
+    settings.SetInt(TOption::DownLoadImageMode, 7);
+    settings.SetInt(TOption::SaleImageMode, 1);
     settings.SetBool(TOption::DownLoadImage, false);
     settings.SetBool(TOption::DownLoadImage_Wap, false);
 

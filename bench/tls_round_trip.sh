@@ -197,7 +197,8 @@ NewHome() {
   rm -rf "$home"
   for setting in "ProxyOption UseProxy 2" "ProxyOption PServer 127.0.0.1" \
     "ProxyOption PPort $port" "WELCOME2 WelcomeNotice2 0" "UPDATEINFO DownLoadImage 0" \
-    "UPDATEINFO DownLoadImage_Wap 0" "UPDATEINFO AutoDetectMul 0"; do
+    "UPDATEINFO DownLoadImage_Wap 0" "UPDATEINFO DownLoadImageMode 7" \
+    "SaleOption SaleImageMode 1" "UPDATEINFO AutoDetectMul 0"; do
     # shellcheck disable=SC2086
     "$cli" --home "$home" settings set $setting >/dev/null
   done

@@ -66,6 +66,7 @@ TEST(ImageNaming, SafeFileNameRemovesWhatNoFileNameMayHold)
         {"leading and trailing dots and spaces", u" ..name. . "_s, u"name"_s},
         {"inner dots and spaces stay", u"a. b.c"_s, u"a. b.c"_s},
         {"nothing left", u"..//.."_s, QString()},
+        {"control characters", u"a\tb\nc\x01" u"d"_s, u"abcd"_s},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SafeFileName(c.text), c.safe) << c.name;

@@ -293,7 +293,8 @@ int RunDownload(TCliContext& context)
             event["failed"] = summary.itemsFailed;
             event["failedLinks"] = JsonList(summary.failedLinks);
             event["imagesStored"] = frontend.imagesStored;
-            event["imagesFailed"] = frontend.imagesFailed;
+            event["imagesFailed"] = frontend.failedImages.size();
+            event["failedImages"] = JsonList(frontend.failedImages);
             if (!summary.writerError.isEmpty())
                 event["writerError"] = summary.writerError.toStdString();
         }
@@ -312,9 +313,11 @@ int RunDownload(TCliContext& context)
             if (stopped)
                 context.out << " (" << summary.itemsTaken << " started)";
             context.out << " into " << shownFile << '\n';
-            if (frontend.imagesStored > 0 || frontend.imagesFailed > 0)
+            if (frontend.imagesStored > 0 || !frontend.failedImages.isEmpty())
                 context.out << "images: " << frontend.imagesStored << " stored, "
-                            << frontend.imagesFailed << " failed\n";
+                            << frontend.failedImages.size() << " failed\n";
+            for (const QString& address : frontend.failedImages)
+                context.out << "  image not stored: " << address << '\n';
             if (stopped && rowsLeft > 0)
                 context.out << rowsLeft << " items wait in the item list for the next download\n";
             if (!summary.failedLinks.isEmpty()) {

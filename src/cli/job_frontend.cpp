@@ -64,10 +64,14 @@ void TCliFrontend::Watch(TRunController& controller)
                          m_itemProgress = {ended, failed, total};
                          ShowItemProgress();
                      });
-    QObject::connect(&controller, &TRunController::ImageEnded, &controller, [this](bool stored) {
-        ++(stored ? imagesStored : imagesFailed);
-        ShowItemProgress();
-    });
+    QObject::connect(&controller, &TRunController::ImageEnded, &controller,
+                     [this](bool stored, const QString& address) {
+                         if (stored)
+                             ++imagesStored;
+                         else
+                             failedImages.append(address);
+                         ShowItemProgress();
+                     });
 }
 
 void TCliFrontend::ShowProgress(const QString& progress)
@@ -106,7 +110,7 @@ void TCliFrontend::ShowItemProgress()
                      .arg(itemsToDownload)
                      .arg(itemsFailed)
                      .arg(imagesStored)
-                     .arg(imagesFailed)
+                     .arg(failedImages.size())
                      .arg(perMinute, 0, 'f', 1)
                      .arg(left));
 }

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QString>
+#include <QStringList>
 
 #include "cli/cli.h"
 #include "jobs/frontend.h"
@@ -41,8 +42,8 @@ public:
     void FinishProgress();
 
     int rowsAdded = 0;
-    int imagesStored = 0; // images stored (or found stored) by the item job
-    int imagesFailed = 0; // images given up
+    int imagesStored = 0;     // images stored (or found stored) by the item job
+    QStringList failedImages; // the addresses of the images it gave up
 
 private:
     void Say(const QString& event, const QString& text);

@@ -117,7 +117,7 @@ void TRunController::WorkerLog(int worker, const TWorkerLog& line)
     const QString prefix = MarkedWithDots(line.event) ? u" : ..线程 "_s : u" : 线程 "_s;
     const TLogTarget target = LogTarget(line.event);
     if (line.event == TWorkerEvent::ImageStored || line.event == TWorkerEvent::ImageFailed)
-        emit ImageEnded(line.event == TWorkerEvent::ImageStored);
+        emit ImageEnded(line.event == TWorkerEvent::ImageStored, line.detail);
     if (target != TLogTarget::RunLog)
         emit WorkerLogLine(worker, time + WorkerLogText(line, TLogTarget::WorkerLog, time));
     if (target != TLogTarget::WorkerLog)

@@ -102,8 +102,8 @@ signals:
     // An item job's progress after every item that ended: written or given up, of them
     // failed, of the items of the run.
     void ItemProgress(int itemsEnded, int itemsFailed, int itemsToDownload);
-    // An item worker stored an image (stored true) or gave one up.
-    void ImageEnded(bool stored);
+    // An item worker stored the image of address (stored true) or gave it up.
+    void ImageEnded(bool stored, const QString& address);
     // A job has ended and the controller is idle again.
     void JobEnded();
     // An item job starts with this many item workers (their logs are numbered from 1).

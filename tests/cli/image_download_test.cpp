@@ -144,6 +144,7 @@ TEST_F(ImageDownloadTest, EveryImageIsStoredOnceNamedAndLinked)
     const QDir pictures(m_home.FilePath(u"shop"_s));
     std::set<QString> expectedFiles;
     std::set<QString> storedAddresses;
+    std::set<QString> failedAddresses;
     int fittedToWidth = 0;
     for (const auto& row : rows) {
         const TJson& item = m_expected.at(row.at(u"num_id"_s));
@@ -171,8 +172,7 @@ TEST_F(ImageDownloadTest, EveryImageIsStoredOnceNamedAndLinked)
         for (const TJson& image : item["images"]["description"]) {
             const QString address = Q(image["address"]);
             EXPECT_FALSE(description.contains(address)) << address.toStdString();
-            if (Storable(image))
-                storedAddresses.insert(address);
+            (Storable(image) ? storedAddresses : failedAddresses).insert(address);
         }
         const QStringList linked = LinkedFiles(description);
         for (const QString& file : linked) {
@@ -248,7 +248,11 @@ TEST_F(ImageDownloadTest, EveryImageIsStoredOnceNamedAndLinked)
     EXPECT_EQ(summary["written"], ids.size());
     EXPECT_EQ(summary["imagesStored"].get<int>(),
               int(expectedFiles.size()) + /* the shared image's second use */ 1);
-    EXPECT_GT(summary["imagesFailed"].get<int>(), 0);
+    // The summary names each image that could not be stored.
+    std::set<QString> failed;
+    for (const TJson& address : summary["failedImages"])
+        failed.insert(Q(address));
+    EXPECT_EQ(failed, failedAddresses);
 }
 
 } // namespace

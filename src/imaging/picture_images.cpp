@@ -175,9 +175,13 @@ bool TPass::StoreOne(const QString& original, int index, int count, QString& nam
     TItemRecord& record = m_item.Record();
     name.clear();
     const TResult<QString> normalized = NormalizeImageAddress(original);
-    address = normalized ? normalized.Value() : original.trimmed();
-    QString error = normalized ? QString() : normalized.ErrorText();
-    if (normalized) {
+    if (!normalized) {
+        // An address that cannot be fetched (another scheme) fails like an image no rung has.
+        address = original.trimmed();
+        LogImage(m_item, TWorkerEvent::ImageProgress, FailureLine(false, normalized.ErrorText()));
+    } else {
+        address = normalized.Value();
+        QString error;
         const TResult<TReservedImage> reserved =
             ReservePictureFile(m_item.ImageFolder(), address, record[F::title],
                                record[F::num_id], m_extension, m_setup.rule, m_sources);
@@ -230,8 +234,14 @@ bool TPass::RunMain(const QStringList& addresses, QString& picture)
             if (index == 0)
                 firstCopy = copied.Value();
         }
-        if (index == 0 && record.work.DescHasFirstImageToken)
-            record.work.FirstImageRef = firstCopy.isEmpty() ? address : firstCopy;
+        // The description links the copy the way it links its own stored images.
+        if (index == 0 && record.work.DescHasFirstImageToken) {
+            const TImageLinkOption link{
+                TImageLinkOption::FromSettings(m_item.Settings(), false).replaceType,
+                record.work.DescImageWebFolder};
+            record.work.FirstImageRef =
+                firstCopy.isEmpty() ? address : ImageReplacementAddress(firstCopy, link);
+        }
     }
     picture = value.Value();
     return true;

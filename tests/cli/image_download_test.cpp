@@ -256,3 +256,49 @@ TEST_F(ImageDownloadTest, EveryImageIsStoredOnceNamedAndLinked)
 }
 
 } // namespace
+
+namespace {
+
+// The item command fetches the images as a download does and lists them, each with the address
+// that answered, leaving nothing in the data folder.
+TEST_F(ImageDownloadTest, ItemCommandListsTheImagesItFetched)
+{
+    const TJson& item = m_expected.at(u"520584500220"_s);
+    const TCliRun run = m_home.Run({u"--json"_s, u"item"_s, Q(item["address"])});
+    ASSERT_EQ(run.status, kExitDone) << run.err.toStdString();
+    TJson images;
+    for (const QString& line : run.out.split(u'\n', Qt::SkipEmptyParts)) {
+        const TJson event = TJson::parse(line.toStdString(), nullptr, false);
+        if (event.is_object() && event.value("event", "") == "item")
+            images = event["images"];
+    }
+    std::vector<QString> main;
+    std::set<QString> description;
+    for (const TJson& image : images) {
+        if (image["kind"] == "main" && image["stored"].get<bool>())
+            main.push_back(Q(image["address"]));
+        if (image["kind"] == "description" && image["stored"].get<bool>())
+            description.insert(Q(image["address"]));
+    }
+    const TJson& gallery = item["images"]["main"];
+    ASSERT_EQ(main.size(), gallery.size());
+    for (size_t i = 0; i < main.size(); ++i) {
+        const QString original = Q(gallery[i]["address"]);
+        const QString rung = Q(gallery[i]["rung"]);
+        EXPECT_EQ(main[i], rung.isEmpty() ? original : original + u"_" + rung + u".jpg");
+    }
+    std::set<QString> storable;
+    for (const TJson& image : item["images"]["description"]) {
+        if (Storable(image))
+            storable.insert(Q(image["address"]));
+    }
+    EXPECT_EQ(description, storable);
+    // The images went with the command's scratch folder.
+    for (const QString& file : FilesBelow(m_home.FilePath({}))) {
+        EXPECT_FALSE(QStringList({u"tbi"_s, u"jpg"_s, u"png"_s, u"gif"_s, u"bmp"_s})
+                         .contains(QFileInfo(file).suffix()))
+            << file.toStdString();
+    }
+}
+
+} // namespace

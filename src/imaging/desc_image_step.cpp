@@ -238,14 +238,11 @@ TDescImagePass::TEnd TDescImagePass::One(QString& text, const TDescImageCandidat
             return Error(TDescriptionError::Stopped, fetched.error.text);
         }
         if (fetched.Ok()) {
-            QFile file(path);
-            const bool image = !m_options.repairSuffix ||
-                               (file.open(QIODevice::ReadOnly) && HasImageSignature(file.read(2)));
-            if (image) {
+            if (!m_options.repairSuffix || FileHasImageSignature(path)) {
                 stored = true;
                 break;
             }
-            error = u"下载的文件不是图片"_s;
+            error = QString::fromUtf16(kNotAnImageText);
         } else {
             error = fetched.error.text;
         }

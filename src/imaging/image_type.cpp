@@ -90,11 +90,16 @@ bool HasImageSignature(QByteArrayView head)
     return ImageTypeOf(head) != TImageType::Other || StartsWith(head, 'I', 'I');
 }
 
+bool FileHasImageSignature(const QString& path)
+{
+    return HasImageSignature(FileHead(path));
+}
+
 TResult<QString, TSuffixFault> RepairImageSuffix(const QString& path)
 {
     const QByteArray head = FileHead(path);
     if (!HasImageSignature(head))
-        return Fail(TSuffixFault::NotAnImage, u"下载的文件不是图片。"_s);
+        return Fail(TSuffixFault::NotAnImage, QString::fromUtf16(kNotAnImageText));
     const QString extension = ImageTypeExtension(ImageTypeOf(head));
     const QFileInfo info(path);
     const QString currentExtension = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();

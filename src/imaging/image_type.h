@@ -27,6 +27,10 @@ QString ImageTypeExtension(TImageType type);
 // Whether the file begins like an image the download keeps: the four types above or "II"
 // (a little-endian TIFF).
 bool HasImageSignature(QByteArrayView head);
+// The same for a stored file; false when it cannot be read.
+bool FileHasImageSignature(const QString& path);
+// Why a download that is no image failed.
+inline constexpr char16_t kNotAnImageText[] = u"下载的文件不是图片。";
 
 enum class TSuffixFault
 {

@@ -6,6 +6,7 @@
 
 #include "config/settings.h"
 #include "engine/page_fetcher.h"
+#include "imaging/image_type.h"
 #include "imaging/item_image_folder.h"
 #include "imaging/main_images.h"
 #include "items/data_format.h"
@@ -88,7 +89,10 @@ TLadderEnd StoreByLadder(TItemContext& item, const TPassSetup& setup, const QStr
         first = false;
         item.Record().work.ImagesTried = true;
         for (int attempt = 1;; ++attempt) {
-            const TFetchResult fetched = DownloadFile(item.Client(), asked, path, setup.quality);
+            TFetchResult fetched = DownloadFile(item.Client(), asked, path, setup.quality);
+            // An error page answered with success is no picture: the request failed.
+            if (fetched.Ok() && !FileHasImageSignature(path))
+                fetched.error = {TFetchError::File, QString::fromUtf16(kNotAnImageText)};
             if (fetched.Ok()) {
                 item.Log(TWorkerLog::ImageEnded(true, SuccessLine(attempt > 1),
                                                 KindOf(setup.pass), asked));

@@ -159,6 +159,10 @@ private:
     // when the pass fails.
     bool StoreOne(const QString& original, int index, int count, QString& name,
                   QString& address);
+    // With the copy option the picture just stored goes into the item's description-image
+    // folder too (only the first stored one when so chosen); copy is its path, or empty.
+    bool CopyForDescription(int storedIndex, const QString& name, const QString& address,
+                            QString& copy);
     bool Failed(const QString& reason)
     {
         m_item.Record().work.ImageFailed = true;
@@ -212,6 +216,23 @@ bool TPass::StoreOne(const QString& original, int index, int count, QString& nam
     return true;
 }
 
+bool TPass::CopyForDescription(int storedIndex, const QString& name, const QString& address,
+                               QString& copy)
+{
+    copy.clear();
+    if (!m_setup.copy || (m_setup.copyFirstOnly && storedIndex > 0))
+        return true;
+    TItemRecord& record = m_item.Record();
+    const TResult<QString> copied = CopyIntoDescFolder(
+        m_item, record.work.CreatedFiles.constLast(), name, m_setup, m_sources);
+    if (!copied)
+        return Failed(u"无法将"_s + PassKindWord(m_setup.pass) + u"图片：" + address +
+                      u"\r\n下载一份到：" + copied.ErrorText());
+    record.work.CreatedFiles.append(copied.Value());
+    copy = copied.Value();
+    return true;
+}
+
 bool TPass::RunMain(const QStringList& addresses, QString& picture)
 {
     TItemRecord& record = m_item.Record();
@@ -227,17 +248,11 @@ bool TPass::RunMain(const QStringList& addresses, QString& picture)
             continue;
         const int index = value.Count();
         value.Add(name, m_extension);
-        if (m_setup.copy && (!m_setup.copyFirstOnly || index == 0)) {
-            const QString file = record.work.CreatedFiles.constLast();
-            const TResult<QString> copied =
-                CopyIntoDescFolder(m_item, file, name, m_setup, m_sources);
-            if (!copied)
-                return Failed(u"无法将"_s + PassKindWord(m_setup.pass) + u"图片：" + address +
-                              u"\r\n下载一份到：" + copied.ErrorText());
-            record.work.CreatedFiles.append(copied.Value());
-            if (index == 0)
-                firstCopy = copied.Value();
-        }
+        QString copy;
+        if (!CopyForDescription(index, name, address, copy))
+            return false;
+        if (index == 0)
+            firstCopy = copy;
         // The description links the copy the way it links its own stored images.
         if (index == 0 && record.work.DescHasFirstImageToken) {
             const TImageLinkOption link{
@@ -253,7 +268,6 @@ bool TPass::RunMain(const QStringList& addresses, QString& picture)
 
 bool TPass::RunSale(const QStringList& addresses, QString& salePicture)
 {
-    TItemRecord& record = m_item.Record();
     const bool namesInValue =
         m_format == TDataFormat::SellerAssistant || m_format == TDataFormat::SellerAssistantV4;
     for (qsizetype position = 0; position < addresses.size(); ++position) {
@@ -267,15 +281,9 @@ bool TPass::RunSale(const QStringList& addresses, QString& salePicture)
             salePicture = DropSwatch(salePicture, addresses[position]);
             continue;
         }
-        if (m_setup.copy && (!m_setup.copyFirstOnly || m_stored == 0)) {
-            const TResult<QString> copied = CopyIntoDescFolder(
-                m_item, record.work.CreatedFiles.constLast(), name, m_setup, m_sources);
-            if (!copied)
-                return Failed(u"无法将"_s + PassKindWord(m_setup.pass) + u"图片：" + address +
-                              u"\r\n下载一份到：" + copied.ErrorText());
-            record.work.CreatedFiles.append(copied.Value());
-        }
-        ++m_stored;
+        QString copy;
+        if (!CopyForDescription(m_stored++, name, address, copy))
+            return false;
         if (namesInValue)
             salePicture = ReplaceSwatchAddress(salePicture, addresses[position], name);
     }

@@ -7,6 +7,7 @@
 
 #include "config/settings.h"
 #include "output/image_folders.h"
+#include "output/save_file.h"
 #include "store/item_list.h"
 
 namespace shopharvest {
@@ -36,8 +37,7 @@ bool IsChoice(int value, qsizetype items)
     return value >= 0 && value < items;
 }
 
-// The characters no folder name may hold, as the message names them.
-constexpr QStringView kForbidden = u"\\/*?\":<>|";
+constexpr QStringView kForbidden = kForbiddenNameCharacters;
 
 bool IsFolderName(QStringView name)
 {

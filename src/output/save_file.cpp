@@ -58,7 +58,7 @@ QString SaveFileNameRefusal(const QString& path)
 
 namespace {
 
-constexpr QStringView kForbidden = u"\\/*?\":<>|";
+constexpr QStringView kForbidden = kForbiddenNameCharacters;
 const QString kLineEnd = u"\r\n"_s;
 
 bool IsSpaceOrDot(QChar c)

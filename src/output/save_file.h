@@ -12,6 +12,9 @@
 
 namespace shopharvest {
 
+// The characters no file or folder name of a save path may hold, as the messages name them.
+inline constexpr QStringView kForbiddenNameCharacters = u"\\/*?\":<>|";
+
 enum class TSaveFileError
 {
     Refused,      // the path is not one the seller tool can use; the text says why

@@ -49,7 +49,8 @@ TResult<QString> FetchableAddress(const QString& address, const TItemRecord& rec
 }
 
 // A claim of the ledger that fails itself when its owner leaves without settling it (a Stop,
-// a file error or an exception), so that no worker waits for it.
+// a file error or an exception), so that no worker waits for it; the file it holds for the
+// address goes with it, since nothing links a file whose claim was never settled.
 class TOpenClaim
 {
 public:
@@ -59,11 +60,17 @@ public:
     {}
     ~TOpenClaim()
     {
-        if (!m_closed)
-            (void)m_ledger.FailImage(m_address, m_table, m_owner);
+        if (m_closed)
+            return;
+        if (!m_file.isEmpty())
+            QFile::remove(m_file);
+        (void)m_ledger.FailImage(m_address, m_table, m_owner);
     }
     TOpenClaim(const TOpenClaim&) = delete;
     TOpenClaim& operator=(const TOpenClaim&) = delete;
+
+    // The file reserved for the address, where it lies now.
+    void Hold(const QString& path) { m_file = path; }
 
     TStatus Settle(const QString& path, bool deleteWidthHeight, const QString& replacement)
     {
@@ -82,6 +89,7 @@ private:
     QString m_address;
     TImageTable m_table;
     TImageOwner m_owner;
+    QString m_file;
     bool m_closed = false;
 };
 
@@ -225,6 +233,7 @@ TDescImagePass::TEnd TDescImagePass::One(QString& text, const TDescImageCandidat
         return Error(TDescriptionError::Images, target.ErrorText());
     QString path = target.Value().file.path;
     QString replacement = target.Value().replacementAddress;
+    open.Hold(path);
 
     const TResult<QString> address = FetchableAddress(candidate.address, record);
     QString error = address ? QString() : address.ErrorText();
@@ -233,10 +242,8 @@ TDescImagePass::TEnd TDescImagePass::One(QString& text, const TDescImageCandidat
     bool stored = false;
     for (; address; ++attempt) {
         const TFetchResult fetched = DownloadFileUtf8(m_item.Client(), address.Value(), path, -1);
-        if (fetched.error.kind == TFetchError::Stopped) {
-            QFile::remove(path);
+        if (fetched.error.kind == TFetchError::Stopped)
             return Error(TDescriptionError::Stopped, fetched.error.text);
-        }
         if (fetched.Ok()) {
             if (!m_options.repairSuffix || FileHasImageSignature(path)) {
                 stored = true;
@@ -268,6 +275,7 @@ TDescImagePass::TEnd TDescImagePass::One(QString& text, const TDescImageCandidat
         if (repaired.Value() != path) {
             path = repaired.Value();
             replacement = ImageReplacementAddress(path, link);
+            open.Hold(path);
         }
     }
     const TFitOutcome fitted = FitImageFile(path, m_fit);

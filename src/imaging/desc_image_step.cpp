@@ -126,6 +126,8 @@ private:
                  const QString& replacement, bool deleteWidthHeight);
     void Ended(bool stored, QString text, const QString& address)
     {
+        if (!stored)
+            m_item.Record().work.FailedImages.append(address);
         m_item.Log(TWorkerLog::ImageEnded(
             stored, std::move(text), m_wireless ? TImageKind::Wireless : TImageKind::Description,
             address));

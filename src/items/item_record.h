@@ -130,6 +130,8 @@ struct TItemWork
     // The picture files this attempt created: removed again when the attempt fails, so that a
     // retried or failed item leaves no file behind.
     QStringList CreatedFiles;
+    // The description and wireless images the attempt could not store, by address.
+    QStringList FailedImages;
     TPropertyOrigin PropertyOrigin = TPropertyOrigin::None;
 
     // The SKU maps of the attempt: prices the page's documents name, stock of the detail

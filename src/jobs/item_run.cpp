@@ -87,6 +87,7 @@ void TItemRun::End(TJobHost& host, bool stopped)
     m_summary.rowsWritten = m_work.RowsWritten();
     m_summary.itemsFailed = m_work.ItemsFailed();
     m_summary.failedLinks = m_work.FailedLinks();
+    m_summary.failedImages = m_work.FailedImages();
     m_summary.completedNormally = m_work.CompletedNormally() && !stopped;
     m_summary.writerError = m_work.WriterError();
 
@@ -115,6 +116,12 @@ void TItemRun::End(TJobHost& host, bool stopped)
     line += running != 0 ? u" 个，正在下载 "_s + QString::number(running) + u" 个" : u" 个"_s;
     host.Log(line);
     host.LogRunEnd(u"读取失败的宝贝页面地址："_s, m_summary.failedLinks);
+    if (!m_summary.failedImages.isEmpty()) {
+        host.LogRaw(u"下载失败的宝贝描述图片地址(提示：这类图片要么是不符合软件选项设置的某些条件，"
+                    u"要么是链接在浏览器无法访问、已经失效的图片)："_s);
+        for (const QString& line : std::as_const(m_summary.failedImages))
+            host.LogRaw(line);
+    }
     if (!m_summary.writerError.isEmpty())
         host.LogRaw(m_summary.writerError);
     host.LogRaw(QString());

@@ -28,6 +28,8 @@ struct TJobSummary
     int rowsWritten = 0;
     int itemsFailed = 0;
     QStringList failedLinks;
+    // The description images that could not be stored, each item's after a line naming it.
+    QStringList failedImages;
     bool completedNormally = false;
     QString writerError;
 };

@@ -131,11 +131,21 @@ bool TSharedItemWork::Attempt(TMyThread& worker, TItemAttempt& attempt, TApiWork
     };
     // Errors raised inside the item's steps fail the attempt; they never end the worker. The
     // user is told of them as of a fault, not only in the log.
+    // The description images an item written without them could not store, under a line
+    // naming the item (a failed attempt's are told again by the attempt that succeeds).
+    const auto noteFailedImages = [this, &record, &attempt] {
+        if (record.work.FailedImages.isEmpty())
+            return;
+        QWriteLocker lock(&m_engineLock);
+        m_failedImages.append(u"宝贝链接："_s + attempt.link);
+        m_failedImages.append(record.work.FailedImages);
+    };
     try {
         const bool done = m_routine(item);
         createdFiles = record.work.CreatedFiles;
         if (!done)
             return failed();
+        noteFailedImages();
         record.work.RowText = m_layout->Row(record);
         ClearItemRecord(record);
     } catch (const std::exception& error) {
@@ -303,6 +313,12 @@ QStringList TSharedItemWork::FailedLinks() const
 {
     QReadLocker lock(&m_engineLock);
     return m_failedLinks;
+}
+
+QStringList TSharedItemWork::FailedImages() const
+{
+    QReadLocker lock(&m_engineLock);
+    return m_failedImages;
 }
 
 QList<qint64> TSharedItemWork::RowsLeftInList() const

@@ -69,6 +69,7 @@ public:
     int ItemsFailed() const;
     bool CompletedNormally() const;
     QStringList FailedLinks() const;
+    QStringList FailedImages() const;
     QString WriterError() const;
     // Rows whose line is in the save file but that the writer could not delete from the list.
     QList<qint64> RowsLeftInList() const;
@@ -110,6 +111,7 @@ private:
     };
     QList<THandedRow> m_buffer; // rows handed over, not yet in the file
     QStringList m_failedLinks;
+    QStringList m_failedImages;
     QList<qint64> m_rowsLeftInList;
 
     QMutex m_nextRowGate;

@@ -253,6 +253,22 @@ TEST_F(ImageDownloadTest, EveryImageIsStoredOnceNamedAndLinked)
     for (const TJson& address : summary["failedImages"])
         failed.insert(Q(address));
     EXPECT_EQ(failed, failedAddresses);
+    // The run log ends with them too, each item's under its link.
+    QStringList logLines;
+    for (const QString& line : run.out.split(u'\n', Qt::SkipEmptyParts)) {
+        const TJson event = TJson::parse(line.toStdString(), nullptr, false);
+        if (event.is_object() && event.value("event", "") == "log")
+            logLines.append(Q(event["text"]));
+    }
+    const auto found = std::find_if(logLines.cbegin(), logLines.cend(), [](const QString& line) {
+        return line.startsWith(u"下载失败的宝贝描述图片地址"_s);
+    });
+    const qsizetype heading = found == logLines.cend() ? -1 : found - logLines.cbegin();
+    ASSERT_GE(heading, 0) << logLines.join(u'\n').toStdString();
+    const QStringList listed = logLines.mid(heading + 1);
+    for (const QString& address : failedAddresses)
+        EXPECT_TRUE(listed.contains(address)) << address.toStdString();
+    EXPECT_TRUE(listed.contains(u"宝贝链接："_s + Q(m_expected.at(u"520584500220"_s)["address"])));
 }
 
 } // namespace

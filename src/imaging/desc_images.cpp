@@ -398,22 +398,29 @@ bool IsExcludedImageAddress(QStringView address)
                                  u"{{d.pic}}", u"about:blank"});
 }
 
+TRangeIndexes RangeIndexes(const TRangeEnd& begin, const TRangeEnd& end, qsizetype count)
+{
+    return {RangeIndex(begin, count), RangeIndex(end, count)};
+}
+
+bool AddressAdmitted(QStringView address, const TDescImageOptions& options)
+{
+    return TypeAdmitted(address, options.types) && KeywordAdmitted(address, options) &&
+           ImageSpaceAdmitted(address, options.imageSpaceMode) && !IsExcludedImageAddress(address);
+}
+
 TDescImageCandidates SelectCandidates(TDescImageCandidates candidates,
                                       const TDescImageOptions& options)
 {
     candidates.removeIf([&options](const TDescImageCandidate& candidate) {
-        const QString& address = candidate.address;
-        return !TypeAdmitted(address, options.types) || !KeywordAdmitted(address, options) ||
-               !ImageSpaceAdmitted(address, options.imageSpaceMode) ||
-               IsExcludedImageAddress(address);
+        return !AddressAdmitted(candidate.address, options);
     });
 
-    const qsizetype count = candidates.size();
-    const qsizetype first = RangeIndex(options.rangeBegin, count);
-    const qsizetype last = RangeIndex(options.rangeEnd, count);
-    if (last < first)
+    const TRangeIndexes range =
+        RangeIndexes(options.rangeBegin, options.rangeEnd, candidates.size());
+    if (range.IsEmpty())
         return {};
-    candidates = candidates.mid(first, last - first + 1);
+    candidates = candidates.mid(range.first, range.last - range.first + 1);
 
     QSet<QString> seen;
     candidates.removeIf([&seen](const TDescImageCandidate& candidate) {

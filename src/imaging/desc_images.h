@@ -149,6 +149,21 @@ bool IsImageSpaceAddress(QStringView address);
 // blank pages).
 bool IsExcludedImageAddress(QStringView address);
 
+// The 0-based indexes of the first and the last candidate inside the number range of a list
+// of count candidates; the range is empty when last < first.
+struct TRangeIndexes
+{
+    qsizetype first = 0;
+    qsizetype last = -1;
+
+    bool IsEmpty() const { return last < first; }
+};
+TRangeIndexes RangeIndexes(const TRangeEnd& begin, const TRangeEnd& end, qsizetype count);
+
+// Whether the type, keyword, image-space and exclusion filters of the options admit the
+// address (SelectCandidates without the number range).
+bool AddressAdmitted(QStringView address, const TDescImageOptions& options);
+
 // The candidates the options admit, in order: the type, keyword, image-space and exclusion
 // filters, then the number range, then exact duplicates removed (the first kept).
 TDescImageCandidates SelectCandidates(TDescImageCandidates candidates,

@@ -341,9 +341,19 @@ void TDescImagePass::Rewrite(QString& text, const TDescImageCandidate& candidate
     text = RewriteDescription(std::move(text), candidate, replacement, how);
 }
 
-TStatusOf<TDescriptionError> RunPass(TItemContext& item, bool wireless,
-                                     const TNamingSources& sources, QString& text)
+} // namespace
+
+TStatusOf<TDescriptionError> StoreDescriptionImages(TItemContext& item, bool wireless,
+                                                    const TNamingSources& sources, QString& text)
 {
+    // The client's Referer is the item's while its images are fetched, whatever way this ends.
+    struct TRefererScope
+    {
+        THttpClient& client;
+        QString kept = client.Referer();
+        ~TRefererScope() { client.SetReferer(kept); }
+    } scope{item.Client()};
+    item.Client().SetReferer(item.Record().link);
     try {
         return TDescImagePass(item, wireless, sources).Run(text);
     } catch (const TPatternError& error) {
@@ -351,21 +361,19 @@ TStatusOf<TDescriptionError> RunPass(TItemContext& item, bool wireless,
     }
 }
 
-} // namespace
-
 TDescImageStep::TDescImageStep(TNamingSources sources) : m_sources(std::move(sources))
 {}
 
 bool TDescImageStep::ProcessDescription(TItemContext& item, QString& description)
 {
-    if (const auto done = RunPass(item, false, m_sources, description); !done)
+    if (const auto done = StoreDescriptionImages(item, false, m_sources, description); !done)
         return item.Fail(done.ErrorText());
     return true;
 }
 
 TStatusOf<TDescriptionError> TDescImageStep::WirelessImages(TItemContext& item, QString& wireless)
 {
-    return RunPass(item, true, m_sources, wireless);
+    return StoreDescriptionImages(item, true, m_sources, wireless);
 }
 
 } // namespace shopharvest

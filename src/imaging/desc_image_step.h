@@ -10,6 +10,14 @@ namespace shopharvest {
 // ledger tells workers which address another already fetched), repaired, fitted and linked
 // from the description instead of their web address. Single images that fail follow the
 // seller's failure mode; the item fails only on a database or file error or a Stop.
+// The images of a description (wireless: of the wireless description) stored and linked, as
+// below; an error ends the item. The worker's client sends the item's address as the Referer.
+[[nodiscard]] TStatusOf<TDescriptionError> StoreDescriptionImages(TItemContext& item,
+                                                                  bool wireless,
+                                                                  const TNamingSources& sources,
+                                                                  QString& text);
+
+// The description image download alone, as a description step.
 class TDescImageStep final : public TDescriptionStep
 {
 public:

@@ -93,14 +93,16 @@ bool DescriptionStep(TItemContext& item, const TItemSteps& steps)
         record[F::description] = source == 2 ? record.listedLink : QString();
         return true;
     }
+    item.Log(TWorkerLog::Of(TWorkerEvent::DescriptionFetching));
     TDescriptionResult fetched = FetchDescription(item, record.input.PageHtml);
     if (!fetched)
         return item.Fail(fetched.ErrorText());
     record.input.DescUrl = fetched.Value().descUrl;
     QString description = JoinDescription(fetched.Value());
-    record.work.DescHasFirstImageToken = description.contains(u"【第一张图片】");
     if (!steps.descriptions->ProcessDescription(item, description))
         return false;
+    record.work.DescHasFirstImageToken = description.contains(u"【第一张图片】");
+    item.Log(TWorkerLog::Of(TWorkerEvent::DescriptionDone));
     record[F::description] = std::move(description);
     return true;
 }

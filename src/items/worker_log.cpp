@@ -265,6 +265,10 @@ QString WorkerLogText(const TWorkerLog& log, TLogTarget where, const QString& ti
     case TWorkerEvent::ImageStored:
     case TWorkerEvent::ImageFailed:
         return log.text;
+    case TWorkerEvent::DescriptionFetching:
+        return u" 正在下载宝贝描述..."_s;
+    case TWorkerEvent::DescriptionDone:
+        return u" 下载宝贝描述完成！"_s;
     }
     return {};
 }
@@ -302,6 +306,8 @@ TLogTarget LogTarget(TWorkerEvent event)
     case TWorkerEvent::SoldFetching:
     case TWorkerEvent::SoldFetched:
     case TWorkerEvent::DateFilterSkipped:
+    case TWorkerEvent::DescriptionFetching:
+    case TWorkerEvent::DescriptionDone:
     case TWorkerEvent::CustomAreaFetching:
     case TWorkerEvent::CustomAreaFetched:
     case TWorkerEvent::WirelessFetching:

@@ -22,6 +22,8 @@ enum class TWorkerEvent
     ClaimFailed,        // text: the database's message
     ItemWorkerEnded,    // number: items tried, of: succeeded, retry: failed
                         // Item workers, their own log only: the description steps.
+    DescriptionFetching, // the item's description document
+    DescriptionDone,     // the description is processed
     CustomAreaFetching, // code 80
     CustomAreaFetched,  // code 81
     WirelessFetching,   // code 90

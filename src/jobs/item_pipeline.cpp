@@ -5,7 +5,7 @@
 #include <QRandomGenerator>
 
 #include "config/settings.h"
-#include "imaging/desc_image_step.h"
+#include "imaging/description_processing.h"
 #include "imaging/picture_images.h"
 #include "items/data_format.h"
 #include "items/seller_rules.h"
@@ -25,7 +25,7 @@ TItemPipeline MakeItemPipeline(TItemPipelineParts parts)
     if (parts.properties)
         steps.properties = std::move(parts.properties);
     steps.descriptions = parts.descriptions ? std::move(parts.descriptions)
-                                            : std::make_shared<TDescImageStep>();
+                                            : std::make_shared<TDescriptionProcessing>();
     steps.images =
         parts.images ? std::move(parts.images) : std::make_shared<TPictureImageStep>(random);
     if (parts.accessBlocks)

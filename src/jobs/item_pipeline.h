@@ -22,7 +22,8 @@ struct TItemPipelineParts
     // Standard: the page's SKUs, the property files and the open platform through the run's
     // property service.
     std::shared_ptr<TPropertySteps> properties;
-    // Standard: the description images downloaded and linked by the run's settings.
+    // Standard: the description's clean-up, image removal, image download and rewriting by
+    // the run's settings.
     std::shared_ptr<TDescriptionStep> descriptions;
     // Standard: the main and sale-property images downloaded by the run's settings.
     std::shared_ptr<TImageStep> images;

@@ -150,6 +150,15 @@ QString TemplateName(const TDescTemplate& descTemplate)
                : descTemplate.caption;
 }
 
+// Names the template and its pattern as the user wrote it; the engine's message shows the
+// pattern with the token values filled in.
+TError<TFailure> PatternRefused(const TDescTemplate& t, const TPatternError& error)
+{
+    return Fail(TFailure::Refused, u"描述编辑模板 "_s + TemplateName(t) + u" 的正则表达式 \""_s +
+                                       t.Text(TTemplateList::ZZ1ReplaceList) + u"\" 无法使用: "_s +
+                                       error.Message());
+}
+
 TResult<QString> ApplyOne(const TDescTemplate& t, const QString& description,
                           const TDescTokens& tokens)
 {
@@ -183,8 +192,7 @@ TResult<QString> ApplyOne(const TDescTemplate& t, const QString& description,
         try {
             return ReplaceByPattern(description, pattern, replacement, true);
         } catch (const TPatternError& error) {
-            return Fail(TFailure::Refused, u"描述编辑模板 "_s + TemplateName(t) + u": "_s +
-                                               error.Message());
+            return PatternRefused(t, error);
         }
     }
     }
@@ -282,8 +290,7 @@ TStatus CheckDescTemplate(const TDescTemplate& descTemplate)
     try {
         (void)MatchesPattern(QStringView(), pattern);
     } catch (const TPatternError& error) {
-        return Fail(TFailure::Refused,
-                    u"描述编辑模板 "_s + TemplateName(descTemplate) + u": "_s + error.Message());
+        return PatternRefused(descTemplate, error);
     }
     return {};
 }

@@ -39,8 +39,7 @@ QStringList TDescTemplateStore::Load()
         }
         TSettings templateSettings;
         if (TConfigStatus read = m_file.LoadTemplate(folder, templateSettings); !read) {
-            warnings << u"description template '%1' is skipped: %2"_s.arg(folder,
-                                                                          read.ErrorText());
+            warnings << u"description template '%1' is skipped: %2"_s.arg(folder, read.ErrorText());
             continue;
         }
         loaded.append(TDescTemplate::FromSettings(folder, templateSettings));
@@ -67,14 +66,14 @@ qsizetype TDescTemplateStore::IndexOf(const QString& folder) const
 
 TResult<TDescTemplate> TDescTemplateStore::Add(TDescTemplate descTemplate)
 {
-    if (TStatus checked = CheckDescTemplate(descTemplate); !checked)
-        return checked.Error();
     int highest = 0;
     for (const TDescTemplate& t : m_templates)
         highest = std::max(highest, t.order);
     descTemplate.order = highest + 1;
-    descTemplate.folder = UnusedFolder();
     descTemplate.caption = DescTemplateCaption(descTemplate.mode, descTemplate.order);
+    if (TStatus checked = CheckDescTemplate(descTemplate); !checked)
+        return checked.Error();
+    descTemplate.folder = UnusedFolder();
     if (TStatus saved = SaveTemplate(descTemplate); !saved)
         return saved.Error();
     QStringList folders = FolderList();
@@ -94,10 +93,10 @@ TResult<TDescTemplate> TDescTemplateStore::Edit(TDescTemplate descTemplate)
     if (index < 0)
         return Fail(TFailure::Refused,
                     u"there is no description template '%1'"_s.arg(descTemplate.folder));
-    if (TStatus checked = CheckDescTemplate(descTemplate); !checked)
-        return checked.Error();
     descTemplate.order = m_templates[index].order;
     descTemplate.caption = DescTemplateCaption(descTemplate.mode, descTemplate.order);
+    if (TStatus checked = CheckDescTemplate(descTemplate); !checked)
+        return checked.Error();
     if (TStatus saved = SaveTemplate(descTemplate); !saved)
         return saved.Error();
     m_templates[index] = descTemplate;
@@ -201,10 +200,9 @@ QString TDescTemplateStore::UnusedFolder() const
 
 void TDescTemplateStore::Sort()
 {
-    std::stable_sort(m_templates.begin(), m_templates.end(),
-                     [](const TDescTemplate& a, const TDescTemplate& b) {
-                         return a.order < b.order;
-                     });
+    std::stable_sort(
+        m_templates.begin(), m_templates.end(),
+        [](const TDescTemplate& a, const TDescTemplate& b) { return a.order < b.order; });
 }
 
 } // namespace shopharvest

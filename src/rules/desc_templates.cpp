@@ -108,8 +108,8 @@ QString AsTemplateLiteral(const QString& value)
 QString FillTokensAs(QStringView text, const TDescTokens& tokens, const TValueForm& form)
 {
     const std::pair<QStringView, const QString*> kTokens[] = {
-        {u"【标题】", &tokens.title},   {u"【链接】", &tokens.link},
-        {u"【编号】", &tokens.itemId},  {u"【旺旺】", &tokens.nick},
+        {u"【标题】", &tokens.title},    {u"【链接】", &tokens.link},
+        {u"【编号】", &tokens.itemId},   {u"【旺旺】", &tokens.nick},
         {u"【ShopId】", &tokens.shopId}, {u"【userid】", &tokens.userId},
     };
     QString out;
@@ -172,8 +172,8 @@ TResult<QString> ApplyOne(const TDescTemplate& t, const QString& description,
                               text(TTemplateList::TZ2ReplaceList), t.startFlags, t.endFlags,
                               text(TTemplateList::TZ3ReplaceList));
     case TDescEditMode::HeadTailCut: {
-        const QString headCut = CutAtPattern(description, text(TTemplateList::DelContent1List),
-                                             true, t.headFlags);
+        const QString headCut =
+            CutAtPattern(description, text(TTemplateList::DelContent1List), true, t.headFlags);
         return CutAtPattern(headCut, text(TTemplateList::DelContent2List), false, t.tailFlags);
     }
     case TDescEditMode::HeadTailAdd:
@@ -203,10 +203,10 @@ TResult<QString> ApplyOne(const TDescTemplate& t, const QString& description,
 
 QString DescTemplateCaption(TDescEditMode mode, int order)
 {
-    static const char16_t* const kNames[kDescEditModeCount] = {
-        u"★普通替换", u"★特征替换", u"★首尾去除内容", u"★首尾添加内容", u"★使用新内容", u"★正则替换"};
-    const QString name =
-        QString::fromUtf16(kNames[IsKnownMode(mode) ? static_cast<int>(mode) : 0]);
+    static const char16_t* const kNames[kDescEditModeCount] = {u"★普通替换",     u"★特征替换",
+                                                               u"★首尾去除内容", u"★首尾添加内容",
+                                                               u"★使用新内容",   u"★正则替换"};
+    const QString name = QString::fromUtf16(kNames[IsKnownMode(mode) ? static_cast<int>(mode) : 0]);
     return name + QString::number(order) + u'★';
 }
 
@@ -260,10 +260,9 @@ TResult<QString> ApplyDescTemplates(QString description, const QList<TDescTempla
     ordered.reserve(templates.size());
     for (const TDescTemplate& t : templates)
         ordered.append(&t);
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const TDescTemplate* a, const TDescTemplate* b) {
-                         return a->order < b->order;
-                     });
+    std::stable_sort(
+        ordered.begin(), ordered.end(),
+        [](const TDescTemplate* a, const TDescTemplate* b) { return a->order < b->order; });
     for (const TDescTemplate* t : ordered) {
         TResult<QString> edited = ApplyOne(*t, description, tokens);
         if (!edited)
@@ -278,9 +277,9 @@ TResult<QString> ApplyDescTemplates(QString description, const QList<TDescTempla
 TStatus CheckDescTemplate(const TDescTemplate& descTemplate)
 {
     if (!IsKnownMode(descTemplate.mode))
-        return Fail(TFailure::Refused,
-                    u"描述编辑模板 "_s + TemplateName(descTemplate) + u": 未知的编辑方式 "_s +
-                        QString::number(static_cast<int>(descTemplate.mode)));
+        return Fail(TFailure::Refused, u"描述编辑模板 "_s + TemplateName(descTemplate) +
+                                           u": 未知的编辑方式 "_s +
+                                           QString::number(static_cast<int>(descTemplate.mode)));
     if (descTemplate.mode != TDescEditMode::PatternReplace ||
         Prepared(descTemplate.Text(TTemplateList::ZZ1ReplaceList), {}).isEmpty())
         return {};

@@ -51,19 +51,21 @@ TEST(DescTemplates, EachModeEditsTheDescription)
     const TDescTemplate headCut = Make(M::HeadTailCut, {{L::DelContent1List, u"<div>"_s}});
     const TDescTemplate tailCut = Make(M::HeadTailCut, {{L::DelContent2List, u"<hr>"_s}});
     const TDescTemplate regex =
-        Make(M::PatternReplace, {{L::ZZ1ReplaceList, u"【标题】"_s},
-                                 {L::ZZ2ReplaceList, u"<$0|【标题】|\\$1>"_s}});
+        Make(M::PatternReplace,
+             {{L::ZZ1ReplaceList, u"【标题】"_s}, {L::ZZ2ReplaceList, u"<$0|【标题】|\\$1>"_s}});
     const TModeCase cases[] = {
         {"plain, ignore spaces: a b matches ab, a b and a   b",
          with(Make(M::PlainReplace, {{L::PT1ReplaceList, u"a b"_s}, {L::PT2ReplaceList, u"X"_s}}),
               &TDescTemplate::plainFlags, IgnoreSpaces),
          u"ab|a b|a   b|acb"_s, u"X|X|X|acb"_s},
-        {"plain, spaces count", Make(M::PlainReplace, {{L::PT1ReplaceList, u"a b"_s}, {L::PT2ReplaceList, u"X"_s}}),
+        {"plain, spaces count",
+         Make(M::PlainReplace, {{L::PT1ReplaceList, u"a b"_s}, {L::PT2ReplaceList, u"X"_s}}),
          u"ab|a b"_s, u"ab|X"_s},
         {"plain, empty find text", Make(M::PlainReplace, {{L::PT2ReplaceList, u"X"_s}}), u"ab"_s,
          u"ab"_s},
         {"plain, replacement with a token and a final line break",
-         Make(M::PlainReplace, {{L::PT1ReplaceList, u"$"_s}, {L::PT2ReplaceList, u"【编号】\r\n"_s}}),
+         Make(M::PlainReplace,
+              {{L::PT1ReplaceList, u"$"_s}, {L::PT2ReplaceList, u"【编号】\r\n"_s}}),
          u"a$b"_s, u"a7b"_s},
         {"marker, start kept and end dropped",
          with(with(Make(M::MarkerReplace, {{L::TZ1ReplaceList, u"<p>"_s},
@@ -89,21 +91,23 @@ TEST(DescTemplates, EachModeEditsTheDescription)
          Make(M::HeadTailAdd, {{L::AddContent1List, u"[【编号】"_s}, {L::AddContent2List, u"]"_s}}),
          u"d"_s, u"[7d]"_s},
         {"new content keeps the first-image token",
-         Make(M::NewContent, {{L::NewContentList, u"new 【标题】\r\n【第一张图片】\r\n"_s}}), u"old"_s,
-         u"new T【第一张图片】"_s},
+         Make(M::NewContent, {{L::NewContentList, u"new 【标题】\r\n【第一张图片】\r\n"_s}}),
+         u"old"_s, u"new T【第一张图片】"_s},
         {"regex with groups",
-         Make(M::PatternReplace, {{L::ZZ1ReplaceList, u"(\\d+)元"_s}, {L::ZZ2ReplaceList, u"$1 yuan"_s}}),
+         Make(M::PatternReplace,
+              {{L::ZZ1ReplaceList, u"(\\d+)元"_s}, {L::ZZ2ReplaceList, u"$1 yuan"_s}}),
          u"a 12元 b 3元"_s, u"a 12 yuan b 3 yuan"_s},
         {"regex, empty pattern", Make(M::PatternReplace, {{L::ZZ2ReplaceList, u"X"_s}}), u"ab"_s,
          u"ab"_s},
-        {"regex, title with ( $ \\ matches and is inserted literally", regex,
-         u"xa(b$1\\dy"_s, u"x<a(b$1\\d|a(b$1\\d|$1>y"_s, u"a(b$1\\d"_s},
+        {"regex, title with ( $ \\ matches and is inserted literally", regex, u"xa(b$1\\dy"_s,
+         u"x<a(b$1\\d|a(b$1\\d|$1>y"_s, u"a(b$1\\d"_s},
         {"regex, title with . does not match another character", regex, u"axb"_s, u"axb"_s,
          u"a.b"_s},
         {"regex, a lone token with an empty value edits nothing", regex, u"ab"_s, u"ab"_s,
          QString()},
         {"regex, quantifier after a token repeats the whole value",
-         Make(M::PatternReplace, {{L::ZZ1ReplaceList, u"【标题】+"_s}, {L::ZZ2ReplaceList, u"X"_s}}),
+         Make(M::PatternReplace,
+              {{L::ZZ1ReplaceList, u"【标题】+"_s}, {L::ZZ2ReplaceList, u"X"_s}}),
          u"ababa"_s, u"Xa"_s, u"ab"_s},
         {"line breaks removed from the result",
          Make(M::HeadTailAdd, {{L::AddContent2List, u"\r\nz"_s}}), u"a\r\nb\nc"_s, u"abcz"_s},
@@ -121,8 +125,8 @@ TEST(DescTemplates, RunInAscendingOrderNumber)
     using L = TTemplateList;
     const QList<TDescTemplate> templates{
         Make(TDescEditMode::HeadTailAdd, {{L::AddContent2List, u"2"_s}}, 2),
-        Make(TDescEditMode::PlainReplace, {{L::PT1ReplaceList, u"1"_s}, {L::PT2ReplaceList, u"one"_s}},
-             3),
+        Make(TDescEditMode::PlainReplace,
+             {{L::PT1ReplaceList, u"1"_s}, {L::PT2ReplaceList, u"one"_s}}, 3),
         Make(TDescEditMode::HeadTailAdd, {{L::AddContent2List, u"1"_s}}, 1),
     };
     const TResult<QString> edited = ApplyDescTemplates(u"d\r\n"_s, templates, Tokens());
@@ -135,8 +139,11 @@ TEST(DescTemplates, RunInAscendingOrderNumber)
 TEST(DescTemplates, TokensAreFilledOnceEach)
 {
     const TDescTokens tokens{u"【链接】$1"_s, u"L"_s, u"7"_s, u"N"_s, u"S"_s, u"U"_s};
-    EXPECT_EQ(FillTokens(u"【标题】|【链接】|【编号】|【旺旺】|【ShopId】|【userid】|【价格】|【【编号】"_s, tokens),
-              u"【链接】$1|L|7|N|S|U|【价格】|【7"_s);
+    EXPECT_EQ(
+        FillTokens(
+            u"【标题】|【链接】|【编号】|【旺旺】|【ShopId】|【userid】|【价格】|【【编号】"_s,
+            tokens),
+        u"【链接】$1|L|7|N|S|U|【价格】|【7"_s);
 }
 
 TEST(DescTemplates, PatternThatDoesNotCompileIsRefused)
@@ -156,7 +163,8 @@ TEST(DescTemplates, PatternThatDoesNotCompileIsRefused)
         {"empty", QString(), true},
     };
     for (const TCase& c : cases) {
-        const TDescTemplate t = Make(TDescEditMode::PatternReplace, {{L::ZZ1ReplaceList, c.pattern}});
+        const TDescTemplate t =
+            Make(TDescEditMode::PatternReplace, {{L::ZZ1ReplaceList, c.pattern}});
         const TStatus checked = CheckDescTemplate(t);
         EXPECT_EQ(checked.Ok(), c.accepted) << c.name;
         const TResult<QString> applied = ApplyDescTemplates(u"ab"_s, {t}, Tokens());

@@ -7,9 +7,9 @@ namespace shopharvest {
 std::span<const TCliCommand> CliCommands()
 {
     static const TCliCommand kCommands[] = {
-        ClassifyCommand(), FetchCommand(),    PageCommand(),   ListCommand(),
-        ItemsCommand(),    DownloadCommand(), ExportCommand(), ItemCommand(),
-        RulesCommand(),    SettingsCommand(), ApiKeyCommand(), VersionCommand(),
+        ClassifyCommand(),  FetchCommand(),  PageCommand(),    ListCommand(),  ItemsCommand(),
+        DownloadCommand(),  ExportCommand(), ItemCommand(),    RulesCommand(), SettingsCommand(),
+        TemplatesCommand(), ApiKeyCommand(), VersionCommand(),
     };
     return kCommands;
 }

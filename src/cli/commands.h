@@ -16,6 +16,7 @@ TCliCommand ListCommand();
 TCliCommand PageCommand();
 TCliCommand RulesCommand();
 TCliCommand SettingsCommand();
+TCliCommand TemplatesCommand();
 TCliCommand VersionCommand();
 
 } // namespace shopharvest

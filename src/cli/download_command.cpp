@@ -226,6 +226,7 @@ int RunDownload(TCliContext& context)
     TRunController controller(frontend, store, settings,
                               arguments.overrides.isEmpty() ? &file : nullptr);
     controller.SetItemPipeline(MakeItemPipeline({.seed = arguments.seed}));
+    controller.SetTemplateFile(&file);
     frontend.Watch(controller);
     QString saveFile = arguments.saveFile;
     QObject::connect(&controller, &TRunController::SaveFileShown, &controller,

@@ -8,6 +8,7 @@
 #include "engine/fetch_settings.h"
 #include "engine/run_control.h"
 #include "items/seller_rules.h"
+#include "jobs/desc_template_store.h"
 #include "jobs/item_pipeline.h"
 #include "items/property_service.h"
 #include "output/seller_tool_layout.h"
@@ -254,6 +255,12 @@ int RunItem(TCliContext& context)
         nullptr);
     TApiWorkerState apiState{api.mainKey, api.use};
     item.SetPropertyService(&properties, &apiState);
+    // The batch-editing templates as a run uses them: those that cannot run are said and left out.
+    QStringList templateProblems;
+    const QList<TDescTemplate> templates = UsableDescTemplates(file, settings, templateProblems);
+    for (const QString& problem : std::as_const(templateProblems))
+        context.err << "warning: " << problem << '\n';
+    item.SetDescTemplates(&templates);
     const auto rules = std::make_shared<TShownRules>(
         std::make_shared<TSeededRandom>(seed.value_or(QRandomGenerator::global()->generate64())));
     const TItemPipeline pipeline = MakeItemPipeline({.rules = rules});

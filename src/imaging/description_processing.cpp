@@ -3,6 +3,7 @@
 #include "imaging/desc_cleanup.h"
 #include "imaging/desc_image_step.h"
 #include "items/item_context.h"
+#include "items/record_fields.h"
 #include "support/pattern.h"
 
 using namespace Qt::StringLiterals;
@@ -58,6 +59,10 @@ bool Process(TItemContext& item, QString& text, const TNamingSources& sources)
         return true;
     if (const auto stored = StoreDescriptionImages(item, false, sources, text); !stored)
         return item.Fail(stored.ErrorText());
+    if (text.isEmpty())
+        return true;
+    if (!EditDescription(item, text))
+        return false;
     if (text.isEmpty())
         return true;
     if (options.relayImages) {

@@ -6,6 +6,7 @@
 
 #include "items/item_record.h"
 #include "items/worker_log.h"
+#include "rules/desc_templates.h"
 #include "store/image_ledger.h"
 
 namespace shopharvest {
@@ -66,6 +67,12 @@ public:
     // Who the image ledger's claims of this attempt belong to: the run and the worker.
     const TImageOwner& ImageOwner() const { return m_imageOwner; }
     void SetImageOwner(TImageOwner owner) { m_imageOwner = std::move(owner); }
+    // The run's batch-editing templates, in their order; none when the run has none.
+    const QList<TDescTemplate>& DescTemplates() const { return *m_descTemplates; }
+    void SetDescTemplates(const QList<TDescTemplate>* templates)
+    {
+        m_descTemplates = templates ? templates : &kNoTemplates;
+    }
     const TSettings& Settings() const { return m_settings; }
     TItemAttempt& Attempt() { return m_attempt; }
     const TItemAttempt& Attempt() const { return m_attempt; }
@@ -98,6 +105,8 @@ private:
     TItemRecord& m_record;
     TRunImageFolders m_folders;
     TImageOwner m_imageOwner;
+    static inline const QList<TDescTemplate> kNoTemplates{};
+    const QList<TDescTemplate>* m_descTemplates = &kNoTemplates;
     TItemPropertyService* m_propertyService = nullptr;
     TApiWorkerState* m_apiState = nullptr;
 };

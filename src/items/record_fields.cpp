@@ -1,5 +1,7 @@
 #include "items/record_fields.h"
 
+#include <algorithm>
+
 #include "config/settings.h"
 #include "items/data_format.h"
 #include "items/description.h"
@@ -84,6 +86,47 @@ void FreightColumns(TItemContext& item)
     record[F::ems_fee] = columns.fees.emsFee;
 }
 
+namespace {
+
+// The values the templates' tokens stand for.
+TDescTokens DescTokensOf(const TItemContext& item)
+{
+    const TItemRecord& record = item.Record();
+    // With the link column on, the current link; else the link as listed.
+    const bool currentLink = item.Settings().Int(TOption::BabyLink_Add) != 0;
+    return {.title = record[F::title],
+            .link = currentLink ? record.link : record.listedLink,
+            .itemId = record[F::num_id],
+            .nick = record.input.sellerNick,
+            .shopId = record.input.shopId,
+            .userId = record.input.userId};
+}
+
+// Templates that only put a new text in place need no description from the page.
+bool OnlyNewContent(const QList<TDescTemplate>& templates)
+{
+    return !templates.isEmpty() &&
+           std::all_of(templates.begin(), templates.end(), [](const TDescTemplate& edit) {
+               return edit.mode == TDescEditMode::NewContent;
+           });
+}
+
+} // namespace
+
+bool EditDescription(TItemContext& item, QString& description)
+{
+    const QList<TDescTemplate>& templates = item.DescTemplates();
+    if (templates.isEmpty())
+        return true;
+    item.Log(TWorkerLog::Of(TWorkerEvent::DescriptionEditing));
+    TResult<QString> edited = ApplyDescTemplates(description, templates, DescTokensOf(item));
+    if (!edited)
+        return item.Fail(edited.ErrorText());
+    description = std::move(edited).Value();
+    item.Log(TWorkerLog::Of(TWorkerEvent::DescriptionEdited));
+    return true;
+}
+
 bool DescriptionStep(TItemContext& item, const TItemSteps& steps)
 {
     TItemRecord& record = item.Record();
@@ -91,6 +134,14 @@ bool DescriptionStep(TItemContext& item, const TItemSteps& steps)
     if (const int source = item.Settings().Int(TOption::UserDetail); source == 1 || source == 2) {
         record.work.DescHasFirstImageToken = false;
         record[F::description] = source == 2 ? record.listedLink : QString();
+        return true;
+    }
+    if (OnlyNewContent(item.DescTemplates())) {
+        QString description;
+        if (!EditDescription(item, description))
+            return false;
+        record.work.DescHasFirstImageToken = description.contains(u"【第一张图片】");
+        record[F::description] = std::move(description);
         return true;
     }
     item.Log(TWorkerLog::Of(TWorkerEvent::DescriptionFetching));

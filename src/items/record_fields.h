@@ -23,6 +23,9 @@ TListingColumns ListingColumns(const TItemContext& item);
 void FreightColumns(TItemContext& item);
 // The description the settings ask for, through the run's description step.
 bool DescriptionStep(TItemContext& item, const TItemSteps& steps);
+// The description edited by the run's batch-editing templates, with the item's tokens; false
+// with the item failed. Nothing happens without templates.
+bool EditDescription(TItemContext& item, QString& description);
 // The wireless description, its images through the run's description step.
 bool WirelessStep(TItemContext& item, const TItemSteps& steps);
 // The price of the page (or of the auction document), the promotional price the settings ask

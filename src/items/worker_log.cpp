@@ -269,6 +269,10 @@ QString WorkerLogText(const TWorkerLog& log, TLogTarget where, const QString& ti
         return u" 正在下载宝贝描述..."_s;
     case TWorkerEvent::DescriptionDone:
         return u" 下载宝贝描述完成！"_s;
+    case TWorkerEvent::DescriptionEditing:
+        return u" 正在编辑宝贝描述..."_s;
+    case TWorkerEvent::DescriptionEdited:
+        return u" 宝贝描述编辑完成！"_s;
     }
     return {};
 }
@@ -308,6 +312,8 @@ TLogTarget LogTarget(TWorkerEvent event)
     case TWorkerEvent::DateFilterSkipped:
     case TWorkerEvent::DescriptionFetching:
     case TWorkerEvent::DescriptionDone:
+    case TWorkerEvent::DescriptionEditing:
+    case TWorkerEvent::DescriptionEdited:
     case TWorkerEvent::CustomAreaFetching:
     case TWorkerEvent::CustomAreaFetched:
     case TWorkerEvent::WirelessFetching:

@@ -24,6 +24,8 @@ enum class TWorkerEvent
                         // Item workers, their own log only: the description steps.
     DescriptionFetching, // the item's description document
     DescriptionDone,     // the description is processed
+    DescriptionEditing,  // the batch-editing templates start
+    DescriptionEdited,   // and are done
     CustomAreaFetching, // code 80
     CustomAreaFetched,  // code 81
     WirelessFetching,   // code 90

@@ -205,4 +205,19 @@ void TDescTemplateStore::Sort()
         [](const TDescTemplate& a, const TDescTemplate& b) { return a.order < b.order; });
 }
 
+QList<TDescTemplate> UsableDescTemplates(const TSettingsFile& file, TSettings& mainSettings,
+                                         QStringList& problems)
+{
+    TDescTemplateStore store(file, mainSettings);
+    problems = store.Load();
+    QList<TDescTemplate> usable;
+    for (const TDescTemplate& edit : store.Templates()) {
+        if (const TStatus checked = CheckDescTemplate(edit); !checked)
+            problems.append(checked.ErrorText());
+        else
+            usable.append(edit);
+    }
+    return usable;
+}
+
 } // namespace shopharvest

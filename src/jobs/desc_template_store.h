@@ -57,4 +57,9 @@ private:
     QList<TDescTemplate> m_templates;
 };
 
+// The templates a run uses, in their order: problems gets a line for each one left out (its
+// folder unreadable, or its pattern not compiling).
+QList<TDescTemplate> UsableDescTemplates(const TSettingsFile& file, TSettings& mainSettings,
+                                         QStringList& problems);
+
 } // namespace shopharvest

@@ -5,6 +5,7 @@
 
 #include "config/settings.h"
 #include "engine/fetch_settings.h"
+#include "jobs/desc_template_store.h"
 #include "jobs/frontend.h"
 #include "jobs/settings_save.h"
 #include "store/item_list.h"
@@ -63,6 +64,20 @@ bool TItemJobPreflight::DataFormatTips()
                                  OptionDef(TOption::WelcomeNotice2).section};
     SaveStartSettings(m_frontend, m_settingsFile, m_settings, sections);
     return goOn;
+}
+
+QList<TDescTemplate> TItemJobPreflight::LoadDescTemplates()
+{
+    const TSettingsFile* file = m_templateFile ? m_templateFile : m_settingsFile;
+    if (!file)
+        return {};
+    QStringList problems;
+    QList<TDescTemplate> usable = UsableDescTemplates(*file, m_settings, problems);
+    // Told once here, not item by item; the run goes on without them.
+    if (!problems.isEmpty())
+        m_frontend.Inform(u"以下宝贝描述批量编辑模板无法使用，本次下载不使用它们：\r\n"_s +
+                          problems.join(u"\r\n"_s));
+    return usable;
 }
 
 bool TItemJobPreflight::PrepareDescImageFolders(const TSettings& runSettings, TItemJobPlan& plan,
@@ -205,6 +220,7 @@ std::optional<TItemJobPlan> TItemJobPreflight::Run(const QString& saveFileText,
     }
     if (!PrepareDescImageFolders(runSettings, plan, cleanup.folders))
         return std::nullopt;
+    plan.descTemplates = LoadDescTemplates();
     // The image rows of runs that ended go; a run going on beside this one keeps its own.
     if (const TStatus cleared =
             m_store.Images().ClearEndedRuns(QFileInfo(m_store.Database().Path()).absolutePath());

@@ -10,6 +10,7 @@
 
 #include "output/csv_layout.h"
 #include "output/image_folders.h"
+#include "rules/desc_templates.h"
 #include "output/save_file.h"
 #include "store/run_lease.h"
 
@@ -34,6 +35,9 @@ struct TItemJobPlan
     TDescImageFolder descImageFolder;     // DownLoadImage
     TDescImageFolder wirelessImageFolder; // DownLoadImage_Wap
     std::shared_ptr<const TCsvLayout> layout;
+    // The seller's batch-editing templates, in their order; one that cannot run is left out
+    // and the user told so at the start.
+    QList<TDescTemplate> descTemplates;
     std::unique_ptr<TSaveFileWriter> writer; // open and locked
     std::unique_ptr<TRunLease> lease;        // the run's mark on the rows it takes
 };
@@ -58,6 +62,8 @@ public:
         m_openPlatformCheck = std::move(check);
     }
     void SetLayoutFactory(TCsvLayoutFactory factory) { m_layoutFactory = std::move(factory); }
+    // Where the batch-editing templates are read (the settings file when not set).
+    void SetTemplateFile(const TSettingsFile* file) { m_templateFile = file; }
     // Told when the start has corrected the save-file path.
     void SetSaveFileCorrected(std::function<void(const QString&)> shown)
     {
@@ -74,10 +80,12 @@ public:
 private:
     bool DataFormatTips();
     // made gets the folders that did not exist before.
+    QList<TDescTemplate> LoadDescTemplates();
     bool PrepareDescImageFolders(const TSettings& runSettings, TItemJobPlan& plan,
                                  QStringList& made);
 
     TFrontend& m_frontend;
+    const TSettingsFile* m_templateFile = nullptr;
     TItemStore& m_store;
     TSettings& m_settings;
     const TSettingsFile* m_settingsFile;

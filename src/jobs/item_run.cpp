@@ -27,6 +27,7 @@ TItemWorkOptions OptionsOf(const TItemJobPlan& plan, const TSettings& runSetting
     options.imageFolders = {plan.imageFolder, plan.descImageFolder.path,
                             plan.descImageFolder.folderName, plan.wirelessImageFolder.path,
                             plan.wirelessImageFolder.folderName};
+    options.descTemplates = plan.descTemplates;
     return options;
 }
 

@@ -240,6 +240,7 @@ bool TRunController::StartItemJob(const QString& saveFileText, const QString& ke
         return false;
     }
     TItemJobPreflight preflight(m_frontend, m_store, m_settings, m_settingsFile);
+    preflight.SetTemplateFile(m_templateFile);
     bool ownApiCheck = false;
     if (m_openPlatformCheck) {
         preflight.SetOpenPlatformCheck(m_openPlatformCheck);

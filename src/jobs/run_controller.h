@@ -56,6 +56,9 @@ public:
     bool StartItemJob(const QString& saveFile, const QString& keywords);
     // What an item job does per item and the seller-tool layout its rows are written in
     // (MakeItemPipeline); without one an item job is refused.
+    // Where item jobs read the batch-editing templates when no settings are saved (a run
+    // with settings given for it alone); otherwise the settings file.
+    void SetTemplateFile(const TSettingsFile* file) { m_templateFile = file; }
     void SetItemPipeline(TItemPipeline pipeline);
     // Asked by the item start after the rows are counted; false ends the start. Without one
     // the item start's own open-platform check runs (questions, the pair's test once per
@@ -142,6 +145,7 @@ private:
     TItemStore& m_store;
     TSettings& m_settings;
     const TSettingsFile* m_settingsFile;
+    const TSettingsFile* m_templateFile = nullptr;
 
     TRunState m_state = TRunState::Idle;
     TRunControl m_control;

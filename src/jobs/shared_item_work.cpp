@@ -122,6 +122,7 @@ bool TSharedItemWork::Attempt(TMyThread& worker, TItemAttempt& attempt, TApiWork
         attempt, record, m_options.imageFolders);
     item.SetPropertyService(m_properties.get(), &apiState);
     item.SetImageOwner({m_options.runId, worker.Number()});
+    item.SetDescTemplates(&m_options.descTemplates);
     // A failed attempt takes back the picture files it made: a retry names its own.
     QStringList createdFiles;
     const auto failed = [&createdFiles] {

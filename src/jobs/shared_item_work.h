@@ -33,6 +33,7 @@ struct TItemWorkOptions
     int downIntervalSeconds = 0; // between item attempts, over all workers
     qint64 rowsToDownload = 0;
     TRunImageFolders imageFolders; // where the run stores images
+    QList<TDescTemplate> descTemplates; // the seller's batch-editing templates
 };
 
 // The shared state of one item job: the claiming of rows, the attempts with their retries and

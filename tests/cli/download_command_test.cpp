@@ -245,6 +245,45 @@ TEST_F(DownloadCommandTest, DownloadsAListedShopAsTheWorldExpects)
     EXPECT_EQ(SaveFileRows(saveFile).size(), 11u);
 }
 
+// The seller's batch-editing templates edit every description in their order, with the
+// item's tokens: a title holding pattern characters is matched and inserted as it is.
+TEST_F(DownloadCommandTest, TemplatesEditEveryDescriptionInTheirOrder)
+{
+    StartMarket();
+    KeepDescriptionImagesOnTheWeb();
+    const QStringList templates[] = {
+        {u"--mode"_s, u"add"_s, u"--start"_s, u"<h1>【标题】</h1>"_s, u"--end"_s, u"<i>end</i>"_s},
+        {u"--mode"_s, u"plain"_s, u"--find"_s, u"七天 无理由"_s, u"--replace"_s, u"包退"_s,
+         u"--find-flags"_s, u"spaces"_s},
+        // Runs after the first: the title it put in front is found literally.
+        {u"--mode"_s, u"regex"_s, u"--find"_s, u"<h1>【标题】</h1>"_s, u"--replace"_s,
+         u"<h2>【标题】$0</h2>"_s},
+    };
+    for (const QStringList& added : templates) {
+        const TCliRun run = m_home.Run(QStringList{u"templates"_s, u"add"_s} + added);
+        ASSERT_EQ(run.status, kExitDone) << run.err.toStdString();
+    }
+    const QString saveFile = m_home.FilePath(u"edited.csv"_s);
+    const TCliRun run = m_home.Run({u"--json"_s, u"download"_s, kShop, u"--save"_s, saveFile,
+                                    u"--threads"_s, u"2"_s, u"--yes"_s});
+    ASSERT_EQ(run.status, kExitDone) << run.err.toStdString();
+
+    const std::map<QString, TJson> expected = ExpectedItems();
+    const auto rows = SaveFileRows(saveFile);
+    ASSERT_EQ(rows.size(), 11u);
+    for (const auto& row : rows) {
+        const TJson& item = expected.at(row.at(u"num_id"_s));
+        SCOPED_TRACE(Q(item["address"]).toStdString());
+        const QString title = row.at(u"title"_s);
+        QString description = Q(item["description"]);
+        description.remove(u'\r').remove(u'\n').replace(u'\t', u' ');
+        description.replace(u"七天无理由"_s, u"包退"_s);
+        const QString heading = u"<h1>"_s + title + u"</h1>";
+        EXPECT_EQ(row.at(u"description"_s),
+                  u"<h2>"_s + title + heading + u"</h2>" + description + u"<i>end</i>");
+    }
+}
+
 // A shop downloaded with a set of the seller's rules: titles replaced and cut, a forbidden
 // title and prices above a bound skipped, prices doubled, quantities raised; nick lists of
 // blank lines keep every item.

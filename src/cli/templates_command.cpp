@@ -3,11 +3,15 @@
 #include <array>
 #include <optional>
 
+#include <QFile>
+
 #include "cli/cli_settings.h"
 #include "config/settings.h"
 #include "config/settings_file.h"
+#include "imaging/description_processing.h"
 #include "jobs/desc_template_store.h"
 #include "rules/desc_templates.h"
+#include "support/pattern.h"
 
 namespace shopharvest {
 
@@ -21,11 +25,14 @@ const QString kUsage = QStringLiteral(
     "       shopharvest-cli templates edit FOLDER [--mode MODE] [TEXTS] [SWITCHES]\n"
     "       shopharvest-cli templates move FOLDER up|down\n"
     "       shopharvest-cli templates delete FOLDER\n"
+    "       shopharvest-cli templates apply FILE [--title TEXT]\n"
     "\n"
     "Manages the description-editing templates of the data folder. They run on every item's\n"
     "description in ascending order; 'list' shows order, caption, folder and mode. A new\n"
     "template goes behind the others. 'move' swaps the order with the neighbour. Every change\n"
-    "is saved at once.\n"
+    "is saved at once. 'apply' prints the description document FILE (UTF-8) as a download\n"
+    "would write it with the current clean-up options and templates, its images left where\n"
+    "the document has them; --title fills 【标题】 (the other tokens stay empty).\n"
     "\n"
     "MODE: 0 or plain (replace a text), 1 or marker (replace what lies between a start and an\n"
     "end marker), 2 or cut (remove what precedes the start marker and what follows the end\n"
@@ -238,11 +245,56 @@ bool OpenTemplates(const TCliContext& context, const TSettingsFile& file, TSetti
     return true;
 }
 
+// Prints a description document through the clean-up steps and the usable templates.
+int ApplyTemplates(TCliContext& context, const QStringList& args)
+{
+    if (args.isEmpty() || args[0].startsWith(u'-'))
+        return context.UsageError(u"templates apply needs a FILE"_s);
+    TDescTokens tokens;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] != u"--title" || i + 1 >= args.size())
+            return context.UsageError(u"templates apply takes FILE and --title TEXT"_s);
+        tokens.title = args[++i];
+    }
+    QFile document(args[0]);
+    if (!document.open(QIODevice::ReadOnly))
+        return Refuse(context, u"cannot read %1: %2"_s.arg(args[0], document.errorString()));
+    const QString text = QString::fromUtf8(document.readAll());
+
+    const TSettingsFile file(context.home, OpenCliSecrets(context));
+    TSettings settings;
+    if (!LoadCliSettings(context, file, settings))
+        return kExitFailed;
+    QStringList problems;
+    const QList<TDescTemplate> templates = UsableDescTemplates(file, settings, problems);
+    PrintCliWarnings(context, problems);
+    TDescriptionHooks hooks;
+    hooks.edit = [&templates, &tokens](QString& description) -> TStatus {
+        TResult<QString> edited = ApplyDescTemplates(description, templates, tokens);
+        if (!edited)
+            return edited.Error();
+        description = std::move(edited).Value();
+        return {};
+    };
+    try {
+        const TResult<QString> processed = ProcessDescriptionText(text, settings, {}, hooks);
+        if (!processed)
+            return Refuse(context, processed.ErrorText());
+        context.out << processed.Value() << '\n';
+    } catch (const TPatternError& error) {
+        return Refuse(context, QString::fromUtf8(error.what()));
+    }
+    return kExitDone;
+}
+
 int RunTemplates(TCliContext& context)
 {
     if (context.args.isEmpty())
-        return context.UsageError(u"templates needs one of list, add, edit, move, delete"_s);
+        return context.UsageError(
+            u"templates needs one of list, add, edit, move, delete, apply"_s);
     const QString action = context.args[0];
+    if (action == u"apply")
+        return ApplyTemplates(context, context.args.mid(1));
     const bool takesFolder = action == u"edit" || action == u"move" || action == u"delete";
     if (action != u"list" && action != u"add" && !takesFolder)
         return context.UsageError(u"unknown templates action '%1'"_s.arg(action));

@@ -4,6 +4,7 @@
 #include "imaging/desc_image_step.h"
 #include "items/item_context.h"
 #include "items/record_fields.h"
+#include "config/settings.h"
 #include "support/pattern.h"
 
 using namespace Qt::StringLiterals;
@@ -17,58 +18,45 @@ void LogLine(TItemContext& item, QString text)
     item.Log(TWorkerLog::WithText(TWorkerEvent::ImageProgress, std::move(text)));
 }
 
-// Images removed by the seller's rules, with the lines that say so.
-QString RemoveImagesByRules(TItemContext& item, const QString& text, bool wireless)
-{
-    const TDescImageRemovalOptions options =
-        TDescImageRemovalOptions::FromSettings(item.Settings(), wireless);
-    if (!options.byRules && !options.byNumber)
-        return text;
-    TImageRemoval removal = wireless ? RemoveWirelessImages(text, options)
-                                     : RemoveDescriptionImages(text, options);
-    if (removal.removed == 0)
-        return text;
-    LogLine(item, ImageRemovalStartLine(wireless));
-    LogLine(item, ImageRemovalFinishedLine(wireless));
-    return std::move(removal.text);
-}
+} // namespace
 
-// The steps of one description; false with the item failed.
-bool Process(TItemContext& item, QString& text, const TNamingSources& sources)
+TResult<QString> ProcessDescriptionText(QString text, const TSettings& settings,
+                                        QStringView pageHtml, const TDescriptionHooks& hooks)
 {
-    TItemRecord& record = item.Record();
-    if (text.isEmpty()) {
-        text = record[TColumnField::title];
-        return true;
-    }
-    const TDescCleanupOptions options = TDescCleanupOptions::FromSettings(item.Settings());
+    const TDescCleanupOptions options = TDescCleanupOptions::FromSettings(settings);
     text = NormalizeDescription(text);
     if (options.deleteTables && !text.isEmpty())
         text = DeleteTables(text);
     if (options.deleteJumpLinks)
         text = DeleteJumpLinks(text);
-    text = options.deleteFlash ? DeleteFlashEmbeds(text)
-                               : PrefixPageFlash(text, record.input.PageHtml);
+    text = options.deleteFlash ? DeleteFlashEmbeds(text) : PrefixPageFlash(text, pageHtml);
     if (options.deleteWangLinks)
         text = DeleteWangLinks(text);
     // Each later step works on what is left, and none on nothing.
     if (text.isEmpty())
-        return true;
-    text = RemoveImagesByRules(item, text, false);
+        return text;
+    if (options.removal.byRules || options.removal.byNumber) {
+        TImageRemoval removal = RemoveDescriptionImages(text, options.removal);
+        if (removal.removed > 0 && hooks.log) {
+            hooks.log(ImageRemovalStartLine(false));
+            hooks.log(ImageRemovalFinishedLine(false));
+        }
+        text = std::move(removal.text);
+    }
+    for (const TDescriptionHook& hook : {hooks.storeImages, hooks.edit}) {
+        if (text.isEmpty())
+            return text;
+        if (!hook)
+            continue;
+        if (const TStatus done = hook(text); !done)
+            return done.Error();
+    }
     if (text.isEmpty())
-        return true;
-    if (const auto stored = StoreDescriptionImages(item, false, sources, text); !stored)
-        return item.Fail(stored.ErrorText());
-    if (text.isEmpty())
-        return true;
-    if (!EditDescription(item, text))
-        return false;
-    if (text.isEmpty())
-        return true;
+        return text;
     if (options.relayImages) {
         TResult<QString> relayed = RelayImageAddresses(text, options.relay);
         if (!relayed)
-            return item.Fail(relayed.ErrorText());
+            return relayed.Error();
         text = std::move(relayed).Value();
     }
     if (options.replaceOldCdn && !text.isEmpty())
@@ -77,10 +65,8 @@ bool Process(TItemContext& item, QString& text, const TNamingSources& sources)
         text = EmptyImageMapLinks(text);
     if (options.changeWidth && !text.isEmpty())
         text = ChangeImageWidth(text, options.widthSource, options.widthDest);
-    return true;
+    return text;
 }
-
-} // namespace
 
 TDescriptionProcessing::TDescriptionProcessing(TNamingSources sources)
     : m_sources(std::move(sources))
@@ -88,8 +74,29 @@ TDescriptionProcessing::TDescriptionProcessing(TNamingSources sources)
 
 bool TDescriptionProcessing::ProcessDescription(TItemContext& item, QString& description)
 {
+    if (description.isEmpty()) {
+        description = item.Record()[TColumnField::title];
+        return true;
+    }
+    TDescriptionHooks hooks;
+    hooks.storeImages = [this, &item](QString& text) -> TStatus {
+        if (const auto stored = StoreDescriptionImages(item, false, m_sources, text); !stored)
+            return Fail(stored.ErrorText());
+        return {};
+    };
+    hooks.edit = [&item](QString& text) -> TStatus {
+        if (!EditDescription(item, text))
+            return Fail(item.Attempt().message);
+        return {};
+    };
+    hooks.log = [&item](const QString& line) { LogLine(item, line); };
     try {
-        return Process(item, description, m_sources);
+        TResult<QString> processed = ProcessDescriptionText(
+            std::move(description), item.Settings(), item.Record().input.PageHtml, hooks);
+        if (!processed)
+            return item.Fail(processed.ErrorText());
+        description = std::move(processed).Value();
+        return true;
     } catch (const TPatternError& error) {
         return item.Fail(QString::fromUtf8(error.what()));
     }
@@ -99,7 +106,16 @@ TStatusOf<TDescriptionError> TDescriptionProcessing::WirelessImages(TItemContext
                                                                     QString& wireless)
 {
     try {
-        wireless = RemoveImagesByRules(item, wireless, true);
+        const TDescImageRemovalOptions options =
+            TDescImageRemovalOptions::FromSettings(item.Settings(), true);
+        if (options.byRules || options.byNumber) {
+            TImageRemoval removal = RemoveWirelessImages(wireless, options);
+            if (removal.removed > 0) {
+                LogLine(item, ImageRemovalStartLine(true));
+                LogLine(item, ImageRemovalFinishedLine(true));
+            }
+            wireless = std::move(removal.text);
+        }
     } catch (const TPatternError& error) {
         return Fail(TDescriptionError::Pattern, QString::fromUtf8(error.what()));
     }

@@ -97,3 +97,40 @@ TEST_F(TemplatesCommandTest, BadArgumentsAndPatternsChangeNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The seller's preview: a document through the clean-up options and the templates, in the
+// order a download runs them, with the title token filled literally.
+TEST_F(TemplatesCommandTest, ApplyPrintsTheDocumentAsADownloadWouldWriteIt)
+{
+    for (const QStringList& set : {QStringList{u"DescOption"_s, u"DeleteTableTag"_s, u"1"_s},
+                                   QStringList{u"DescOption"_s, u"ImageChangeWidth"_s, u"1"_s}}) {
+        const TCliRun run = m_home.Run(QStringList{u"settings"_s, u"set"_s} + set);
+        ASSERT_EQ(run.status, kExitDone) << run.err.toStdString();
+    }
+    ASSERT_EQ(Run({u"add"_s, u"--mode"_s, u"plain"_s, u"--find"_s, u"七天 退换"_s, u"--replace"_s,
+                   u"包退"_s, u"--find-flags"_s, u"spaces"_s})
+                  .status,
+              kExitDone);
+    ASSERT_EQ(Run({u"add"_s, u"--mode"_s, u"regex"_s, u"--find"_s, u"【标题】"_s, u"--replace"_s,
+                   u"[【标题】]"_s})
+                  .status,
+              kExitDone);
+    ASSERT_EQ(Run({u"add"_s, u"--mode"_s, u"add"_s, u"--start"_s, u"<b>【标题】</b>"_s}).status,
+              kExitDone);
+    const QString file = m_home.FilePath(u"desc.html"_s);
+    QFile document(file);
+    ASSERT_TRUE(document.open(QIODevice::WriteOnly));
+    document.write(u"<table><tr><td><table><tr><td>x</td></tr></table></td></tr></table>"
+                   "<p>七天退换\r\n</p><img width=\"790\" height=\"9\" src=\"a.jpg\">"_s.toUtf8());
+    document.close();
+
+    // The second template runs before the third added its title: only the third's stays.
+    const TCliRun run = Run({u"apply"_s, file, u"--title"_s, u"a(1)$2\\"_s});
+    ASSERT_EQ(run.status, kExitDone) << run.err.toStdString();
+    EXPECT_EQ(run.out.trimmed(), u"<b>a(1)$2\\</b><p>包退</p><img width=750  src=\"a.jpg\">"_s);
+    EXPECT_NE(Run({u"apply"_s, m_home.FilePath(u"missing.html"_s)}).status, kExitDone);
+}
+
+} // namespace

@@ -1,10 +1,10 @@
 #include "imaging/description_processing.h"
 
+#include "config/settings.h"
 #include "imaging/desc_cleanup.h"
 #include "imaging/desc_image_step.h"
 #include "items/item_context.h"
 #include "items/record_fields.h"
-#include "config/settings.h"
 #include "support/pattern.h"
 
 using namespace Qt::StringLiterals;

@@ -123,18 +123,23 @@ TResult<QString> CopyIntoDescFolder(TItemContext& item, const QString& file, con
     const QString target = QDir(folder.Value().path).filePath(name + u".jpg"_s);
     if (QFile::copy(file, target))
         return target;
-    QFile existing(target);
     QFile source(file);
-    if (existing.open(QIODevice::ReadOnly) && source.open(QIODevice::ReadOnly) &&
-        existing.readAll() == source.readAll())
+    if (!source.open(QIODevice::ReadOnly))
+        return Fail(TFailure::Io, file);
+    const QByteArray bytes = source.readAll();
+    QFile existing(target);
+    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)
         return target;
     TResult<QString> free = ClaimImageName(name, u".jpg"_s, setup.rule,
                                            FolderClaimer(folder.Value().path), sources);
     if (!free)
         return free.Error();
     const QString claimed = QDir(folder.Value().path).filePath(free.Value() + u".jpg"_s);
-    // The claim made the file empty; the copy takes its place.
-    if (!QFile::remove(claimed) || !QFile::copy(file, claimed))
+    // The claim made the file empty and holds its name: the bytes are written into it, so that
+    // no other worker can take the name in between.
+    QFile copy(claimed);
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate) || copy.write(bytes) < 0 ||
+        !copy.flush())
         return Fail(TFailure::Io, claimed);
     return claimed;
 }

@@ -249,56 +249,126 @@ TStatus TLogoOrderForm::Save(TSettings& settings) const
     return {};
 }
 
-// --- TDownImageForm --------------------------------------------------------------------
+// --- TImageRangeForm -------------------------------------------------------------------
 
-TDownImageForm TDownImageForm::Load(const TSettings& settings, bool wireless)
+namespace {
+
+// The keys of one range window.
+struct TRangeKeys
 {
-    const TDescImageOptions options = TDescImageOptions::FromSettings(settings, wireless);
-    TDownImageForm form;
-    form.wireless = wireless;
-    form.keywordMode = int(options.keywordMode);
-    form.imageSpaceMode = int(options.imageSpaceMode);
-    form.linkMode = int(options.linkMode);
-    form.types = options.types;
-    // The download reads no reference switches for the wireless description; its window
-    // still keeps its own.
+    TOption keywordMode, imageSpaceMode, linkMode;
+    std::array<TOption, 6> types; // jpg, jpeg, gif, bmp, png, none
+    TOption src, background;
+    TOption beginSide, beginNumber, endSide, endNumber;
+    TWordList keywords;
+};
+
+TRangeKeys RangeKeys(TImageRangeWindow window, bool wireless)
+{
     using enum TOption;
-    form.collectSrc =
-        settings.Bool(Pick(wireless, DownLoadImageProperty_src, DownLoadImageProperty_Wap_src));
-    form.collectBackground = settings.Bool(
-        Pick(wireless, DownLoadImageProperty_background, DownLoadImageProperty_Wap_background));
-    form.rangeBegin = options.rangeBegin;
-    form.rangeEnd = options.rangeEnd;
-    form.keywordLines = options.keywords.join(u'\n');
+    if (window == TImageRangeWindow::Download) {
+        if (!wireless)
+            return {DLImageKeyWord, DLImageTaobao, DLImageLink,
+                    {DownLoadImageType_jpg, DownLoadImageType_jpeg, DownLoadImageType_gif,
+                     DownLoadImageType_bmp, DownLoadImageType_png, DownLoadImageType_none},
+                    DownLoadImageProperty_src, DownLoadImageProperty_background,
+                    DLImageBSelect, DLImageBNum, DLImageESelect, DLImageENum,
+                    TWordList::ImageFilterList};
+        return {DLImageKeyWord_Wap, DLImageTaobao_Wap, DLImageLink_Wap,
+                {DownLoadImageType_Wap_jpg, DownLoadImageType_Wap_jpeg, DownLoadImageType_Wap_gif,
+                 DownLoadImageType_Wap_bmp, DownLoadImageType_Wap_png, DownLoadImageType_Wap_none},
+                DownLoadImageProperty_Wap_src, DownLoadImageProperty_Wap_background,
+                DLImageBSelect_Wap, DLImageBNum_Wap, DLImageESelect_Wap, DLImageENum_Wap,
+                TWordList::ImageFilterList_Wap};
+    }
+    if (!wireless)
+        return {DelImageKeyWord, DelImageTaobao, DelImageLink,
+                {DeleteImageType_jpg, DeleteImageType_jpeg, DeleteImageType_gif,
+                 DeleteImageType_bmp, DeleteImageType_png, DeleteImageType_none},
+                DeleteImageProperty_src, DeleteImageProperty_background,
+                DelImageBSelect, DelImageBNum, DelImageESelect, DelImageENum,
+                TWordList::ImageDeleteList};
+    return {DelImageKeyWord_Wap, DelImageTaobao_Wap, DelImageLink_Wap,
+            {DeleteImageType_Wap_jpg, DeleteImageType_Wap_jpeg, DeleteImageType_Wap_gif,
+             DeleteImageType_Wap_bmp, DeleteImageType_Wap_png, DeleteImageType_Wap_none},
+            DeleteImageProperty_Wap_src, DeleteImageProperty_Wap_background,
+            DelImageBSelect_Wap, DelImageBNum_Wap, DelImageESelect_Wap, DelImageENum_Wap,
+            TWordList::ImageDeleteList_Wap};
+}
+
+// A stored range end as the runs read it: numbers below 1 read as 1.
+TRangeEnd StoredRangeEnd(const TSettings& settings, TOption side, TOption number)
+{
+    return {settings.Int(side) != 0, std::max(settings.Int(number), 1)};
+}
+
+// The removal window's switches of its two rule sets.
+TOption ByRulesKey(bool wireless)
+{
+    return Pick(wireless, TOption::DeleteImageOpen, TOption::DeleteImageOpen_Wap);
+}
+
+TOption ByNumberKey(bool wireless)
+{
+    return Pick(wireless, TOption::DeleteImageNumOpen, TOption::DeleteImageNumOpen_Wap);
+}
+
+} // namespace
+
+TImageRangeForm TImageRangeForm::Load(const TSettings& settings, TImageRangeWindow window,
+                                      bool wireless)
+{
+    const TRangeKeys keys = RangeKeys(window, wireless);
+    TImageRangeForm form;
+    form.window = window;
+    form.wireless = wireless;
+    if (window == TImageRangeWindow::Removal) {
+        form.byRules = settings.Bool(ByRulesKey(wireless));
+        form.byNumber = settings.Bool(ByNumberKey(wireless));
+    }
+    form.keywordMode = ComboIndex(settings.Int(keys.keywordMode), KeywordItems().size());
+    form.imageSpaceMode = ComboIndex(settings.Int(keys.imageSpaceMode), ImageSpaceItems().size());
+    form.linkMode = ComboIndex(settings.Int(keys.linkMode), LinkItems().size());
+    form.types = {settings.Bool(keys.types[0]), settings.Bool(keys.types[1]),
+                  settings.Bool(keys.types[2]), settings.Bool(keys.types[3]),
+                  settings.Bool(keys.types[4]), settings.Bool(keys.types[5])};
+    // The runs read no reference switches for the wireless description; its window still
+    // keeps its own.
+    form.collectSrc = settings.Bool(keys.src);
+    form.collectBackground = settings.Bool(keys.background);
+    form.rangeBegin = StoredRangeEnd(settings, keys.beginSide, keys.beginNumber);
+    form.rangeEnd = StoredRangeEnd(settings, keys.endSide, keys.endNumber);
+    form.keywordLines = settings.List(keys.keywords).join(u'\n');
     return form;
 }
 
-QString TDownImageForm::Caption(bool wireless)
+QString TImageRangeForm::Caption(TImageRangeWindow window, bool wireless)
 {
-    return DescImagesWord(wireless) + u" 下载范围"_s;
+    return DescImagesWord(wireless) +
+           (window == TImageRangeWindow::Download ? u" 下载范围"_s : u" 删除范围"_s);
 }
 
-QStringList TDownImageForm::KeywordItems()
+QStringList TImageRangeForm::KeywordItems()
 {
     return {u"全部图片"_s, u"包含输入框关键词的图片"_s, u"不包含输入框关键词的图片"_s};
 }
 
-QStringList TDownImageForm::ImageSpaceItems()
+QStringList TImageRangeForm::ImageSpaceItems()
 {
     return {u"全部图片"_s, u"淘宝图片空间的图片"_s, u"非淘宝图片空间的图片"_s};
 }
 
-QStringList TDownImageForm::LinkItems()
+QStringList TImageRangeForm::LinkItems()
 {
     return {u"全部图片"_s, u"带跳转链接的图片"_s, u"不带跳转链接的图片"_s};
 }
 
-QStringList TDownImageForm::SideItems()
+QStringList TImageRangeForm::SideItems()
 {
     return {u"最前面数"_s, u"最后面倒数"_s};
 }
 
-void TDownImageForm::EditBeginNumber(int number)
+void TImageRangeForm::EditBeginNumber(int number)
 {
     rangeBegin.number = number;
     if (rangeBegin.fromBack != rangeEnd.fromBack)
@@ -307,7 +377,7 @@ void TDownImageForm::EditBeginNumber(int number)
         rangeBegin.number = rangeEnd.number;
 }
 
-void TDownImageForm::EditEndNumber(int number)
+void TImageRangeForm::EditEndNumber(int number)
 {
     rangeEnd.number = number;
     if (rangeBegin.fromBack != rangeEnd.fromBack)
@@ -316,43 +386,42 @@ void TDownImageForm::EditEndNumber(int number)
         rangeEnd.number = rangeBegin.number;
 }
 
-TStatus TDownImageForm::Check() const
+TStatus TImageRangeForm::Check() const
 {
     if (!Within(keywordMode, 0, 2) || !Within(imageSpaceMode, 0, 2) || !Within(linkMode, 0, 2))
-        return Fail(TFailure::Refused, u"请选择图片的下载范围"_s);
+        return Fail(TFailure::Refused, window == TImageRangeWindow::Download
+                                           ? u"请选择图片的下载范围"_s
+                                           : u"请选择图片的删除范围"_s);
     if (!Within(rangeBegin.number, 1, kMaxRangeNumber) ||
         !Within(rangeEnd.number, 1, kMaxRangeNumber))
         return Fail(TFailure::Refused, u"图片的序号应在1到99999之间"_s);
     return {};
 }
 
-TStatus TDownImageForm::Save(TSettings& settings) const
+TStatus TImageRangeForm::Save(TSettings& settings) const
 {
     if (TStatus checked = Check(); !checked)
         return checked;
-    using enum TOption;
-    const auto pick = [this](TOption description, TOption wap) {
-        return Pick(wireless, description, wap);
-    };
-    settings.SetInt(pick(DLImageKeyWord, DLImageKeyWord_Wap), keywordMode);
-    settings.SetInt(pick(DLImageTaobao, DLImageTaobao_Wap), imageSpaceMode);
+    const TRangeKeys keys = RangeKeys(window, wireless);
+    if (window == TImageRangeWindow::Removal) {
+        settings.SetBool(ByRulesKey(wireless), byRules);
+        settings.SetBool(ByNumberKey(wireless), byNumber);
+    }
+    settings.SetInt(keys.keywordMode, keywordMode);
+    settings.SetInt(keys.imageSpaceMode, imageSpaceMode);
     if (!wireless)
-        settings.SetInt(DLImageLink, linkMode);
-    settings.SetBool(pick(DownLoadImageType_jpg, DownLoadImageType_Wap_jpg), types.jpg);
-    settings.SetBool(pick(DownLoadImageType_jpeg, DownLoadImageType_Wap_jpeg), types.jpeg);
-    settings.SetBool(pick(DownLoadImageType_gif, DownLoadImageType_Wap_gif), types.gif);
-    settings.SetBool(pick(DownLoadImageType_bmp, DownLoadImageType_Wap_bmp), types.bmp);
-    settings.SetBool(pick(DownLoadImageType_png, DownLoadImageType_Wap_png), types.png);
-    settings.SetBool(pick(DownLoadImageType_none, DownLoadImageType_Wap_none), types.none);
-    settings.SetBool(pick(DownLoadImageProperty_src, DownLoadImageProperty_Wap_src), collectSrc);
-    settings.SetBool(pick(DownLoadImageProperty_background, DownLoadImageProperty_Wap_background),
-                     collectBackground);
-    settings.SetInt(pick(DLImageBSelect, DLImageBSelect_Wap), rangeBegin.fromBack ? 1 : 0);
-    settings.SetInt(pick(DLImageBNum, DLImageBNum_Wap), rangeBegin.number);
-    settings.SetInt(pick(DLImageESelect, DLImageESelect_Wap), rangeEnd.fromBack ? 1 : 0);
-    settings.SetInt(pick(DLImageENum, DLImageENum_Wap), rangeEnd.number);
-    settings.SetList(wireless ? TWordList::ImageFilterList_Wap : TWordList::ImageFilterList,
-                     MemoLines(keywordLines));
+        settings.SetInt(keys.linkMode, linkMode);
+    const std::array<bool, 6> typeBoxes = {types.jpg, types.jpeg, types.gif,
+                                           types.bmp, types.png,  types.none};
+    for (std::size_t type = 0; type < typeBoxes.size(); ++type)
+        settings.SetBool(keys.types[type], typeBoxes[type]);
+    settings.SetBool(keys.src, collectSrc);
+    settings.SetBool(keys.background, collectBackground);
+    settings.SetInt(keys.beginSide, rangeBegin.fromBack ? 1 : 0);
+    settings.SetInt(keys.beginNumber, rangeBegin.number);
+    settings.SetInt(keys.endSide, rangeEnd.fromBack ? 1 : 0);
+    settings.SetInt(keys.endNumber, rangeEnd.number);
+    settings.SetList(keys.keywords, MemoLines(keywordLines));
     return {};
 }
 

@@ -90,13 +90,26 @@ struct TLogoOrderForm
     TStatus Save(TSettings& settings) const;
 };
 
-// --- Description images: which are downloaded ------------------------------------------
+// --- Description images: which are downloaded, which are removed -----------------------
 
-// The download range window ("下载范围"): keyword, image-space and link modes, the admitted
-// types and references, the number range and the keyword memo.
-struct TDownImageForm
+// The two windows that choose description images by the same filters: the download range
+// ("下载范围", DownLoadImageRange...) and the removal range (DeleteImageRange...), which adds
+// the two switches of its rule sets.
+enum class TImageRangeWindow
 {
+    Download,
+    Removal,
+};
+
+// The values of a range window: keyword, image-space and link modes, the types and references
+// concerned, the number range and the keyword memo (ImageFilterList or ImageDeleteList, with
+// "_Wap" for the wireless description).
+struct TImageRangeForm
+{
+    TImageRangeWindow window = TImageRangeWindow::Download;
     bool wireless = false;
+    bool byRules = false;   // removal only: "按条件范围删除图片" (DeleteImageOpen)
+    bool byNumber = false;  // removal only: "按数量范围删除图片，仅保留" (DeleteImageNumOpen)
     int keywordMode = 0;    // TKeywordMode
     int imageSpaceMode = 0; // TImageSpaceMode
     int linkMode = 0;       // TLinkMode; hidden, and never saved, in the wireless window
@@ -105,10 +118,12 @@ struct TDownImageForm
     bool collectBackground = true;
     TRangeEnd rangeBegin{false, 1}; // "从" side "第" n "张"
     TRangeEnd rangeEnd{true, 1};    // "到" side "第" n "张"; numbers 1..99999
-    QString keywordLines;           // ImageFilterList (wireless: ImageFilterList_Wap)
+    QString keywordLines;
 
-    static TDownImageForm Load(const TSettings& settings, bool wireless);
-    static QString Caption(bool wireless);
+    static TImageRangeForm Load(const TSettings& settings, TImageRangeWindow window,
+                                bool wireless);
+    // "宝贝描述图片 下载范围", "宝贝描述图片 删除范围" and the wireless twins.
+    static QString Caption(TImageRangeWindow window, bool wireless);
     static QStringList KeywordItems();
     static QStringList ImageSpaceItems();
     static QStringList LinkItems();
@@ -123,6 +138,8 @@ struct TDownImageForm
     void EditBeginNumber(int number);
     void EditEndNumber(int number);
     TStatus Check() const;
+    // The window's keys, and the memo's lines into its word list (which the caller writes to
+    // its file with the settings).
     TStatus Save(TSettings& settings) const;
 };
 

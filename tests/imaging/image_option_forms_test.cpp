@@ -9,6 +9,7 @@
 
 #include "common/changed_options.h"
 #include "config/settings.h"
+#include "imaging/desc_cleanup.h"
 #include "rules/scripted_random.h"
 
 using namespace shopharvest;
@@ -35,8 +36,10 @@ TEST(ImageOptionForms, CaptionsNameTheWindowAndItsImages)
         {TLogoImageFailForm::Caption(TImagePass::Main), u"宝贝标题图片 下载选项"_s},
         {TLogoImageFailForm::Caption(TImagePass::Sale), u"销售属性图片 下载选项"_s},
         {TLogoOrderForm::Caption(), u"宝贝主图 排序选项"_s},
-        {TDownImageForm::Caption(false), u"宝贝描述图片 下载范围"_s},
-        {TDownImageForm::Caption(true), u"手机端宝贝详情图片 下载范围"_s},
+        {TImageRangeForm::Caption(TImageRangeWindow::Download, false), u"宝贝描述图片 下载范围"_s},
+        {TImageRangeForm::Caption(TImageRangeWindow::Download, true),
+         u"手机端宝贝详情图片 下载范围"_s},
+        {TImageRangeForm::Caption(TImageRangeWindow::Removal, false), u"宝贝描述图片 删除范围"_s},
         {TDescImageOptionForm::Caption(false), u"宝贝描述图片 其它选项"_s},
         {TDescImageOptionForm::Caption(true), u"手机端宝贝详情图片 其它选项"_s},
         {TDescImageFailForm::Caption(false), u"宝贝描述图片 下载失败选项"_s},
@@ -152,9 +155,9 @@ TEST(ImageOptionForms, RefusesValuesOutOfRangeWithoutSaving)
             return form.Save(s);
         };
     };
-    const auto range = [](std::function<void(TDownImageForm&)> edit) -> TEdit {
+    const auto range = [](std::function<void(TImageRangeForm&)> edit) -> TEdit {
         return [edit](TSettings& s) {
-            TDownImageForm form = TDownImageForm::Load(s, false);
+            TImageRangeForm form = TImageRangeForm::Load(s, TImageRangeWindow::Download, false);
             edit(form);
             return form.Save(s);
         };
@@ -302,7 +305,7 @@ TEST(ImageOptionForms, NumberRangeKeepsItsEndsInOrderOnOneSide)
         {"sides differ: end", {true, 1}, {false, 1}, false, 9, 1, 9},
     };
     for (const auto& c : cases) {
-        TDownImageForm form;
+        TImageRangeForm form;
         form.rangeBegin = c.begin;
         form.rangeEnd = c.end;
         if (c.editBegin)
@@ -314,29 +317,44 @@ TEST(ImageOptionForms, NumberRangeKeepsItsEndsInOrderOnOneSide)
     }
 }
 
-TEST(ImageOptionForms, RangeWindowSavesItsVariantsKeysAndKeywords)
+TEST(ImageOptionForms, RangeWindowsSaveTheirVariantsKeysAndKeywords)
 {
+    using enum TImageRangeWindow;
     const struct
     {
+        TImageRangeWindow window;
         bool wireless;
         TWordList keywords;
         QStringList changed;
     } cases[] = {
-        {false, TWordList::ImageFilterList,
+        {Download, false, TWordList::ImageFilterList,
          Keys({u"DownLoadImageRange/DLImageKeyWord", u"DownLoadImageRange/DLImageLink",
                u"DownLoadImageType/gif", u"DownLoadImageProperty/background",
                u"DownLoadImageRange/DLImageBSelect", u"DownLoadImageRange/DLImageBNum"})},
         // The link combo is hidden in the wireless window: its key is left alone.
-        {true, TWordList::ImageFilterList_Wap,
+        {Download, true, TWordList::ImageFilterList_Wap,
          Keys({u"DownLoadImageRange_Wap/DLImageKeyWord_Wap", u"DownLoadImageType_Wap/gif",
                u"DownLoadImageProperty_Wap/background",
                u"DownLoadImageRange_Wap/DLImageBSelect_Wap",
                u"DownLoadImageRange_Wap/DLImageBNum_Wap"})},
+        // The removal window adds the switches of its two rule sets.
+        {Removal, false, TWordList::ImageDeleteList,
+         Keys({u"DeleteImageRange/DeleteImageOpen", u"DeleteImageRange/DeleteImageNumOpen",
+               u"DeleteImageRange/DelImageKeyWord", u"DeleteImageRange/DelImageLink",
+               u"DeleteImageType/gif", u"DeleteImageProperty/background",
+               u"DeleteImageRange/DelImageBSelect", u"DeleteImageRange/DelImageBNum"})},
+        {Removal, true, TWordList::ImageDeleteList_Wap,
+         Keys({u"DeleteImageRange_Wap/DeleteImageOpen_Wap",
+               u"DeleteImageRange_Wap/DeleteImageNumOpen_Wap",
+               u"DeleteImageRange_Wap/DelImageKeyWord_Wap", u"DeleteImageType_Wap/gif",
+               u"DeleteImageProperty_Wap/background", u"DeleteImageRange_Wap/DelImageBSelect_Wap",
+               u"DeleteImageRange_Wap/DelImageBNum_Wap"})},
     };
     for (const auto& c : cases) {
+        const std::string name = u"%1 %2"_s.arg(int(c.window)).arg(c.wireless).toStdString();
         const TSettings before;
         TSettings settings = before;
-        TDownImageForm form = TDownImageForm::Load(settings, c.wireless);
+        TImageRangeForm form = TImageRangeForm::Load(settings, c.window, c.wireless);
         EXPECT_EQ(form.ShowsLinkCombo(), !c.wireless);
         EXPECT_FALSE(form.KeywordMemoEnabled());
         form.keywordMode = 1;
@@ -346,19 +364,28 @@ TEST(ImageOptionForms, RangeWindowSavesItsVariantsKeysAndKeywords)
         form.types.gif = false;
         form.collectBackground = false;
         form.rangeBegin = {true, 3};
+        form.byRules = true;
+        form.byNumber = true;
         ASSERT_TRUE(form.Save(settings));
-        EXPECT_EQ(ChangedOptions(before, settings), c.changed) << c.wireless;
-        EXPECT_EQ(settings.List(c.keywords), (QStringList{u"活动"_s, u"banner"_s}));
+        EXPECT_EQ(ChangedOptions(before, settings), c.changed) << name;
+        EXPECT_EQ(settings.List(c.keywords), (QStringList{u"活动"_s, u"banner"_s})) << name;
 
-        // The download reads what the window stored.
-        const TDescImageOptions options = TDescImageOptions::FromSettings(settings, c.wireless);
-        EXPECT_EQ(options.keywordMode, TKeywordMode::WithKeyword);
-        EXPECT_EQ(options.keywords, settings.List(c.keywords));
-        EXPECT_FALSE(options.types.gif);
-        EXPECT_EQ(options.rangeBegin, (TRangeEnd{true, 3}));
-        const TDownImageForm loaded = TDownImageForm::Load(settings, c.wireless);
-        EXPECT_EQ(loaded.keywordLines, u"活动\nbanner"_s);
-        EXPECT_FALSE(loaded.collectBackground);
+        // The run reads what the window stored.
+        const TDescImageRemovalOptions removal =
+            TDescImageRemovalOptions::FromSettings(settings, c.wireless);
+        const TDescImageOptions filters = c.window == Download
+                                              ? TDescImageOptions::FromSettings(settings, c.wireless)
+                                              : removal.filters;
+        EXPECT_EQ(filters.keywordMode, TKeywordMode::WithKeyword) << name;
+        EXPECT_EQ(filters.keywords, settings.List(c.keywords)) << name;
+        EXPECT_FALSE(filters.types.gif) << name;
+        EXPECT_EQ(filters.rangeBegin, (TRangeEnd{true, 3})) << name;
+        EXPECT_EQ(removal.byRules && removal.byNumber, c.window == Removal) << name;
+
+        const TImageRangeForm loaded = TImageRangeForm::Load(settings, c.window, c.wireless);
+        EXPECT_EQ(loaded.keywordLines, u"活动\nbanner"_s) << name;
+        EXPECT_FALSE(loaded.collectBackground) << name;
+        EXPECT_EQ(loaded.byRules, c.window == Removal) << name;
     }
 }
 

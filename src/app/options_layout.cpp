@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/finish_tasks.h"
+#include "imaging/desc_option_forms.h"
 #include "support/host_tokens.h"
 #include "support/money.h"
 
@@ -752,7 +753,11 @@ TOptionLook OptionLook(const TOptionDef& def)
 
 QString OptionToolTip(const TOptionDef& def)
 {
-    return u'[' + SectionDef(def.section).Name() + u"] "_s + def.Key();
+    const QString key = u'[' + SectionDef(def.section).Name() + u"] "_s + def.Key();
+    // Help for a caption that would mislead on its own.
+    if (def.id == TOption::DeleteTableTag)
+        return TDescOptionForm::DeleteTablesHelp() + u'\n' + key;
+    return key;
 }
 
 std::span<const TOptionButton> OptionButtons()

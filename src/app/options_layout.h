@@ -37,7 +37,8 @@ struct TOptionLook
 
 TOptionLook OptionLook(const TOptionDef& def);
 
-// The tooltip of an option's control: its section and key as the settings file spells them.
+// The tooltip of an option's control: its section and key as the settings file spells them,
+// after the option's help where its caption alone would mislead.
 QString OptionToolTip(const TOptionDef& def);
 
 // A button of the page that opens an option window owned elsewhere, with the label that

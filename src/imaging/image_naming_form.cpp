@@ -100,26 +100,41 @@ QString TImageNamingForm::Example(const TNamingSources& sources) const
     QString memo = u"前三张图片命名效果示例："_s;
     if (!Check())
         return memo;
-    const TImageNamingRule rule = Rule();
-    // The three images come from one folder of their own, claimed in memory.
+    for (const QString& name : ExampleImageNames(Rule(), int(kExampleAddresses.size()), sources))
+        memo += u'\n' + name;
+    return memo;
+}
+
+TExampleItem ExampleItem()
+{
+    return {QString::fromUtf16(kExampleTitle), QString::fromUtf16(kExampleItemNumber),
+            QString::fromUtf16(kExampleAddresses[0])};
+}
+
+QStringList ExampleImageNames(const TImageNamingRule& rule, int count,
+                              const TNamingSources& sources)
+{
+    // The images come from one folder of their own, claimed in memory.
     std::set<QString> taken;
     const TNameClaimer claim = [&taken](const QString& fileName) -> TResult<TNameClaim> {
         return taken.insert(fileName).second ? TNameClaim::Claimed : TNameClaim::Taken;
     };
     const QDateTime start = sources.now ? sources.now() : QDateTime::currentDateTime();
     const QString extension = QString::fromUtf16(kExampleExtension);
-    for (int image = 0; image < int(kExampleAddresses.size()); ++image) {
+    QStringList names;
+    for (int image = 0; image < count; ++image) {
         // Images are stored one after another, a second apart in the example.
         TNamingSources imageSources = sources;
         imageSources.now = [start, image] { return start.addSecs(image); };
-        const QString baseName = ImageBaseName(
-            rule, QString::fromUtf16(kExampleAddresses[image]), QString::fromUtf16(kExampleTitle),
-            QString::fromUtf16(kExampleItemNumber), imageSources);
+        const QString address = QString::fromUtf16(kExampleAddresses[image % kExampleAddresses.size()]);
+        const QString baseName =
+            ImageBaseName(rule, address, QString::fromUtf16(kExampleTitle),
+                          QString::fromUtf16(kExampleItemNumber), imageSources);
         const TResult<QString> name =
             ClaimImageName(baseName, extension, rule, claim, imageSources);
-        memo += u'\n' + name.ValueOr(baseName) + extension;
+        names.append(name.ValueOr(baseName) + extension);
     }
-    return memo;
+    return names;
 }
 
 } // namespace shopharvest

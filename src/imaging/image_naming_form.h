@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "imaging/image_naming.h"
 #include "rules/rule_models.h"
@@ -36,5 +37,21 @@ struct TImageNamingForm
     // example item would get in an empty folder.
     QString Example(const TNamingSources& sources = {}) const;
 };
+
+// The example item the windows show their examples with: a typical title, an item number
+// and the address of its first image.
+struct TExampleItem
+{
+    QString title;
+    QString itemNumber;
+    QString imageAddress;
+};
+
+TExampleItem ExampleItem();
+
+// The file names the first count images of the example item get by the rule in an empty
+// folder, extension included.
+QStringList ExampleImageNames(const TImageNamingRule& rule, int count,
+                              const TNamingSources& sources = {});
 
 } // namespace shopharvest

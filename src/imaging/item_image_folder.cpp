@@ -1,5 +1,7 @@
 #include "imaging/item_image_folder.h"
 
+#include <QUrl>
+
 #include "config/settings.h"
 #include "items/item_context.h"
 #include "support/file_write.h"
@@ -72,11 +74,16 @@ TItemImageFolder ItemImageFolder(const TSettings& settings, bool wireless, const
     QString webFolder = settings.Text(wireless ? TOption::ReplaceAddr_Wap : TOption::ReplaceAddr);
     TItemImageFolder folder;
     folder.path = sub.isEmpty() ? runFolder : runFolder + u'/' + sub;
+    // The folders are named like files ("%" and spaces included), so the address spells them
+    // percent-encoded, as it does the file name.
+    const auto segment = [](const QString& name) {
+        return QString::fromLatin1(QUrl::toPercentEncoding(name));
+    };
     if (!runFolderName.isEmpty())
-        webFolder += runFolderName + (sub.isEmpty() ? QString() : u"/"_s);
+        webFolder += segment(runFolderName) + (sub.isEmpty() ? QString() : u"/"_s);
     else if (sub.isEmpty() && webFolder.endsWith(u'/'))
         webFolder.chop(1);
-    folder.webFolder = webFolder + sub;
+    folder.webFolder = webFolder + segment(sub);
     return folder;
 }
 

@@ -4,8 +4,11 @@
 #include <array>
 
 #include <QDir>
+#include <QFileInfo>
 
 #include "config/settings.h"
+#include "imaging/image_naming_form.h"
+#include "imaging/item_image_folder.h"
 #include "output/image_folders.h"
 #include "output/save_file.h"
 #include "store/item_list.h"
@@ -171,6 +174,89 @@ TStatus TSaveImageForm::Save(TSettings& settings) const
     settings.SetText(keys.folderName, folderName);
     settings.SetInt(keys.subfolder, subfolder);
     return {};
+}
+
+// --- TReplaceOptionForm ----------------------------------------------------------------
+
+TReplaceOptionForm TReplaceOptionForm::Load(const TSettings& settings, bool wireless)
+{
+    const TImageLinkOption link = TImageLinkOption::FromSettings(settings, wireless);
+    TReplaceOptionForm form;
+    form.wireless = wireless;
+    form.replaceType = IsChoice(link.replaceType, TypeItems().size()) ? link.replaceType : 0;
+    form.address = link.webFolder;
+    return form;
+}
+
+QString TReplaceOptionForm::Caption(bool wireless)
+{
+    return (wireless ? u"手机端宝贝详情图片"_s : u"宝贝描述图片"_s) + u" 替换选项"_s;
+}
+
+QStringList TReplaceOptionForm::TypeItems()
+{
+    return {u"本地地址"_s, u"指定域名空间"_s};
+}
+
+QStringList TReplaceOptionForm::PreviewLabels()
+{
+    return {u"源地址："_s, u"替换后地址："_s, u"实际存放路径："_s};
+}
+
+void TReplaceOptionForm::LeaveAddress()
+{
+    address = address.trimmed();
+    if (!address.isEmpty() && !address.endsWith(u'/'))
+        address += u'/';
+}
+
+TStatus TReplaceOptionForm::Check() const
+{
+    if (!IsChoice(replaceType, TypeItems().size()))
+        return Fail(TFailure::Refused, u"请选择图片空间类型"_s);
+    if (replaceType == 1 && address.trimmed().isEmpty())
+        return Fail(TFailure::Refused, u"请输入域名空间文件夹地址"_s);
+    return {};
+}
+
+TStatus TReplaceOptionForm::Save(TSettings& settings) const
+{
+    if (TStatus checked = Check(); !checked)
+        return checked;
+    TReplaceOptionForm left = *this;
+    left.LeaveAddress();
+    settings.SetInt(wireless ? TOption::ReplaceType_Wap : TOption::ReplaceType, replaceType);
+    settings.SetText(wireless ? TOption::ReplaceAddr_Wap : TOption::ReplaceAddr, left.address);
+    return {};
+}
+
+TReplaceOptionForm::TPreview TReplaceOptionForm::Preview(const TSettings& settings,
+                                                         const QString& saveFile,
+                                                         const TNamingSources& sources) const
+{
+    // The run's folder as an item job makes it, then the item's own folder and the first
+    // image's name, with this window's values in place of the stored ones.
+    TSettings edited = settings;
+    TReplaceOptionForm left = *this;
+    left.LeaveAddress();
+    edited.SetText(wireless ? TOption::ReplaceAddr_Wap : TOption::ReplaceAddr, left.address);
+    const TSaveImageForm save = TSaveImageForm::Load(settings, wireless);
+    const QString base = save.pathFollowsSaveFile ? QFileInfo(saveFile).absolutePath()
+                                                  : save.basePath.trimmed();
+    TDescFolderRunNames names;
+    const TDescImageFolder run =
+        DescImageRunFolder(base, save.folderChoice, TItemList::SaveFileBaseName(saveFile), true,
+                           save.folderName, names);
+    const TExampleItem item = ExampleItem();
+    const TItemImageFolder folder = ItemImageFolder(edited, wireless, run.path, run.folderName,
+                                                    item.title, item.itemNumber, sources);
+    const TImageNamingRule rule = TImageNamingRule::FromSettings(
+        settings, wireless ? TImageRuleSet::Wireless : TImageRuleSet::Description);
+    const QString path =
+        QDir(folder.path).filePath(ExampleImageNames(rule, 1, sources).value(0));
+    return {item.imageAddress,
+            ImageReplacementAddress(path, TImageLinkOption{replaceType, folder.webFolder}),
+            QDir::toNativeSeparators(path)};
 }
 
 } // namespace shopharvest

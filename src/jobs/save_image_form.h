@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "imaging/image_naming.h"
 #include "support/result.h"
 
 namespace shopharvest {
@@ -44,6 +45,41 @@ struct TSaveImageForm
     static QString BadPathMessage();
     TStatus Check() const;
     TStatus Save(TSettings& settings) const;
+};
+
+// The window of the address a description links its stored images by (ReplaceOption, or
+// ReplaceOption_Wap): the local file or the seller's web space.
+struct TReplaceOptionForm
+{
+    bool wireless = false;
+    int replaceType = 0; // "本地地址", "指定域名空间"
+    QString address;     // ReplaceAddr: the web space's folder, ending with "/"
+
+    // What the preview shows for the first image of an example item.
+    struct TPreview
+    {
+        QString source;   // the image's address on the marketplace
+        QString replaced; // what the description links instead
+        QString path;     // where the file is stored
+    };
+
+    static TReplaceOptionForm Load(const TSettings& settings, bool wireless);
+    static QString Caption(bool wireless);
+    // "选择图片空间类型": the items of the type combo.
+    static QStringList TypeItems();
+    // The labels of the three preview lines.
+    static QStringList PreviewLabels();
+    bool AddressEnabled() const { return replaceType == 1; }
+    // Leaving the address box: a "/" is appended when missing.
+    void LeaveAddress();
+    // A web space needs its address.
+    TStatus Check() const;
+    // Saves the address with its final "/".
+    TStatus Save(TSettings& settings) const;
+    // The first image of the example item saved beside saveFile by the settings' folder and
+    // naming choices and linked by these values, as a run would do it.
+    TPreview Preview(const TSettings& settings, const QString& saveFile,
+                     const TNamingSources& sources = {}) const;
 };
 
 } // namespace shopharvest

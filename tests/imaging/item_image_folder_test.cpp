@@ -61,6 +61,9 @@ TEST(ItemImageFolder, WebFolderJoinsTheRunFolderAndTheItemFolder)
         {"run folder only", u"shop_img"_s, 4, u"http://img.example.com/up/shop_img"_s},
         {"item folder only", {}, 1, u"http://img.example.com/up/520"_s},
         {"neither", {}, 4, u"http://img.example.com/up"_s},
+        // Folder names are spelled percent-encoded in the address, like the file name.
+        {"a name with % and a space", u"100% 新品"_s, 1,
+         u"http://img.example.com/up/100%25%20%E6%96%B0%E5%93%81/520"_s},
     };
     for (const auto& c : cases) {
         TSettings settings;

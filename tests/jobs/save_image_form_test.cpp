@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "common/changed_options.h"
+#include <QUrl>
+
 #include "config/settings.h"
 
 using namespace shopharvest;
@@ -162,6 +164,73 @@ TEST(SaveImageForm, EmptiedPathIsRefilledAndSavesTouchOnlyTheVariantsKeys)
         EXPECT_EQ(loaded.folderName, u"图"_s);
         EXPECT_EQ(loaded.subfolder, 1);
     }
+}
+
+TEST(ReplaceOptionForm, AddressGetsItsSlashAndAWebSpaceNeedsOne)
+{
+    for (const bool wireless : {false, true}) {
+        const TSettings before;
+        TSettings settings = before;
+        TReplaceOptionForm form = TReplaceOptionForm::Load(settings, wireless);
+        EXPECT_EQ(form.replaceType, 0);
+        EXPECT_FALSE(form.AddressEnabled());
+
+        form.replaceType = 1;
+        form.address = u"  "_s;
+        const TStatus refused = form.Save(settings);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.ErrorText(), u"请输入域名空间文件夹地址"_s);
+        EXPECT_TRUE(ChangedOptions(before, settings).isEmpty());
+
+        form.address = u" https://img.shop.example/desc "_s;
+        form.LeaveAddress();
+        EXPECT_EQ(form.address, u"https://img.shop.example/desc/"_s);
+        form.LeaveAddress();
+        EXPECT_EQ(form.address, u"https://img.shop.example/desc/"_s);
+        // Saved with its slash even when the box was never left.
+        form.address = u"https://img.shop.example/d"_s;
+        ASSERT_TRUE(form.Save(settings));
+        const QString section = wireless ? u"ReplaceOption_Wap/"_s : u"ReplaceOption/"_s;
+        const QString suffix = wireless ? u"_Wap"_s : QString();
+        QStringList expected{section + u"ReplaceAddr"_s + suffix,
+                             section + u"ReplaceType"_s + suffix};
+        EXPECT_EQ(ChangedOptions(before, settings), expected) << wireless;
+        EXPECT_EQ(TImageLinkOption::FromSettings(settings, wireless).webFolder,
+                  u"https://img.shop.example/d/"_s);
+    }
+}
+
+TEST(ReplaceOptionForm, PreviewShowsTheRunsFileAndItsAddress)
+{
+    // A save file whose name puts "%" and a space into the folder: the path shows them as
+    // they are, the local address encodes them and decodes back to the same file.
+    TSettings settings;
+    settings.SetBool(TOption::DescImagePathAsCSV, true);
+    settings.SetInt(TOption::DescImagefolderSelect, 3); // the save file's name + "_描述图片"
+    settings.SetInt(TOption::ImageSubfolder, 1);        // the item number
+    const QString saveFile = u"/srv/shop/100% 新品.csv"_s;
+
+    TReplaceOptionForm form = TReplaceOptionForm::Load(settings, false);
+    const TReplaceOptionForm::TPreview local = form.Preview(settings, saveFile);
+    EXPECT_TRUE(local.source.startsWith(u"https://"_s)) << local.source.toStdString();
+    const QString folder = u"/srv/shop/100% 新品_描述图片/612345678901/"_s;
+    EXPECT_TRUE(local.path.startsWith(folder)) << local.path.toStdString();
+    const QString fileName = local.path.mid(folder.size());
+    EXPECT_TRUE(fileName.endsWith(u".jpg"_s)) << fileName.toStdString();
+    EXPECT_TRUE(local.replaced.startsWith(u"file:///srv/shop/100%25%20"_s))
+        << local.replaced.toStdString();
+    EXPECT_EQ(QUrl(local.replaced).toLocalFile(), local.path);
+
+    // A web space: the run's folder name and the item's folder below the address.
+    form.replaceType = 1;
+    form.address = u"https://img.shop.example/d"_s;
+    const TReplaceOptionForm::TPreview web = form.Preview(settings, saveFile);
+    EXPECT_EQ(web.path, local.path);
+    EXPECT_EQ(web.replaced,
+              u"https://img.shop.example/d/"_s +
+                  QString::fromLatin1(QUrl::toPercentEncoding(u"100% 新品_描述图片"_s)) +
+                  u"/612345678901/"_s +
+                  QString::fromLatin1(QUrl::toPercentEncoding(fileName)));
 }
 
 } // namespace

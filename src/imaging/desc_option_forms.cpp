@@ -125,7 +125,8 @@ QString TDescOptionForm::DeleteTablesHelp()
 
 QString TDescOptionForm::RelayMissingMessage()
 {
-    return u"选择该功能之前请先选择图片链接的处理方式，如选择通过个人网站跳转方式访问，请先设置网址。"
+    return u"选择该功能之前请先选择图片链接的处理方式，如选择通过个人网站跳转方式访问，请先设置网址"
+           u"。"
            u"\r\n点“确定”后将进入自定义选项！"_s;
 }
 

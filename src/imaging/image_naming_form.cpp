@@ -126,7 +126,8 @@ QStringList ExampleImageNames(const TImageNamingRule& rule, int count,
         // Images are stored one after another, a second apart in the example.
         TNamingSources imageSources = sources;
         imageSources.now = [start, image] { return start.addSecs(image); };
-        const QString address = QString::fromUtf16(kExampleAddresses[image % kExampleAddresses.size()]);
+        const QString address =
+            QString::fromUtf16(kExampleAddresses[image % kExampleAddresses.size()]);
         const QString baseName =
             ImageBaseName(rule, address, QString::fromUtf16(kExampleTitle),
                           QString::fromUtf16(kExampleItemNumber), imageSources);

@@ -108,8 +108,8 @@ struct TImageRangeForm
 {
     TImageRangeWindow window = TImageRangeWindow::Download;
     bool wireless = false;
-    bool byRules = false;   // removal only: "按条件范围删除图片" (DeleteImageOpen)
-    bool byNumber = false;  // removal only: "按数量范围删除图片，仅保留" (DeleteImageNumOpen)
+    bool byRules = false; // removal only: "按条件范围删除图片" (DeleteImageOpen)
+    bool byNumber = false; // removal only: "按数量范围删除图片，仅保留" (DeleteImageNumOpen)
     int keywordMode = 0;    // TKeywordMode
     int imageSpaceMode = 0; // TImageSpaceMode
     int linkMode = 0;       // TLinkMode; hidden, and never saved, in the wireless window
@@ -120,8 +120,7 @@ struct TImageRangeForm
     TRangeEnd rangeEnd{true, 1};    // "到" side "第" n "张"; numbers 1..99999
     QString keywordLines;
 
-    static TImageRangeForm Load(const TSettings& settings, TImageRangeWindow window,
-                                bool wireless);
+    static TImageRangeForm Load(const TSettings& settings, TImageRangeWindow window, bool wireless);
     // "宝贝描述图片 下载范围", "宝贝描述图片 删除范围" and the wireless twins.
     static QString Caption(TImageRangeWindow window, bool wireless);
     static QStringList KeywordItems();

@@ -32,8 +32,8 @@ QString UsableName(QStringView name)
 QString SubfolderName(const TSettings& settings, bool wireless, QStringView title,
                       QStringView itemNumber, const TNamingSources& sources)
 {
-    const auto choice = TSubfolder(
-        settings.Int(wireless ? TOption::ImageSubfolder_Wap : TOption::ImageSubfolder));
+    const auto choice =
+        TSubfolder(settings.Int(wireless ? TOption::ImageSubfolder_Wap : TOption::ImageSubfolder));
     const auto unique = [&sources] {
         return sources.uniqueName ? sources.uniqueName() : MakeUniqueName();
     };
@@ -98,11 +98,9 @@ TResult<TItemImageFolder> EnsureItemImageFolder(TItemContext& item, bool wireles
         const QString& runFolder = wireless ? run.wireless : run.description;
         if (runFolder.isEmpty())
             return Fail(u"没有描述图片文件夹"_s);
-        const TItemImageFolder folder =
-            ItemImageFolder(item.Settings(), wireless, runFolder,
-                            wireless ? run.wirelessName : run.descriptionName,
-                            item.Record()[TColumnField::title],
-                            item.Record()[TColumnField::num_id], sources);
+        const TItemImageFolder folder = ItemImageFolder(
+            item.Settings(), wireless, runFolder, wireless ? run.wirelessName : run.descriptionName,
+            item.Record()[TColumnField::title], item.Record()[TColumnField::num_id], sources);
         path = folder.path;
         webFolder = folder.webFolder;
     }

@@ -42,8 +42,8 @@ TPassSetup SetupOf(const TSettings& settings, TImagePass pass)
     setup.ladder = SizeLadder(settings, pass);
     setup.quality = settings.Int(main ? TOption::LImageQuality : TOption::SImageQuality);
     setup.skipFailed = settings.Int(main ? TOption::LImageFailSel : TOption::SImageFailSel) == 1;
-    setup.rule = TImageNamingRule::FromSettings(settings, main ? TImageRuleSet::Main
-                                                               : TImageRuleSet::Sale);
+    setup.rule =
+        TImageNamingRule::FromSettings(settings, main ? TImageRuleSet::Main : TImageRuleSet::Sale);
     setup.copy = settings.Bool(TOption::DownLoadImage) &&
                  settings.Bool(main ? TOption::CopyTitleImage : TOption::CopySaleImage);
     setup.copyFirstOnly =
@@ -94,8 +94,8 @@ TLadderEnd StoreByLadder(TItemContext& item, const TPassSetup& setup, const QStr
             if (fetched.Ok() && !FileHasImageSignature(path))
                 fetched.error = {TFetchError::File, QString::fromUtf16(kNotAnImageText)};
             if (fetched.Ok()) {
-                item.Log(TWorkerLog::ImageEnded(true, SuccessLine(attempt > 1),
-                                                KindOf(setup.pass), asked));
+                item.Log(TWorkerLog::ImageEnded(true, SuccessLine(attempt > 1), KindOf(setup.pass),
+                                                asked));
                 return TLadderEnd::Stored;
             }
             error = fetched.error.text;
@@ -130,8 +130,8 @@ TResult<QString> CopyIntoDescFolder(TItemContext& item, const QString& file, con
     QFile existing(target);
     if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)
         return target;
-    TResult<QString> free = ClaimImageName(name, u".jpg"_s, setup.rule,
-                                           FolderClaimer(folder.Value().path), sources);
+    TResult<QString> free =
+        ClaimImageName(name, u".jpg"_s, setup.rule, FolderClaimer(folder.Value().path), sources);
     if (!free)
         return free.Error();
     const QString claimed = QDir(folder.Value().path).filePath(free.Value() + u".jpg"_s);
@@ -162,8 +162,7 @@ public:
 private:
     // Stores one image; the name without its extension, or empty when it was left out. False
     // when the pass fails.
-    bool StoreOne(const QString& original, int index, int count, QString& name,
-                  QString& address);
+    bool StoreOne(const QString& original, int index, int count, QString& name, QString& address);
     // With the copy option the picture just stored goes into the item's description-image
     // folder too (only the first stored one when so chosen); copy is its path, or empty.
     bool CopyForDescription(int storedIndex, const QString& name, const QString& address,
@@ -182,8 +181,7 @@ private:
     int m_stored = 0;
 };
 
-bool TPass::StoreOne(const QString& original, int index, int count, QString& name,
-                     QString& address)
+bool TPass::StoreOne(const QString& original, int index, int count, QString& name, QString& address)
 {
     TItemRecord& record = m_item.Record();
     name.clear();
@@ -196,12 +194,12 @@ bool TPass::StoreOne(const QString& original, int index, int count, QString& nam
         address = normalized.Value();
         QString error;
         const TResult<TReservedImage> reserved =
-            ReservePictureFile(m_item.ImageFolder(), address, record[F::title],
-                               record[F::num_id], m_extension, m_setup.rule, m_sources);
+            ReservePictureFile(m_item.ImageFolder(), address, record[F::title], record[F::num_id],
+                               m_extension, m_setup.rule, m_sources);
         if (!reserved)
             return Failed(reserved.ErrorText());
-        switch (StoreByLadder(m_item, m_setup, address, reserved.Value().path, index, count,
-                              error)) {
+        switch (
+            StoreByLadder(m_item, m_setup, address, reserved.Value().path, index, count, error)) {
         case TLadderEnd::Stored:
             record.work.CreatedFiles.append(reserved.Value().path);
             name = reserved.Value().name;
@@ -216,8 +214,8 @@ bool TPass::StoreOne(const QString& original, int index, int count, QString& nam
     }
     if (!m_setup.skipFailed)
         return Failed(ImageUnavailableText(m_setup.pass, address));
-    m_item.Log(TWorkerLog::ImageEnded(false, ImageSkippedLine(address), KindOf(m_setup.pass),
-                                      address));
+    m_item.Log(
+        TWorkerLog::ImageEnded(false, ImageSkippedLine(address), KindOf(m_setup.pass), address));
     return true;
 }
 
@@ -228,8 +226,8 @@ bool TPass::CopyForDescription(int storedIndex, const QString& name, const QStri
     if (!m_setup.copy || (m_setup.copyFirstOnly && storedIndex > 0))
         return true;
     TItemRecord& record = m_item.Record();
-    const TResult<QString> copied = CopyIntoDescFolder(
-        m_item, record.work.CreatedFiles.constLast(), name, m_setup, m_sources);
+    const TResult<QString> copied =
+        CopyIntoDescFolder(m_item, record.work.CreatedFiles.constLast(), name, m_setup, m_sources);
     if (!copied)
         return Failed(u"无法将"_s + PassKindWord(m_setup.pass) + u"图片：" + address +
                       u"\r\n下载一份到：" + copied.ErrorText());
@@ -246,8 +244,7 @@ bool TPass::RunMain(const QStringList& addresses, QString& picture)
     for (qsizetype position = 0; position < addresses.size(); ++position) {
         QString name;
         QString address;
-        if (!StoreOne(addresses[position], int(position + 1), int(addresses.size()), name,
-                      address))
+        if (!StoreOne(addresses[position], int(position + 1), int(addresses.size()), name, address))
             return false;
         if (name.isEmpty())
             continue;
@@ -278,8 +275,7 @@ bool TPass::RunSale(const QStringList& addresses, QString& salePicture)
     for (qsizetype position = 0; position < addresses.size(); ++position) {
         QString name;
         QString address;
-        if (!StoreOne(addresses[position], int(position + 1), int(addresses.size()), name,
-                      address))
+        if (!StoreOne(addresses[position], int(position + 1), int(addresses.size()), name, address))
             return false;
         if (name.isEmpty()) {
             // A swatch left out names no web address in the value.
@@ -299,8 +295,7 @@ bool TPass::RunSale(const QStringList& addresses, QString& salePicture)
 
 } // namespace
 
-TPictureImageStep::TPictureImageStep(std::shared_ptr<TRandomSource> random,
-                                     TNamingSources sources)
+TPictureImageStep::TPictureImageStep(std::shared_ptr<TRandomSource> random, TNamingSources sources)
     : m_random(std::move(random)), m_sources(std::move(sources))
 {}
 
@@ -313,8 +308,8 @@ bool TPictureImageStep::Images(TItemContext& item, const QString& extension)
     const int mode = MainImageModeFrom(settings.Int(TOption::DownLoadImageMode));
     const TPassSetup main = SetupOf(settings, TImagePass::Main);
     if (mode != kMainImagesNotDownloaded && AnyRungEnabled(main.ladder)) {
-        const QStringList addresses = ReorderMainImages(
-            ExtractMainImages(record.input.PageHtml, mode), settings, *m_random);
+        const QStringList addresses =
+            ReorderMainImages(ExtractMainImages(record.input.PageHtml, mode), settings, *m_random);
         record.work.ImagesTried = false;
         QString picture;
         TPass pass(item, main, format, extension, m_sources);

@@ -241,8 +241,8 @@ TReplaceOptionForm::TPreview TReplaceOptionForm::Preview(const TSettings& settin
     left.LeaveAddress();
     edited.SetText(wireless ? TOption::ReplaceAddr_Wap : TOption::ReplaceAddr, left.address);
     const TSaveImageForm save = TSaveImageForm::Load(settings, wireless);
-    const QString base = save.pathFollowsSaveFile ? QFileInfo(saveFile).absolutePath()
-                                                  : save.basePath.trimmed();
+    const QString base =
+        save.pathFollowsSaveFile ? QFileInfo(saveFile).absolutePath() : save.basePath.trimmed();
     TDescFolderRunNames names;
     const TDescImageFolder run =
         DescImageRunFolder(base, save.folderChoice, TItemList::SaveFileBaseName(saveFile), true,
@@ -252,8 +252,7 @@ TReplaceOptionForm::TPreview TReplaceOptionForm::Preview(const TSettings& settin
                                                     item.title, item.itemNumber, sources);
     const TImageNamingRule rule = TImageNamingRule::FromSettings(
         settings, wireless ? TImageRuleSet::Wireless : TImageRuleSet::Description);
-    const QString path =
-        QDir(folder.path).filePath(ExampleImageNames(rule, 1, sources).value(0));
+    const QString path = QDir(folder.path).filePath(ExampleImageNames(rule, 1, sources).value(0));
     return {item.imageAddress,
             ImageReplacementAddress(path, TImageLinkOption{replaceType, folder.webFolder}),
             QDir::toNativeSeparators(path)};

@@ -94,8 +94,9 @@ TEST_F(OptionsPageTest, EveryOptionOfTheRegistryHasItsOwnControl)
         EXPECT_EQ(Page().findChild<QWidget*>(control->objectName()), control) << key;
         EXPECT_TRUE(control->toolTip().contains(def.Key())) << key;
         // The table option's caption says tags; its help says the whole table goes.
-        if (def.id == TOption::DeleteTableTag)
+        if (def.id == TOption::DeleteTableTag) {
             EXPECT_TRUE(control->toolTip().contains(u"整个表格"_s)) << key;
+        }
 
         const TOptionLook look = OptionLook(def);
         switch (def.type) {

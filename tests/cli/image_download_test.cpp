@@ -97,8 +97,8 @@ protected:
     {
         ASSERT_TRUE(m_home.IsValid());
         QString error;
-        ASSERT_TRUE(m_home.StartMarket(QDir::tempPath(), error,
-                                       {u"--seed"_s, QString::number(kSeed)}))
+        ASSERT_TRUE(
+            m_home.StartMarket(QDir::tempPath(), error, {u"--seed"_s, QString::number(kSeed)}))
             << error.toStdString();
         const QStringList sets[] = {
             {u"ProxyOption"_s, u"CaFile"_s, m_home.Market().CaFile()},
@@ -155,8 +155,8 @@ TEST_F(ImageDownloadTest, EveryImageIsStoredOnceNamedAndLinked)
         const TJson& gallery = item["images"]["main"];
         ASSERT_EQ(size_t(entries.size()), gallery.size() + item["images"]["sale"].size());
         for (qsizetype i = 0; i < entries.size(); ++i) {
-            const QString file = pictures.absoluteFilePath(entries[i].section(u':', 0, 0) +
-                                                           u".tbi");
+            const QString file =
+                pictures.absoluteFilePath(entries[i].section(u':', 0, 0) + u".tbi");
             EXPECT_TRUE(expectedFiles.insert(file).second) << "named twice: " << file.toStdString();
             if (size_t(i) >= gallery.size())
                 continue;
@@ -192,7 +192,8 @@ TEST_F(ImageDownloadTest, EveryImageIsStoredOnceNamedAndLinked)
 
         const QString wireless = row.at(u"wireless_desc"_s);
         for (const TJson& image : item["images"]["wireless"]) {
-            EXPECT_FALSE(wireless.contains(Q(image["address"]))) << Q(image["address"]).toStdString();
+            EXPECT_FALSE(wireless.contains(Q(image["address"])))
+                << Q(image["address"]).toStdString();
             storedAddresses.insert(Q(image["address"]));
         }
         for (const QString& file : LinkedFiles(wireless)) {
@@ -219,8 +220,8 @@ TEST_F(ImageDownloadTest, EveryImageIsStoredOnceNamedAndLinked)
     EXPECT_FALSE(withSuffix(u"/520584500133/desc_4.jpg"_s));
     const std::set<QString> onDisk = [&] {
         std::set<QString> files;
-        for (const QFileInfo& entry : QDir(m_home.FilePath({})).entryInfoList(QDir::Dirs |
-                                                                            QDir::NoDotAndDotDot)) {
+        for (const QFileInfo& entry :
+             QDir(m_home.FilePath({})).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             // The folders of the save file: its pictures and its description images.
             if (!entry.fileName().startsWith(u"shop"_s))
                 continue;
@@ -314,6 +315,75 @@ TEST_F(ImageDownloadTest, ItemCommandListsTheImagesItFetched)
         EXPECT_FALSE(QStringList({u"tbi"_s, u"jpg"_s, u"png"_s, u"gif"_s, u"bmp"_s})
                          .contains(QFileInfo(file).suffix()))
             << file.toStdString();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The clean-up in its order around the image download and the templates: tables go first,
+// then the links, then every image outside the kept range; the kept ones are stored and
+// linked, a failed one goes with its code; a template adds an image after the download, whose
+// width the last step still changes.
+TEST_F(ImageDownloadTest, CleanUpShapesEveryDescriptionInItsOrder)
+{
+    const QStringList sets[] = {
+        {u"DESCIMAGEOPTION"_s, u"UDImageSize"_s, u"0"_s},
+        {u"DescOption"_s, u"DeleteTableTag"_s, u"1"_s},
+        {u"DescOption"_s, u"DeleteImageLink"_s, u"1"_s},
+        {u"DescOption"_s, u"ImageChangeWidth"_s, u"1"_s},
+        // Only the first two images stay.
+        {u"DeleteImageRange"_s, u"DeleteImageNumOpen"_s, u"1"_s},
+        {u"DeleteImageRange"_s, u"DelImageENum"_s, u"2"_s},
+    };
+    for (const QStringList& set : sets) {
+        const TCliRun run = m_home.Run(QStringList{u"settings"_s, u"set"_s} + set);
+        ASSERT_EQ(run.status, kExitDone) << run.err.toStdString();
+    }
+    const QString added = u"<img src=\"https://www.example.com/sign.png\" width=\"790\">"_s;
+    const TCliRun templated =
+        m_home.Run({u"templates"_s, u"add"_s, u"--mode"_s, u"add"_s, u"--end"_s, added});
+    ASSERT_EQ(templated.status, kExitDone) << templated.err.toStdString();
+
+    // Each description after its first picture, with {F} for the item's image folder.
+    const std::map<QString, QString> tails = {
+        {u"520584500053"_s,
+         u"<p><img src=\"{F}/desc_1.jpg\"></p><p><img src=\"{F}/desc_2.jpg\" alt=\"细节\"></p>"
+         u"<div style=\";height:24px\">包装</div><p></p>"_s},
+        // The webp image fails and takes the link that is left around it.
+        {u"520584500133"_s, u"<p><img src=\"{F}/desc_1.jpg\"></p><p></p><p></p>"
+                            u"<p style=\" no-repeat\">细节图</p><p></p>"_s},
+        {u"520584500220"_s, u"<p><img src=\"{F}/desc_1.jpg\"></p><p><img src=\"{F}/desc_2.jpg\" "
+                            u"width=750 ></p><p></p><p></p><p></p>"_s},
+        {u"520584500307"_s, u"<p><img src=\"{F}/desc_1.jpg\"></p><p><img src=\"{F}/desc_2.jpg\">"
+                            u"</p><div style=\"\">细节</div>"_s},
+    };
+    QStringList arguments = {u"--json"_s, u"download"_s};
+    for (const auto& [id, tail] : tails)
+        arguments.append(Q(m_expected.at(id)["address"]));
+    const QString saveFile = m_home.FilePath(u"shop.csv"_s);
+    arguments += {u"--save"_s, saveFile, u"--threads"_s, u"2"_s, u"--yes"_s};
+    const TCliRun run = m_home.Run(arguments);
+    ASSERT_EQ(run.status, kExitDone) << run.err.toStdString() << run.out.toStdString();
+
+    const auto rows = Rows(saveFile);
+    ASSERT_EQ(rows.size(), tails.size());
+    for (const auto& row : rows) {
+        const QString id = row.at(u"num_id"_s);
+        SCOPED_TRACE(id.toStdString());
+        // The title and the line before the pictures come through as the page gave them.
+        const QString page = Q(m_expected.at(id)["description"]);
+        const QString head = page.left(page.indexOf(u"<p><img"_s));
+        const QString folder = QUrl::fromLocalFile(m_home.FilePath(u"shop_描述图片/"_s + id))
+                                   .toString(QUrl::FullyEncoded);
+        QString expected = head + tails.at(id);
+        expected.replace(u"{F}"_s, folder);
+        expected += u"<img src=\"https://www.example.com/sign.png\" width=750>"_s;
+        const QString description = row.at(u"description"_s);
+        EXPECT_EQ(description, expected);
+        for (const QString& file : LinkedFiles(description))
+            EXPECT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
     }
 }
 

@@ -373,9 +373,9 @@ TEST(ImageOptionForms, RangeWindowsSaveTheirVariantsKeysAndKeywords)
         // The run reads what the window stored.
         const TDescImageRemovalOptions removal =
             TDescImageRemovalOptions::FromSettings(settings, c.wireless);
-        const TDescImageOptions filters = c.window == Download
-                                              ? TDescImageOptions::FromSettings(settings, c.wireless)
-                                              : removal.filters;
+        const TDescImageOptions filters =
+            c.window == Download ? TDescImageOptions::FromSettings(settings, c.wireless)
+                                 : removal.filters;
         EXPECT_EQ(filters.keywordMode, TKeywordMode::WithKeyword) << name;
         EXPECT_EQ(filters.keywords, settings.List(c.keywords)) << name;
         EXPECT_FALSE(filters.types.gif) << name;

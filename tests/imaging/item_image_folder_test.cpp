@@ -69,9 +69,8 @@ TEST(ItemImageFolder, WebFolderJoinsTheRunFolderAndTheItemFolder)
         TSettings settings;
         settings.SetInt(TOption::ImageSubfolder_Wap, c.choice);
         settings.SetText(TOption::ReplaceAddr_Wap, u"http://img.example.com/up/"_s);
-        EXPECT_EQ(
-            ItemImageFolder(settings, true, u"/run"_s, c.runName, u"t"_s, u"520"_s).webFolder,
-            c.webFolder)
+        EXPECT_EQ(ItemImageFolder(settings, true, u"/run"_s, c.runName, u"t"_s, u"520"_s).webFolder,
+                  c.webFolder)
             << c.name;
     }
 }

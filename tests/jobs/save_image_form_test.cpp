@@ -229,8 +229,7 @@ TEST(ReplaceOptionForm, PreviewShowsTheRunsFileAndItsAddress)
     EXPECT_EQ(web.replaced,
               u"https://img.shop.example/d/"_s +
                   QString::fromLatin1(QUrl::toPercentEncoding(u"100% 新品_描述图片"_s)) +
-                  u"/612345678901/"_s +
-                  QString::fromLatin1(QUrl::toPercentEncoding(fileName)));
+                  u"/612345678901/"_s + QString::fromLatin1(QUrl::toPercentEncoding(fileName)));
 }
 
 } // namespace

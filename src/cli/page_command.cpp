@@ -34,8 +34,12 @@ public:
     }
     void SetCookie(const QString& cookie) override { m_client.SetCookie(cookie); }
     void SetReferer(const QString& address) override { m_client.SetReferer(address); }
-    bool AccessBlocked(const TPageResult&, QString&) override { return false; }
-    void ReportIpLimit() override {}
+    TBlockOutcome AccessBlocked(const TAccessCheck&, TAddressKind, bool, QString&) override
+    {
+        return TBlockOutcome::Counted;
+    }
+    TBlockOutcome ReportIpLimit() override { return TBlockOutcome::Counted; }
+    bool TakeUncountedFailure() override { return false; }
     bool Stopped() override { return false; }
     void Log(const TWorkerLog& line) override { log.append(WorkerLogText(line).trimmed()); }
     void ShowAddress(const QString&) override {}

@@ -272,12 +272,13 @@ bool GatherItemFields(TItemContext& item, const TItemSteps& steps)
                         u"window.location.search",
                         u"http://meal.⟨market⟩.com/item.htm?"))
         return false;
-    if (record.input.PageHtml.contains(u"checkcode") ||
-        record.input.PageHtml.contains(u"您的访问受到限制")) {
-        item.Fail(
-            u"访问的页面不存在，可能淘宝限制了IP访问量，请更换IP继续下载或者隔一段时间再试！"_s);
-        if (!settings.Bool(TOption::IpLimit))
-            steps.accessBlocks->AccessBlocked(item);
+    TFetchResult reached;
+    reached.finalUrl = record.input.PageUrl;
+    if (const TAccessCheck check = ClassifyItemAnswer(reached, record.input.PageHtml);
+        check.kind != TAccessBlockKind::None) {
+        item.Fail(QString::fromUtf16(check.kind == TAccessBlockKind::Login ? kLoginBlockText
+                                                                           : kIpLimitBlockText));
+        steps.accessBlocks->AccessBlocked(item, check);
         return false;
     }
 

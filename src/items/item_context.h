@@ -11,6 +11,7 @@
 
 namespace shopharvest {
 
+class TAccessGate;
 class THttpClient;
 class TItemPropertyService;
 struct TApiWorkerState;
@@ -31,6 +32,11 @@ struct TItemAttempt
     int retry = 0;   // 0 on the first attempt
     QString message; // the reason of a failure
     bool retryAllowed = true;
+    // The failure met an access block the run paused for (or that the user resolved
+    // meanwhile): trying again uses up no retry.
+    bool uncounted = false;
+    // The user's resolutions of access blocks when the attempt started.
+    quint64 blockResolutions = 0;
 };
 
 // Where the run stores images: the main-image folder, and the run's description and wireless
@@ -94,6 +100,9 @@ public:
     }
     TItemPropertyService* PropertyService() const { return m_propertyService; }
     TApiWorkerState* ApiState() const { return m_apiState; }
+    // The run's access blocks; null when the run has none (a block only fails the attempt).
+    void SetAccessGate(TAccessGate* gate) { m_accessGate = gate; }
+    TAccessGate* AccessGate() const { return m_accessGate; }
 
 private:
     THttpClient& m_client;
@@ -109,6 +118,7 @@ private:
     const QList<TDescTemplate>* m_descTemplates = &kNoTemplates;
     TItemPropertyService* m_propertyService = nullptr;
     TApiWorkerState* m_apiState = nullptr;
+    TAccessGate* m_accessGate = nullptr;
 };
 
 // The per-item routine: downloads the item into the context's record. False with the reason in

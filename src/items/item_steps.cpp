@@ -1,6 +1,7 @@
 #include "items/item_steps.h"
 
 #include "config/settings.h"
+#include "engine/access_gate.h"
 #include "items/data_format.h"
 #include "items/item_context.h"
 #include "items/property_service.h"
@@ -20,6 +21,23 @@ bool IsTmallItem(const TItemRecord& record)
 }
 
 } // namespace
+
+void TAccessBlockResolver::AccessBlocked(TItemContext& item, const TAccessCheck& check)
+{
+    TAccessGate* gate = item.AccessGate();
+    if (!gate)
+        return;
+    const TFetchSettings& settings = item.Client().Settings();
+    const bool loginSent = settings.loginCookieWanted && settings.loginCookieWanted() &&
+                           !settings.loginCookie.isEmpty();
+    TBlockReport report;
+    report.check = check;
+    report.worker = 0;
+    report.sentLogin = loginSent ? settings.loginCookie : QString();
+    report.resolutionsAtStart = item.Attempt().blockResolutions;
+    QString unused;
+    item.Attempt().uncounted = gate->Blocked(report, unused) == TBlockOutcome::Uncounted;
+}
 
 bool TPropertySteps::ItemProperties(TItemContext& item)
 {

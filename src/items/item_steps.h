@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 
+#include "engine/access_block.h"
 #include "items/description.h"
 #include "rules/range_filter.h"
 #include "support/money.h"
@@ -100,14 +101,16 @@ public:
     virtual bool Images(TItemContext&, const QString& /*pictureExtension*/) { return true; }
 };
 
-// The page asks for a check code or says access is limited: wait out or solve the block. The
-// attempt has already failed with its message. The base leaves it to the retries.
+// The item page is a login redirect, asks for a check code or says access is limited. The
+// attempt has already failed with its message. The base hands the block to the run's access
+// gate, which pauses the run and asks the user once however many workers meet it, and marks
+// the attempt uncounted when it used up no retry.
 class TAccessBlockResolver
 {
 public:
     virtual ~TAccessBlockResolver() = default;
 
-    virtual void AccessBlocked(TItemContext&) {}
+    virtual void AccessBlocked(TItemContext& item, const TAccessCheck& check);
 };
 
 // The seams one download uses; a new one starts with the base of each.

@@ -48,6 +48,11 @@ TWorkerLog TWorkerLog::PageAttemptFailed(QString reason)
     return Line(TWorkerEvent::PageAttemptFailed, 0, 0, 0, std::move(reason));
 }
 
+TWorkerLog TWorkerLog::AccessBlocked(QString text)
+{
+    return Line(TWorkerEvent::AccessBlocked, 0, 0, 0, std::move(text));
+}
+
 TWorkerLog TWorkerLog::Redirect(TRedirectStep step, QString address)
 {
     return Line(TWorkerEvent::Redirect, 0, 0, 0, std::move(address), step);
@@ -160,6 +165,7 @@ QString WorkerLogText(const TWorkerLog& log, TLogTarget where, const QString& ti
     case TWorkerEvent::PageStored:
         return u" 读取成功， 共提取了 "_s + QString::number(log.number) + u" 个宝贝！";
     case TWorkerEvent::PageAttemptFailed:
+    case TWorkerEvent::AccessBlocked:
     case TWorkerEvent::ItemAttemptFailed:
         return u' ' + log.text;
     case TWorkerEvent::Redirect:
@@ -291,6 +297,7 @@ TLogTarget LogTarget(TWorkerEvent event)
     case TWorkerEvent::PageAttempt:
     case TWorkerEvent::PageStored:
     case TWorkerEvent::PageAttemptFailed:
+    case TWorkerEvent::AccessBlocked:
     case TWorkerEvent::Redirect:
         return TLogTarget::RunLog;
     case TWorkerEvent::ItemAttemptFailed:

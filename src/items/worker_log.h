@@ -17,6 +17,7 @@ enum class TWorkerEvent
     PageStored,         // number: the run's listed total after this page
     PageAttemptFailed,  // text: the reason
     Redirect,           // step, text: the address reached
+    AccessBlocked,      // text: what the block asks of the user (a check page met)
                         // Item workers: their own log, some also the run log.
     ItemAttemptFailed,  // text: the reason
     ClaimFailed,        // text: the database's message
@@ -97,6 +98,7 @@ struct TWorkerLog
     static TWorkerLog PageAttempt(int page, int lastPage, int retry);
     static TWorkerLog PageStored(int listedTotal);
     static TWorkerLog PageAttemptFailed(QString reason);
+    static TWorkerLog AccessBlocked(QString text);
     static TWorkerLog Redirect(TRedirectStep step, QString address);
     static TWorkerLog ItemAttemptFailed(QString reason);
     static TWorkerLog ClaimFailed(QString error);

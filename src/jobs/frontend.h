@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QString>
 
@@ -30,25 +31,40 @@ enum class TRunState
 };
 int RunningValue(TRunState state);
 
-// An access block of the marketplace that a worker met and the user has to resolve (a login
-// redirect, a check-code page). The detection fills it in.
+// An access block of the marketplace that a worker met and the user has to resolve. The run
+// controller fills it in.
 struct TAccessBlock
 {
     enum TKind
     {
-        Login,
-        CheckCode,
+        Login,           // log in (the login window), then go on
+        CheckCode,       // solve the check page (the login window), then go on
+        IpLimit,         // change the IP or wait, then go on
+        PropertyIpLimit, // the same, met by the property files
     };
     TKind kind = Login;
-    QString address; // the page that asked for it
+    bool listJob = true;
+    QString address; // CheckCode: the page to solve
+    QString caption; // Login, CheckCode: the login window's caption
     QString message; // what the user is told
 };
 
 // What the user did about an access block.
 enum class TBlockResolution
 {
-    Resolved, // logged in or solved: the run goes on
-    Cancelled // the run is stopped
+    Resolved,   // logged in, solved or the IP changed: the run goes on
+    StayPaused, // the run stays paused until the user continues it
+    Cancelled   // the run is stopped
+};
+
+struct TBlockAnswer
+{
+    TBlockResolution resolution = TBlockResolution::Cancelled;
+    // The login the run uses from now on, when the user logged in (already stored in the
+    // settings by the front end).
+    std::optional<QString> loginCookie;
+    // CheckCode: the page the solved check led to, when the front end read it.
+    QString solvedPage;
 };
 
 // What the run controller asks of the user: the window, the command line and the tests each
@@ -78,10 +94,10 @@ public:
     // main thread once the user has finished, possibly much later (a login window). A front
     // end that cannot show one cancels.
     virtual void ResolveAccessBlock(const TAccessBlock& block,
-                                    std::function<void(TBlockResolution)> done)
+                                    std::function<void(const TBlockAnswer&)> done)
     {
         Q_UNUSED(block);
-        done(TBlockResolution::Cancelled);
+        done({});
     }
 };
 

@@ -62,6 +62,7 @@ void TItemRun::Start(TJobHost& host)
         });
     QObject::connect(&m_reports, &TWorkerReports::Fault, &m_reports,
                      [&host](const QString& text) { host.Inform(text); });
+    m_work.SetAccessGate(&host.AccessGate());
     for (int number = 1; number <= m_options.workers; ++number) {
         host.StartWorker(number, TWorkerRole::Item,
                          [this](TMyThread& worker) { m_work.RunItemWorker(worker); });

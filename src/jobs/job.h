@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "engine/access_gate.h"
 #include "engine/worker.h"
 #include "jobs/shared_list_work.h"
 #include "items/worker_log.h"
@@ -78,6 +79,8 @@ public:
     // The address kind that decides whether requests carry the login cookie; it outlives the
     // list job that set it, as item jobs read the marketplace for the same list.
     virtual void SetCurrentAddressKind(TAddressKind kind) = 0;
+    // The run's access blocks, which the workers report to.
+    virtual TAccessGate& AccessGate() = 0;
     // The settings snapshot the job's workers use.
     virtual const TSettings& RunSettings() const = 0;
 };

@@ -18,7 +18,8 @@ TListRun::TListRun(TItemStore& store, QString address, TAddressKind kind, QStrin
       m_removeDuplicates(runSettings.Bool(TOption::AutoDetectMul)),
       m_work(std::move(address), kind,
              TPageOptions{runSettings.Int(TOption::StartPage), runSettings.Int(TOption::EndPage),
-                          runSettings.Bool(TOption::DownLoadMode)},
+                          runSettings.Bool(TOption::DownLoadMode),
+                          runSettings.Bool(TOption::ForbidCheckCode)},
              runSettings.Int(TOption::ListError))
 {
     m_work.SetTitleRule(ListTitleRule(runSettings));
@@ -50,12 +51,15 @@ void TListRun::Start(TJobHost& host)
 void TListRun::StartWorker(TJobHost& host, int number, bool firstPage)
 {
     TMyThread& worker =
-        host.StartWorker(number, TWorkerRole::List, [this, firstPage](TMyThread& self) {
-            TListWorkerIoImpl io(self, m_store.List(), m_saveFile, m_reports);
+        host.StartWorker(number, TWorkerRole::List, [this, &host, firstPage](TMyThread& self) {
+            TAccessGate& gate = host.AccessGate();
+            TListWorkerIoImpl io(self, m_store.List(), m_saveFile, m_reports, gate);
+            gate.WorkerStarted();
             if (firstPage)
                 m_work.RunFirstPage(io);
             else
                 m_work.RunPageWorker(io);
+            gate.WorkerEnded();
         });
     if (firstPage)
         m_firstWorker = &worker;

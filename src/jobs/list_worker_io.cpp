@@ -1,5 +1,7 @@
 #include "jobs/list_worker_io.h"
 
+#include <utility>
+
 #include "engine/run_control.h"
 #include "engine/worker.h"
 #include "store/item_list.h"
@@ -7,12 +9,15 @@
 namespace shopharvest {
 
 TListWorkerIoImpl::TListWorkerIoImpl(TMyThread& worker, TItemList& store, QString saveFile,
-                                     TWorkerReports& reports)
-    : m_worker(worker), m_store(store), m_saveFile(std::move(saveFile)), m_reports(reports)
+                                     TWorkerReports& reports, TAccessGate& gate)
+    : m_worker(worker), m_store(store), m_saveFile(std::move(saveFile)), m_reports(reports),
+      m_gate(gate)
 {}
 
 TPageResult TListWorkerIoImpl::Fetch(const QString& address, TPageEncoding encoding)
 {
+    m_gate.RefreshClient(m_worker.Client());
+    m_resolutionsAtFetch = m_gate.Resolutions();
     return GetPage(m_worker.Client(), address, encoding);
 }
 
@@ -26,16 +31,47 @@ void TListWorkerIoImpl::SetReferer(const QString& address)
     m_worker.Client().SetReferer(address);
 }
 
-bool TListWorkerIoImpl::AccessBlocked(const TPageResult&, QString&)
+TBlockOutcome TListWorkerIoImpl::AccessBlocked(const TAccessCheck& check, TAddressKind kind,
+                                               bool firstPage, QString& solvedPage)
 {
-    // The access-block checks (login redirects, check-code pages) run here once they exist.
-    return false;
+    THttpClient& client = m_worker.Client();
+    const TFetchSettings& settings = client.Settings();
+    const bool loginSent = settings.loginCookieWanted && settings.loginCookieWanted() &&
+                           !settings.loginCookie.isEmpty();
+    TBlockReport report;
+    report.check = check;
+    report.worker = m_worker.Number();
+    report.login.guestOrLoginList = IsGuestOrLoginList(kind);
+    report.login.firstPage = firstPage;
+    const QString guest = FixedListCookie(kind);
+    report.login.sentAsGuest = !loginSent && !guest.isEmpty() && client.Cookie() == guest;
+    report.sentLogin = loginSent ? settings.loginCookie : QString();
+    report.resolutionsAtStart = m_resolutionsAtFetch;
+    if (check.kind == TAccessBlockKind::CheckCode) {
+        // The check's line in the run log.
+        emit m_reports.LogLine(m_worker.Number(),
+                               TWorkerLog::AccessBlocked(QString::fromUtf16(kCheckCodeBlockText)));
+    }
+    const TBlockOutcome outcome = m_gate.Blocked(report, solvedPage);
+    m_uncounted = outcome == TBlockOutcome::Uncounted;
+    return outcome;
 }
 
-void TListWorkerIoImpl::ReportIpLimit()
+TBlockOutcome TListWorkerIoImpl::ReportIpLimit()
 {
-    // The IP-limit pause is asked for here once the access-block handling exists; until then
-    // the page only fails and is retried.
+    TBlockReport report;
+    report.check.kind = TAccessBlockKind::IpLimit;
+    report.worker = m_worker.Number();
+    report.resolutionsAtStart = m_resolutionsAtFetch;
+    QString unused;
+    const TBlockOutcome outcome = m_gate.Blocked(report, unused);
+    m_uncounted = outcome == TBlockOutcome::Uncounted;
+    return outcome;
+}
+
+bool TListWorkerIoImpl::TakeUncountedFailure()
+{
+    return std::exchange(m_uncounted, false);
 }
 
 bool TListWorkerIoImpl::Stopped()

@@ -15,13 +15,15 @@ class TListWorkerIoImpl final : public TListWorkerIo
 {
 public:
     TListWorkerIoImpl(TMyThread& worker, TItemList& store, QString saveFile,
-                      TWorkerReports& reports);
+                      TWorkerReports& reports, TAccessGate& gate);
 
     TPageResult Fetch(const QString& address, TPageEncoding encoding) override;
     void SetCookie(const QString& cookie) override;
     void SetReferer(const QString& address) override;
-    bool AccessBlocked(const TPageResult& answer, QString& message) override;
-    void ReportIpLimit() override;
+    TBlockOutcome AccessBlocked(const TAccessCheck& check, TAddressKind kind, bool firstPage,
+                                QString& solvedPage) override;
+    TBlockOutcome ReportIpLimit() override;
+    bool TakeUncountedFailure() override;
     bool Stopped() override;
     void Log(const TWorkerLog& line) override;
     void ShowAddress(const QString& address) override;
@@ -32,6 +34,10 @@ private:
     TItemList& m_store;
     const QString m_saveFile;
     TWorkerReports& m_reports;
+    TAccessGate& m_gate;
+    // The user's resolutions of blocks when the last fetch went out.
+    quint64 m_resolutionsAtFetch = 0;
+    bool m_uncounted = false;
 };
 
 } // namespace shopharvest

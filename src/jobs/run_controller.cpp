@@ -28,6 +28,56 @@ QString DateTimeText(const QDateTime& when)
     return when.toString(u"yyyy-MM-dd HH:mm:ss"_s);
 }
 
+// What the user is told of an access block: the login window's caption and explanation, or
+// the IP-limit notice of the job.
+TAccessBlock AccessBlockFor(const TBlockRequest& request, bool listJob, const QString& kindName)
+{
+    static const QString kRetries =
+        u"失败重试次数”调到10以上(更换IP或者隔段时间再尝试下载都有可能因下载失败而经常需要重试，"
+        u"将次数调高可提高下载成功率)；"_s;
+    static const QString kGoOn = u"\r\n\r\n满足上面两个条件之后再点击“继续”下载！"_s;
+    TAccessBlock block;
+    block.listJob = listJob;
+    block.address = request.checkAddress;
+    switch (request.kind) {
+    case TAccessBlockKind::Login:
+        block.kind = TAccessBlock::Login;
+        block.caption = u"登陆模式下载(窗口下方提示“已经成功登陆”才可以点击“继续下载宝贝”)"_s;
+        block.message =
+            u"下载“"_s + kindName +
+            u"”的过程自动跳转到淘宝登陆页面，需要开启“登陆模式”，旺旺成功登陆后才能继续下载列表"
+            u"(如果上次已经登陆过旺旺，登陆信息可能已经过期，需要重新登陆)，请尽量使用不常用的小号"
+            u"登陆，登陆成功后点击“继续下载宝贝”。\r\n目前登陆一次只能成功下载几页，每下载几页需要"
+            u"重新登陆一次，建议别开太多线程，失败重试次数可调大些！"_s;
+        break;
+    case TAccessBlockKind::CheckCode:
+        block.kind = TAccessBlock::CheckCode;
+        block.caption = u"输入验证码下载(请提交验证码成功后才可以点击“继续下载宝贝”)"_s;
+        block.message = u"下载“"_s + kindName +
+                        u"”的过程自动跳转到验证页面，需要提交验证码成功后才可以点击“继续下载宝贝”。"
+                        u"\r\n目前输入一次验证码只能成功下载几页，每下载几页需要输入验证码一次，"
+                        u"建议别开太多线程，失败重试次数可调大些！"_s;
+        break;
+    case TAccessBlockKind::None:
+    case TAccessBlockKind::IpLimit:
+        if (request.propertyFiles) {
+            block.kind = TAccessBlock::PropertyIpLimit;
+            block.message = u"“下载宝贝属性文件”过程遇到了淘宝限制了IP访问量，无法下载属性文件，"
+                            u"因此也无法下载宝贝属性，程序将自动暂停运行。\r\n1、请更换IP或者隔一段"
+                            u"时间(大概1个小时)再试；\r\n2、请将“选项->下载宝贝 "_s +
+                            kRetries + kGoOn;
+            break;
+        }
+        block.kind = TAccessBlock::IpLimit;
+        block.message = (listJob ? u"“下载列表”"_s : u"“下载宝贝”"_s) +
+                        u"过程遇到了淘宝限制了IP访问量，无法继续下载，程序将自动暂停运行。\r\n1、"
+                        u"请更换IP或者隔一段时间(大约10分钟之后)；\r\n2、请将“选项->"_s +
+                        (listJob ? u"下载列表 "_s : u"下载宝贝 "_s) + kRetries + kGoOn;
+        break;
+    }
+    return block;
+}
+
 } // namespace
 
 int RunningValue(TRunState state)
@@ -298,6 +348,15 @@ void TRunController::StartJob(std::unique_ptr<TJob> job, TRunState state)
     m_stopped = false;
     m_summary = {};
     m_control.Reset();
+    // A worker that meets a block asks from its own thread; the user is asked on this one.
+    // The check handler waits for the others at most as long as a page may take.
+    m_accessGate.Start(
+        [this](const TBlockRequest& request) {
+            QMetaObject::invokeMethod(
+                this, [this, request] { OnAccessBlock(request); }, Qt::QueuedConnection);
+        },
+        m_runSettings.Text(TOption::LoginCookie), !m_runSettings.Bool(TOption::IpLimit),
+        FetchSettingsFrom(m_runSettings, {}).pageTimeout + std::chrono::seconds(5));
     m_job = std::move(job);
     SetRunState(state);
     m_job->Start(*this);
@@ -356,10 +415,12 @@ void TRunController::PauseOrContinue()
     } else if (m_state == TRunState::PausedListing) {
         Log(u"  正在恢复程序..."_s);
         SetRunState(TRunState::Listing);
+        m_accessGate.Rearm();
         m_control.Continue();
     } else if (m_state == TRunState::PausedDownloading) {
         LogEveryLog(u" : 正在恢复程序..."_s);
         SetRunState(TRunState::Downloading);
+        m_accessGate.Rearm();
         m_control.Continue();
     }
 }
@@ -401,6 +462,54 @@ void TRunController::EndJob()
     m_job.reset();
     SetRunState(TRunState::Idle);
     emit JobEnded();
+}
+
+void TRunController::OnAccessBlock(const TBlockRequest& request)
+{
+    if (!m_job || m_stopped) {
+        if (request.kind == TAccessBlockKind::CheckCode)
+            m_accessGate.CheckReleased({});
+        return;
+    }
+    const bool listJob = m_state == TRunState::Listing || m_state == TRunState::PausedListing;
+    const TAccessBlock block =
+        AccessBlockFor(request, listJob, AddressKindName(m_currentKind.load()));
+    if (request.kind != TAccessBlockKind::CheckCode &&
+        (m_state == TRunState::Listing || m_state == TRunState::Downloading)) {
+        // The gate has paused the workers already; the window says so.
+        LogEveryLog(u"  正在暂停程序..."_s);
+        SetRunState(listJob ? TRunState::PausedListing : TRunState::PausedDownloading);
+        LogEveryLog(u" : 成功..."_s);
+    }
+    m_frontend.ResolveAccessBlock(block, [this, kind = request.kind](const TBlockAnswer& answer) {
+        OnBlockAnswered(kind, answer);
+    });
+}
+
+void TRunController::OnBlockAnswered(TAccessBlockKind kind, const TBlockAnswer& answer)
+{
+    if (!m_job || m_stopped)
+        return;
+    switch (answer.resolution) {
+    case TBlockResolution::Cancelled:
+        Log(u" : ..取消下载！"_s);
+        StopJob();
+        return;
+    case TBlockResolution::StayPaused:
+        return;
+    case TBlockResolution::Resolved:
+        break;
+    }
+    if (answer.loginCookie) {
+        m_runSettings.SetText(TOption::LoginCookie, *answer.loginCookie);
+        m_accessGate.LoginResolved(*answer.loginCookie);
+    }
+    if (kind == TAccessBlockKind::CheckCode) {
+        m_accessGate.CheckReleased(answer.solvedPage);
+        return;
+    }
+    if (m_state == TRunState::PausedListing || m_state == TRunState::PausedDownloading)
+        PauseOrContinue();
 }
 
 void TRunController::UpdateAddressHistory(const QStringList& addresses)

@@ -125,6 +125,7 @@ private:
     void ReportListProgress(int pagesDone, int pagesToRead, int itemsListed) override;
     void ReportItemProgress(int itemsEnded, int itemsFailed, int itemsToDownload) override;
     void SetCurrentAddressKind(TAddressKind kind) override { m_currentKind = kind; }
+    TAccessGate& AccessGate() override { return m_accessGate; }
     const TSettings& RunSettings() const override { return m_runSettings; }
 
     void SetRunState(TRunState state);
@@ -140,6 +141,9 @@ private:
     bool AddItemRows(const QStringList& addresses, const QString& saveFile);
     void StartItemRun(TItemJobPlan plan, bool ownApiCheck);
     void UpdateAddressHistory(const QStringList& addresses);
+    // A worker met an access block: the run is paused (the gate did it) and the user asked.
+    void OnAccessBlock(const TBlockRequest& request);
+    void OnBlockAnswered(TAccessBlockKind kind, const TBlockAnswer& answer);
 
     TFrontend& m_frontend;
     TItemStore& m_store;
@@ -149,6 +153,7 @@ private:
 
     TRunState m_state = TRunState::Idle;
     TRunControl m_control;
+    TAccessGate m_accessGate{m_control};
     QDateTime m_startTime;
     TSettings m_runSettings; // the snapshot the running job's workers use
     std::unique_ptr<TJob> m_job;

@@ -1,10 +1,13 @@
 #include "jobs/shared_item_work.h"
 
+#include <utility>
+
 #include <exception>
 
 #include <QDir>
 #include <QFile>
 
+#include "engine/access_gate.h"
 #include "engine/run_control.h"
 #include "engine/worker.h"
 #include "items/property_service.h"
@@ -87,7 +90,9 @@ void TSharedItemWork::RunItemWorker(TMyThread& worker)
             if (done)
                 break;
             Log(worker, TWorkerLog::ItemAttemptFailed(attempt.message));
-            if (!attempt.retryAllowed)
+            if (std::exchange(attempt.uncounted, false))
+                --attempt.retry; // an access block the run paused for uses up no retry
+            else if (!attempt.retryAllowed)
                 break;
         }
         if (stopped)
@@ -123,6 +128,11 @@ bool TSharedItemWork::Attempt(TMyThread& worker, TItemAttempt& attempt, TApiWork
     item.SetPropertyService(m_properties.get(), &apiState);
     item.SetImageOwner({m_options.runId, worker.Number()});
     item.SetDescTemplates(&m_options.descTemplates);
+    if (m_accessGate) {
+        m_accessGate->RefreshClient(worker.Client());
+        attempt.blockResolutions = m_accessGate->Resolutions();
+        item.SetAccessGate(m_accessGate);
+    }
     // A failed attempt takes back the picture files it made: a retry names its own.
     QStringList createdFiles;
     const auto failed = [&createdFiles] {

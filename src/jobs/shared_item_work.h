@@ -55,6 +55,8 @@ public:
     {
         m_properties = std::move(service);
     }
+    // The run's access blocks, before the workers start (none: a block only fails).
+    void SetAccessGate(TAccessGate* gate) { m_accessGate = gate; }
 
     // An item worker's whole run.
     void RunItemWorker(TMyThread& worker);
@@ -87,6 +89,7 @@ private:
     TImageLedger& m_images;
     const TItemWorkOptions m_options;
     const TItemRoutine m_routine;
+    TAccessGate* m_accessGate = nullptr;
     std::shared_ptr<TItemPropertyService> m_properties;
     const std::shared_ptr<const TCsvLayout> m_layout;
     const TSettings& m_settings;

@@ -72,7 +72,9 @@ bool TSharedListWork::RunFirstPage(TListWorkerIo& io)
             return true;
         }
         io.Log(TWorkerLog::PageAttemptFailed(error));
-        if (final)
+        if (io.TakeUncountedFailure())
+            --attempt;
+        else if (final)
             break;
     }
     if (!io.Stopped()) {
@@ -183,7 +185,9 @@ void TSharedListWork::RunPageWorker(TListWorkerIo& io)
                                   final, error);
             if (!done) {
                 io.Log(TWorkerLog::PageAttemptFailed(error));
-                if (final)
+                if (io.TakeUncountedFailure())
+                    --attempt;
+                else if (final)
                     break;
             }
         }
@@ -286,15 +290,25 @@ TSharedListWork::TRead TSharedListWork::ReadPage(TListWorkerIo& io, const QStrin
         io.SetCookie(cookie);
     io.SetReferer(requested);
     const bool utf8 = ReadsListAsUtf8(kind);
-    const TPageResult answer =
-        io.Fetch(requested, utf8 ? TPageEncoding::Utf8 : TPageEncoding::Declared);
-    const bool failed = !answer.Ok() || answer.text.isEmpty();
-    // The access-block checks run on every answer but the partner pages' (kinds 12 and 13),
-    // whose failures cannot be marketplace blocks.
-    QString blockMessage;
-    if ((!failed || !utf8) && io.AccessBlocked(answer, blockMessage)) {
-        read.error = blockMessage;
-        return read;
+    TPageResult answer = io.Fetch(requested, utf8 ? TPageEncoding::Utf8 : TPageEncoding::Declared);
+    bool failed = !answer.Ok() || answer.text.isEmpty();
+    // The access-block checks run on every answer but the partner pages' failures (kinds 12
+    // and 13), which cannot be marketplace blocks.
+    TAccessCheck check;
+    if (!failed || !utf8)
+        check = ClassifyListAnswer(answer, failed ? QStringView() : QStringView(answer.text),
+                                   ListBlockRules(kind, m_options.forbidCheckCode));
+    if (check.kind == TAccessBlockKind::Login || check.kind == TAccessBlockKind::CheckCode) {
+        QString solved;
+        if (io.AccessBlocked(check, kind, firstPage, solved) != TBlockOutcome::Solved) {
+            read.error = QString::fromUtf16(
+                check.kind == TAccessBlockKind::Login ? kLoginBlockText : kCheckCodeRetryText);
+            return read;
+        }
+        // The page the user's check led to is the page asked for.
+        answer.text = std::move(solved);
+        answer.error = {};
+        failed = false;
     }
     if (ClearsListCookie(kind))
         io.SetCookie({});
@@ -306,10 +320,11 @@ TSharedListWork::TRead TSharedListWork::ReadPage(TListWorkerIo& io, const QStrin
     read.address = answer.finalUrl.isEmpty() ? requested : answer.finalUrl;
     if (!firstPage && kind == kGlobalBrand)
         read.text = DecodeNamedEntities(read.text);
-    if (read.text.contains(QStringView(kIpLimitedPage))) {
+    if (check.kind == TAccessBlockKind::IpLimit) {
+        // The first page of a job only fails; a later one asks for the IP-limit pause.
         if (!firstPage)
             io.ReportIpLimit();
-        read.error = QString::fromUtf16(kIpLimitedMessage);
+        read.error = QString::fromUtf16(kIpLimitBlockText);
         return read;
     }
     if (!firstPage && IsShopFamily(kind) && IsNotListPage(read.text)) {

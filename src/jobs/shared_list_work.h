@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "engine/access_gate.h"
 #include "engine/page_fetcher.h"
 #include "items/worker_log.h"
 #include "sources/address_kind.h"
@@ -26,11 +27,15 @@ public:
     virtual TPageResult Fetch(const QString& address, TPageEncoding encoding) = 0;
     virtual void SetCookie(const QString& cookie) = 0;
     virtual void SetReferer(const QString& address) = 0;
-    // The access-block checks on an answer (failed or not); true when the answer was a block,
-    // which is then being handled and whose text is in message.
-    virtual bool AccessBlocked(const TPageResult& answer, QString& message) = 0;
+    // A login redirect or a check page met by the last fetch of a page of the kind: asks for
+    // the login or the check. With Solved, solvedPage is the page the fetch asked for.
+    virtual TBlockOutcome AccessBlocked(const TAccessCheck& check, TAddressKind kind,
+                                        bool firstPage, QString& solvedPage) = 0;
     // Asks for the IP-limit pause (unless the options say to carry on).
-    virtual void ReportIpLimit() = 0;
+    virtual TBlockOutcome ReportIpLimit() = 0;
+    // Whether the attempt that just failed met a block that uses up none of its retries (the
+    // run was paused for it, or the user resolved it meanwhile); reading clears it.
+    virtual bool TakeUncountedFailure() = 0;
     // True once the job is being stopped: the worker ends at its next safe point.
     virtual bool Stopped() = 0;
 };

@@ -325,6 +325,21 @@ bool ClearsListCookie(TAddressKind kind)
     return !FixedListCookie(kind).isEmpty();
 }
 
+TListBlockRules ListBlockRules(TAddressKind kind, bool forbidCheckCode)
+{
+    TListBlockRules rules;
+    rules.mallList = kind == kMallList;
+    rules.jsonList = kind == kCategoryJson;
+    rules.alisecCheck = kind == kShop || kind == kMallShop || kind == kSearch;
+    rules.forbidCheckCode = forbidCheckCode;
+    return rules;
+}
+
+bool IsGuestOrLoginList(TAddressKind kind)
+{
+    return kind == kCategoryJson || kind == kMallList;
+}
+
 bool ReadsListAsUtf8(TAddressKind kind)
 {
     return kind == kWomenswearRecommend || kind == kPyjamasMarket;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringView>
 
+#include "engine/access_block.h"
 #include "sources/address_kind.h"
 
 namespace shopharvest {
@@ -29,6 +30,7 @@ struct TPageOptions
     int startPage = 1;
     int endPage = 100000;
     bool singlePage = false;
+    bool forbidCheckCode = false; // ForbidCheckCode: a check page in a list is a login
 };
 
 // Reads a list page of the given kind that another step needs (a full first-page read);
@@ -45,6 +47,11 @@ QString ListPageRequestAddress(QStringView address);
 QString FixedListCookie(TAddressKind kind);
 // Kinds whose cookie is cleared again after a list page read.
 bool ClearsListCookie(TAddressKind kind);
+// What the kind changes in telling a login redirect or a check page from a list answer.
+TListBlockRules ListBlockRules(TAddressKind kind, bool forbidCheckCode);
+// The lists whose pages are asked for as a guest or with the login (the mall's lists and the
+// JSON category list): their login redirects ask for a login by the cookie they carried.
+bool IsGuestOrLoginList(TAddressKind kind);
 // Kinds 12 and 13 are read as UTF-8 bytes and skip the access-block checks.
 bool ReadsListAsUtf8(TAddressKind kind);
 // The address of the real list behind a first page, for kinds whose first page only points to
@@ -97,9 +104,6 @@ private:
 
 QString ZeroRowsMessage(QStringView address);
 QString ListReadFailedMessage(QStringView fetchError, QStringView address);
-inline constexpr char16_t kIpLimitedPage[] = u"您的访问受到限制";
-inline constexpr char16_t kIpLimitedMessage[] =
-    u"访问的页面不存在，可能淘宝限制了IP访问量，请更换IP继续下载或者隔一段时间再试！";
 inline constexpr char16_t kNotAListMessage[] = u"该页面自动跳转到其它页面，读取宝贝列表数量为0，请"
                                                u"查找到“该店铺首页的地址”再输入软件里面下载！";
 inline constexpr char16_t kNoNextPageMessage[] = u"读取下一页链接失败";

@@ -29,10 +29,10 @@ void TFakeFrontend::OpenPage(const QString& address)
 }
 
 void TFakeFrontend::ResolveAccessBlock(const TAccessBlock& block,
-                                       std::function<void(TBlockResolution)> done)
+                                       std::function<void(const TBlockAnswer&)> done)
 {
     blocks.append(block);
-    done(blockResolution);
+    done(resolveBlock ? resolveBlock(block) : blockAnswer);
 }
 
 void TFakeFrontend::Watch(TRunController& controller)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,7 +24,7 @@ public:
     bool WelcomeTips(bool& dontRemindAgain) override;
     void OpenPage(const QString& address) override;
     void ResolveAccessBlock(const TAccessBlock& block,
-                            std::function<void(TBlockResolution)> done) override;
+                            std::function<void(const TBlockAnswer&)> done) override;
 
     // Keeps the controller's log lines, states, rows and addresses from now on.
     void Watch(TRunController& controller);
@@ -30,7 +32,10 @@ public:
     bool Logged(QStringView text) const;
 
     TAnswer answer = TAnswer::No;
-    TBlockResolution blockResolution = TBlockResolution::Cancelled;
+    // How access blocks are resolved: by resolveBlock when set (a scripted user), else with
+    // blockAnswer at once.
+    TBlockAnswer blockAnswer;
+    std::function<TBlockAnswer(const TAccessBlock&)> resolveBlock;
     QStringList questions;
     QStringList messages;
     QStringList openedPages;

@@ -886,8 +886,9 @@ TEST(WorldItemsTest, GalleriesAnswerAsTheWorldExpects)
             EXPECT_EQ(file->contentType, "image/jpeg");
             const auto size = HeaderSize(file->body);
             ASSERT_TRUE(size);
-            if (missing)
+            if (missing) {
                 EXPECT_EQ(*size, std::pair(720, 720));
+            }
             // Answered once, every later request succeeds.
             EXPECT_EQ(world.Answer(test::WorldRequest(last))->status, 200);
             ++answers[picture["rung"].get<std::string>() +

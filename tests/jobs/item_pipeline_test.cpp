@@ -116,7 +116,7 @@ class TBlocksDouble final : public TAccessBlockResolver
 {
 public:
     explicit TBlocksDouble(TSeamCalls& calls) : m_calls(calls) {}
-    void AccessBlocked(TItemContext&) override { ++m_calls.blocks; }
+    void AccessBlocked(TItemContext&, const TAccessCheck&) override { ++m_calls.blocks; }
 
 private:
     TSeamCalls& m_calls;

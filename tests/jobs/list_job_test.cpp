@@ -51,8 +51,12 @@ public:
     }
     void SetCookie(const QString&) override {}
     void SetReferer(const QString&) override {}
-    bool AccessBlocked(const TPageResult&, QString&) override { return false; }
-    void ReportIpLimit() override {}
+    TBlockOutcome AccessBlocked(const TAccessCheck&, TAddressKind, bool, QString&) override
+    {
+        return TBlockOutcome::Counted;
+    }
+    TBlockOutcome ReportIpLimit() override { return TBlockOutcome::Counted; }
+    bool TakeUncountedFailure() override { return false; }
     bool Stopped() override { return stopped; }
     void Log(const TWorkerLog& line) override { lines.append(WorkerLogText(line)); }
     void ShowAddress(const QString&) override {}

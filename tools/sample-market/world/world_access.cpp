@@ -85,7 +85,11 @@ std::string NickCookieValue(const std::string& nick)
     };
     for (size_t i = 0; i < nick.size();) {
         const unsigned char lead = static_cast<unsigned char>(nick[i]);
-        const int length = lead < 0x80 ? 1 : lead >> 5 == 6 ? 2 : lead >> 4 == 14 ? 3 : lead >> 3 == 30 ? 4 : 0;
+        const int length = lead < 0x80       ? 1
+                           : lead >> 5 == 6  ? 2
+                           : lead >> 4 == 14 ? 3
+                           : lead >> 3 == 30 ? 4
+                                             : 0;
         if (length == 0 || i + size_t(length) > nick.size()) {
             unit(lead); // a byte that begins no character
             ++i;
@@ -154,8 +158,8 @@ std::optional<TMarketAnswer> LoginPages(TAccessGate& gate, const TRequestView& r
             return Moved(std::string(kLoginPage) +
                          "?redirectURL=" + wt::PercentEncodeUtf8(request.url));
         const std::string body =
-            "<div class=\"s-nick\">您好，<a class=\"user-nick\" href=\"" + std::string(kAccountPage) +
-            "\">" + wt::HtmlEscape(*nick) +
+            "<div class=\"s-nick\">您好，<a class=\"user-nick\" href=\"" +
+            std::string(kAccountPage) + "\">" + wt::HtmlEscape(*nick) +
             "</a></div>\n<a class=\"logout\" href=\"http://login.taobao.com/member/logout.jhtml\">"
             "退出</a>";
         return Encoded(PlainPage("我的淘宝", body, true), true, "text/html");
@@ -217,8 +221,8 @@ std::optional<TMarketAnswer> CheckPages(TAccessGate& gate, const TRequestView& r
     std::string body = "<div class=\"check\">为了您的账户安全，请输入验证码。</div>\n";
     if (code)
         body += "<div class=\"error\">验证码错误，请重新输入。</div>\n";
-    body += "<form id=\"checkcodeForm\" method=\"get\" action=\"" + Origin(request) +
-            request.path + "\">\n";
+    body += "<form id=\"checkcodeForm\" method=\"get\" action=\"" + Origin(request) + request.path +
+            "\">\n";
     for (const auto& [name, value] : request.params) {
         if (name != "checkcode")
             body += Hidden(wt::PercentDecode(name, true), wt::PercentDecode(value, true)) + "\n";
@@ -230,7 +234,8 @@ std::optional<TMarketAnswer> CheckPages(TAccessGate& gate, const TRequestView& r
 
 } // namespace
 
-TAccessGate::TAccessGate(const std::vector<TBlockSetting>& blocks) : m_random(std::random_device{}())
+TAccessGate::TAccessGate(const std::vector<TBlockSetting>& blocks)
+    : m_random(std::random_device{}())
 {
     for (const TBlockSetting& block : blocks)
         m_blocks.push_back({block, false});
@@ -269,8 +274,7 @@ void TAccessGate::Solve(bool withIpLimit)
 std::string TAccessGate::RandomHex()
 {
     char text[40];
-    std::snprintf(text, sizeof text, "%016llx%016llx",
-                  static_cast<unsigned long long>(m_random()),
+    std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(m_random()),
                   static_cast<unsigned long long>(m_random()));
     return text;
 }
@@ -311,9 +315,10 @@ TMarketAnswer BlockAnswer(TBlockKind kind, const TBlockedPage& page)
     const bool list = page.scope == TBlockScope::List;
     switch (kind) {
     case TBlockKind::Login: {
-        const bool mall = list && (page.host == "tmall.com" ||
-                                   (page.host.size() > 10 &&
-                                    page.host.compare(page.host.size() - 10, 10, ".tmall.com") == 0));
+        const bool mall =
+            list && (page.host == "tmall.com" ||
+                     (page.host.size() > 10 &&
+                      page.host.compare(page.host.size() - 10, 10, ".tmall.com") == 0));
         return Moved(mall ? "http://login.tmall.com/?redirectURL=" + back
                           : std::string(kLoginPage) + "?redirectURL=" + back);
     }
@@ -334,8 +339,9 @@ TMarketAnswer BlockAnswer(TBlockKind kind, const TBlockedPage& page)
                          "ok&smApp=list&smReturn=" +
                          back);
         if (page.kind == 10)
-            return Moved("http://sec.taobao.com/query.htm?action=QueryAction&smApp=checkcode&smReturn=" +
-                         back);
+            return Moved(
+                "http://sec.taobao.com/query.htm?action=QueryAction&smApp=checkcode&smReturn=" +
+                back);
         return Moved("http://alisec.taobao.com/checkcodev3.php?smApp=list&redirect_url=" + back);
     case TBlockKind::PageCheck:
         return Encoded(

@@ -1190,8 +1190,8 @@ void AddItemRoutes(TData& data, const std::vector<TItem>& specialItems)
             return std::nullopt;
         if (const std::optional<TBlockKind> block =
                 world->access->Admit(TBlockScope::Item, request.cookie))
-            return BlockAnswer(*block, {TBlockScope::Item, request.url, request.host, 0, false,
-                                        "text/html"});
+            return BlockAnswer(
+                *block, {TBlockScope::Item, request.url, request.host, 0, false, "text/html"});
         const TItemPage* item = world->ItemOf(request.Value("id"));
         const TItemJump jump = item ? item->jump : TItemJump::None;
         if (item && taobao && item->kind == TItemPageKind::Foreign) {

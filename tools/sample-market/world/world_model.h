@@ -24,7 +24,7 @@ struct TRequestView
     std::string host;
     std::string path;
     std::string body;
-    std::string cookie; // the Cookie header
+    std::string cookie;                                      // the Cookie header
     std::vector<std::pair<std::string, std::string>> params; // raw values
 
     std::optional<std::string> Raw(const std::string& name) const;

@@ -111,7 +111,7 @@ std::string CookieValue(const std::vector<std::string>& setCookies, const std::s
     return "<none>";
 }
 
-// A session of the sample login: the cookie2 it issued.
+// A session of the sample login: the cookie2 it hands out.
 std::string LogIn(int port, const std::string& user)
 {
     const TSeen seen = Fetch(port, Expand(u"http://login.⟨market⟩.com/member/login.jhtml"), {},

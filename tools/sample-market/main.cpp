@@ -16,7 +16,7 @@ constexpr char kUsage[] =
     "Usage: sample-market [--port N] [--root DIR] [--script FILE] [--log FILE] [--seed N]\n"
     "                     [--fault LIST:PAGE:KIND]... [--expect] [--shops] [--latency-ms MS]\n"
     "                     [--ca-file FILE] [--bad-cert HOST:KIND]... [--close-connections]\n"
-    "                     [--drop-after N]\n"
+    "                     [--drop-after N] [--block SCOPE:N:KIND]...\n"
     "\n"
     "Serves marketplace addresses on 127.0.0.1 as an HTTP proxy: point the client's proxy at\n"
     "127.0.0.1:N and keep the real addresses. Prints \"listening on 127.0.0.1:N\" once ready.\n"
@@ -44,6 +44,22 @@ constexpr char kUsage[] =
     "                 by the authority for another name) or self-signed\n"
     "  --close-connections  one request per connection; connections are kept open otherwise\n"
     "  --drop-after N  a connection is cut without an answer when its request N+1 arrives\n"
+    "  --block S:N:K  the first N requests of scope S (list: every list page of the world;\n"
+    "                 item: the item pages) are answered, every later one is blocked with K\n"
+    "                 (counted over all connections) until the block is lifted:\n"
+    "                 login      302 to https://login.taobao.com/member/login.jhtml?redirectURL=\n"
+    "                            <address> (Tmall lists: http://login.tmall.com/?redirectURL=);\n"
+    "                            a request whose Cookie holds a cookie2 of the login passes\n"
+    "                 check      lists: 302 to the check page (alisec.taobao.com/checkcodev3.php\n"
+    "                            ?smApp=list&redirect_url=, for kind 24 and kind 10 lists\n"
+    "                            sec.taobao.com/query.htm?...&smReturn=); items: a check-code\n"
+    "                            form in the item page's place\n"
+    "                 pagecheck  a page whose script moves to sec.taobao.com/query.htm?action=\n"
+    "                            QueryAction&smReturn=<address>\n"
+    "                 iplimit    a page saying 您的访问受到限制\n"
+    "                 check and pagecheck are lifted by a check code sent to the check page\n"
+    "                 (GET or POST, checkcode=...; it leads back by 302), all three by\n"
+    "                 POST /__control/solve; a lifted block stays lifted\n"
     "  --expect       print the world's lists and the items a correct reader finds on every\n"
     "                 page, and per item what a reader finds on its item page and in the\n"
     "                 description and detail documents it names, with the properties a reader\n"
@@ -64,7 +80,15 @@ constexpr char kUsage[] =
     "Control (direct requests to the server): GET /__control/requests (each with the number of\n"
     "the connection it came on),\n"
     "GET /__control/active[?at_least=K&wait_ms=T] (answers held now; waits up to T ms for K),\n"
-    "POST /__control/routes (a script as body), POST /__control/clear.\n";
+    "POST /__control/routes (a script as body), POST /__control/clear,\n"
+    "POST /__control/solve (lifts the blocks in force but the login ones).\n"
+    "\n"
+    "Login (always served, http and https): GET login.taobao.com/member/login.jhtml\n"
+    "[?redirectURL=X] is a form (TPL_username, TPL_password, redirectURL); its POST with a\n"
+    "user name sets the cookies _nk_ (the name, non-ASCII as \\uXXXX), cookie2 and t (Domain\n"
+    ".taobao.com) and answers 302 to redirectURL (default http://i.taobao.com/my_taobao.htm).\n"
+    "i.taobao.com/my_taobao.htm shows the name to a session's cookie2, else 302 to the login;\n"
+    "login.taobao.com/member/logout.jhtml ends the session and expires the cookies.\n";
 
 // The shop addresses of the world (shops, their categories and searches: kinds 1 to 6), each
 // with its pages and items, for a person choosing one to try.
@@ -101,6 +125,7 @@ int main(int argc, char** argv)
     std::filesystem::path caFile;
     std::vector<std::pair<std::string, TCertificateFault>> badCertificates;
     std::vector<TFaultSetting> faults;
+    std::vector<TBlockSetting> blocks;
     const std::vector<std::string> args(argv + 1, argv + argc);
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -136,6 +161,14 @@ int main(int argc, char** argv)
                 return 2;
             }
             faults.push_back(fault);
+        } else if (arg == "--block" && hasValue) {
+            TBlockSetting block;
+            std::string error;
+            if (!ParseBlockSetting(args[++i], block, error)) {
+                std::cerr << "sample-market: " << error << '\n';
+                return 2;
+            }
+            blocks.push_back(block);
         } else if (arg == "--latency-ms" && hasValue) {
             try {
                 latencyMs = std::stoi(args[++i]);
@@ -173,7 +206,7 @@ int main(int argc, char** argv)
         }
     }
 
-    auto world = std::make_shared<TMarketWorld>(seed, faults);
+    auto world = std::make_shared<TMarketWorld>(seed, faults, blocks);
     if (expect) {
         std::cout << world->Expected().dump(2) << '\n';
         return 0;

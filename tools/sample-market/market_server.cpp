@@ -411,6 +411,15 @@ void TMarketServer::HandleControl(const httplib::Request& request, httplib::Resp
         const size_t count = routes.size();
         AddRoutes(std::move(routes));
         response.set_content(TJson{{"added", count}}.dump(), "application/json");
+    } else if (path == "/__control/solve" && request.method == "POST") {
+        std::shared_ptr<TWorld> world;
+        {
+            std::lock_guard lock(m_mutex);
+            world = m_world;
+        }
+        if (world)
+            world->SolveChecks();
+        response.set_content("{}", "application/json");
     } else if (path == "/__control/clear" && request.method == "POST") {
         std::lock_guard lock(m_mutex);
         m_routes.clear();

@@ -72,6 +72,8 @@ class TWorld
 public:
     virtual ~TWorld() = default;
     virtual std::optional<TMarketAnswer> Answer(const TMarketRequest& request) = 0;
+    // The control request's stand-in for a person who solves the marketplace's checks.
+    virtual void SolveChecks() {}
 };
 
 // The server: scripted routes, then the world, then files under root/<host>/<path>[?query].
@@ -84,6 +86,7 @@ public:
 //                             with ?at_least=K&wait_ms=T it first waits (up to T ms) for K
 //   POST /__control/routes    adds the routes of a script in the body (same address replaces)
 //   POST /__control/clear     drops every scripted route and the request log
+//   POST /__control/solve     lifts the world's access blocks but the login ones
 class TMarketServer final
 {
 public:

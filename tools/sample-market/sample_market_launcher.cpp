@@ -98,6 +98,13 @@ bool TSampleMarket::Clear()
     return ok;
 }
 
+bool TSampleMarket::Solve()
+{
+    bool ok = false;
+    Control("POST", "/__control/solve", "{}", ok);
+    return ok;
+}
+
 std::vector<nlohmann::json> TSampleMarket::Requests()
 {
     bool ok = false;

@@ -31,6 +31,9 @@ public:
     bool AddRoutes(const nlohmann::json& routes);
     // Drops the routes and the request log.
     bool Clear();
+    // Lifts the access blocks (--block) in force but the login ones, as a person solving the
+    // marketplace's check would.
+    bool Solve();
     // Every request the server saw since the last Clear, oldest first.
     std::vector<nlohmann::json> Requests();
     // How many client connections those requests came on.

@@ -11,6 +11,7 @@
 #include <regex>
 #include <set>
 
+#include "world_access.h"
 #include "world_images.h"
 #include "world_model.h"
 #include "world_properties.h"
@@ -225,41 +226,59 @@ const std::vector<TLinkStyle> kAllStyles = {TLinkStyle::Plain, TLinkStyle::Track
 const std::vector<TLinkStyle> kJsonStyles = {TLinkStyle::Plain, TLinkStyle::Tracked,
                                              TLinkStyle::WithSpm};
 
+} // namespace
+
 // ---------------------------------------------------------------------------------------------
 // Requests
 
-struct TRequestView
-{
-    std::string method;
-    std::string host;
-    std::string path;
-    std::string body;
-    std::vector<std::pair<std::string, std::string>> params; // raw values
+namespace world {
 
-    std::optional<std::string> Raw(const std::string& name) const
-    {
-        for (const auto& [key, value] : params) {
-            if (key == name)
-                return value;
+std::vector<std::pair<std::string, std::string>> FormPairs(std::string_view text)
+{
+    std::vector<std::pair<std::string, std::string>> pairs;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('&', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view pair = text.substr(start, end - start);
+        if (!pair.empty()) {
+            const size_t equals = pair.find('=');
+            pairs.emplace_back(std::string(pair.substr(0, equals)),
+                               equals == std::string_view::npos
+                                   ? std::string()
+                                   : std::string(pair.substr(equals + 1)));
         }
+        start = end + 1;
+    }
+    return pairs;
+}
+
+std::optional<std::string> TRequestView::Raw(const std::string& name) const
+{
+    for (const auto& [key, value] : params) {
+        if (key == name)
+            return value;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> TRequestView::Value(const std::string& name) const
+{
+    const std::optional<std::string> raw = Raw(name);
+    if (!raw)
         return std::nullopt;
-    }
-    std::optional<std::string> Value(const std::string& name) const
-    {
-        const std::optional<std::string> raw = Raw(name);
-        if (!raw)
-            return std::nullopt;
-        return wt::PercentDecode(*raw, true);
-    }
-    int Int(const std::string& name, int fallback) const
-    {
-        const std::optional<std::string> raw = Raw(name);
-        if (!raw || raw->empty() || raw->size() > 9 ||
-            !std::all_of(raw->begin(), raw->end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return fallback;
-        return std::stoi(*raw);
-    }
-};
+    return wt::PercentDecode(*raw, true);
+}
+
+int TRequestView::Int(const std::string& name, int fallback) const
+{
+    const std::optional<std::string> raw = Raw(name);
+    if (!raw || raw->empty() || raw->size() > 9 ||
+        !std::all_of(raw->begin(), raw->end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return fallback;
+    return std::stoi(*raw);
+}
 
 TRequestView ViewOf(const TMarketRequest& request)
 {
@@ -282,41 +301,19 @@ TRequestView ViewOf(const TMarketRequest& request)
         host.resize(colon);
     std::transform(host.begin(), host.end(), host.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
+    view.url = request.url;
     view.host = host;
     view.method = request.method;
     view.body = request.body;
+    view.cookie = request.cookie;
     const size_t question = pathAndQuery.find('?');
     view.path = pathAndQuery.substr(0, question);
-    if (question != std::string::npos) {
-        const std::string query = pathAndQuery.substr(question + 1);
-        size_t start = 0;
-        while (start <= query.size()) {
-            size_t end = query.find('&', start);
-            if (end == std::string::npos)
-                end = query.size();
-            const std::string pair = query.substr(start, end - start);
-            if (!pair.empty()) {
-                const size_t equals = pair.find('=');
-                view.params.emplace_back(pair.substr(0, equals), equals == std::string::npos
-                                                                     ? ""
-                                                                     : pair.substr(equals + 1));
-            }
-            start = end + 1;
-        }
-    }
+    if (question != std::string::npos)
+        view.params = FormPairs(std::string_view(pathAndQuery).substr(question + 1));
     return view;
 }
 
-// A small swatch of one colour as a baseline JPEG; the colour follows the value id.
-std::string SwatchJpeg(long long valueId)
-{
-    const unsigned colour = unsigned(valueId % 251) << 16 | unsigned(valueId / 251 % 251) << 8 |
-                            unsigned(valueId / 63001 % 251);
-    return FlatJpeg(8, 8, colour);
-}
-
-TMarketAnswer Encoded(const std::string& utf8Body, bool utf8, const std::string& mime,
-                      int status = 200)
+TMarketAnswer Encoded(const std::string& utf8Body, bool utf8, const std::string& mime, int status)
 {
     TMarketAnswer answer;
     answer.status = status;
@@ -337,10 +334,23 @@ TMarketAnswer Encoded(const std::string& utf8Body, bool utf8, const std::string&
     return answer;
 }
 
-std::string PlainPage(const std::string& title, const std::string& body)
+std::string PlainPage(const std::string& title, const std::string& body, bool utf8)
 {
-    return "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"gbk\">\n<title>" +
-           wt::HtmlEscape(title) + "</title>\n</head>\n<body>\n" + body + "\n</body>\n</html>\n";
+    return std::string("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"") +
+           (utf8 ? "utf-8" : "gbk") + "\">\n<title>" + wt::HtmlEscape(title) +
+           "</title>\n</head>\n<body>\n" + body + "\n</body>\n</html>\n";
+}
+
+} // namespace world
+
+namespace {
+
+// A small swatch of one colour as a baseline JPEG; the colour follows the value id.
+std::string SwatchJpeg(long long valueId)
+{
+    const unsigned colour = unsigned(valueId % 251) << 16 | unsigned(valueId / 251 % 251) << 8 |
+                            unsigned(valueId / 63001 % 251);
+    return FlatJpeg(8, 8, colour);
 }
 
 std::optional<TPageFault> FaultNamed(const std::string& name)
@@ -446,6 +456,8 @@ struct TMarketWorld::TData
     // Every image of the item pages, by host and path (scheme aside).
     std::map<std::string, TServedImage> images;
     std::unique_ptr<TFailedOnce> failedOnce = std::make_unique<TFailedOnce>();
+    // The access blocks and the login's sessions, which change with the requests.
+    std::unique_ptr<TAccessGate> access;
 
     const TItemPage* ItemOf(const std::optional<std::string>& id) const
     {
@@ -462,6 +474,10 @@ struct TMarketWorld::TData
         const TList& list = lists[listIndex];
         if (page < 1 || page > list.PageCount())
             return std::nullopt;
+        if (const std::optional<TBlockKind> block =
+                access->Admit(TBlockScope::List, request.cookie))
+            return BlockAnswer(*block, {TBlockScope::List, request.url, request.host, list.kind,
+                                        list.utf8, list.mime});
         TPageFault fault = list.FaultOf(page);
         if (const std::optional<std::string> asked = request.Value("fault")) {
             if (const std::optional<TPageFault> named = FaultNamed(*asked))
@@ -1172,6 +1188,10 @@ void AddItemRoutes(TData& data, const std::vector<TItem>& specialItems)
         const bool meal = request.host == "meal.taobao.com" && request.path == "/item.htm";
         if (!taobao && !tmall && !hall && !meal)
             return std::nullopt;
+        if (const std::optional<TBlockKind> block =
+                world->access->Admit(TBlockScope::Item, request.cookie))
+            return BlockAnswer(
+                *block, {TBlockScope::Item, request.url, request.host, 0, false, "text/html"});
         const TItemPage* item = world->ItemOf(request.Value("id"));
         const TItemJump jump = item ? item->jump : TItemJump::None;
         if (item && taobao && item->kind == TItemPageKind::Foreign) {
@@ -1647,10 +1667,15 @@ bool ParseFaultSetting(const std::string& text, TFaultSetting& setting, std::str
     return true;
 }
 
-TMarketWorld::TMarketWorld(unsigned seed, const std::vector<TFaultSetting>& faults)
+TMarketWorld::TMarketWorld(unsigned seed, const std::vector<TFaultSetting>& faults,
+                           const std::vector<TBlockSetting>& blocks)
 {
     auto data = std::make_unique<TData>();
     data->seed = seed;
+    data->access = std::make_unique<TAccessGate>(blocks);
+    data->routes.push_back([gate = data->access.get()](const TRequestView& request) {
+        return AccessPageAnswer(*gate, request);
+    });
     TBuilder builder(*data, seed);
     builder.Shops();
     builder.Marketplace();
@@ -1679,6 +1704,11 @@ std::optional<TMarketAnswer> TMarketWorld::Answer(const TMarketRequest& request)
             return answer;
     }
     return std::nullopt;
+}
+
+void TMarketWorld::SolveChecks()
+{
+    m_data->access->Solve(true);
 }
 
 nlohmann::ordered_json TMarketWorld::Expected() const

@@ -37,6 +37,34 @@ struct TFaultSetting
 // "props1:0:limited" and the like); false with a reason otherwise.
 bool ParseFaultSetting(const std::string& text, TFaultSetting& setting, std::string& error);
 
+// Where an access block applies: every list page the world serves, or the item pages.
+enum class TBlockScope
+{
+    List,
+    Item,
+};
+
+// How the marketplace refuses a blocked page.
+enum class TBlockKind
+{
+    Login,     // a 302 to the login page; a request with a session of the login passes
+    Check,     // a 302 to a check-code page (lists) or a check-code form instead of the item
+    PageCheck, // a page without the list whose script moves the browser to the check page
+    IpLimit,   // a page saying the access is limited; lifted by the control request only
+};
+
+// A block that falls on every request of its scope after the first `after` of them.
+struct TBlockSetting
+{
+    TBlockScope scope = TBlockScope::List;
+    int after = 0;
+    TBlockKind kind = TBlockKind::Login;
+};
+
+// Reads "scope:N:kind" (scope list or item; kind login, check, pagecheck or iplimit); false
+// with a reason otherwise.
+bool ParseBlockSetting(const std::string& text, TBlockSetting& setting, std::string& error);
+
 // The generated marketplace: Taobao and Tmall shops and the marketplace's lists of every list
 // kind, with their pages as the marketplace serves them, and the item page of every listed
 // item with its description and detail-data documents (GBK, or UTF-8 where the list reader
@@ -57,15 +85,26 @@ bool ParseFaultSetting(const std::string& text, TFaultSetting& setting, std::str
 //
 // Besides the faults given here, any request whose query holds "fault=error", "fault=notlist"
 // or "fault=short" is answered with that fault.
+//
+// The login lives at login.taobao.com/member/login.jhtml (a form; its POST opens a session and
+// sets the cookies _nk_, cookie2 and t), the account page at i.taobao.com/my_taobao.htm and the
+// logout at login.taobao.com/member/logout.jhtml, over http and https. The access blocks
+// (world_access.h) count the requests of their scope over every connection and answer in place
+// of the page once their count is passed; the check pages at alisec.taobao.com and
+// sec.taobao.com lift them when a check code is sent, SolveChecks from the control request.
+// Blocks and sessions are the world's other changing state, under a lock of their own.
 class TMarketWorld final : public TWorld
 {
 public:
-    explicit TMarketWorld(unsigned seed, const std::vector<TFaultSetting>& faults = {});
+    explicit TMarketWorld(unsigned seed, const std::vector<TFaultSetting>& faults = {},
+                          const std::vector<TBlockSetting>& blocks = {});
     ~TMarketWorld() override;
     TMarketWorld(const TMarketWorld&) = delete;
     TMarketWorld& operator=(const TMarketWorld&) = delete;
 
     std::optional<TMarketAnswer> Answer(const TMarketRequest& request) override;
+    // Lifts every block in force but the login ones, as a person solving the check would.
+    void SolveChecks() override;
 
     // For every list the world serves: its id, its entry address as a user types it, the kind
     // the address classifies as, its number of pages, and per page the items a correct reader

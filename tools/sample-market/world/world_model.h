@@ -2,7 +2,10 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "market_world.h"
@@ -11,6 +14,35 @@
 // The inside of the generated marketplace: its items, its lists and the page layouts that
 // show them. Built once by TMarketWorld and read-only afterwards.
 namespace shopharvest::market::world {
+
+// A request as the world's routes read it: the host in lower case without port, the path
+// and the query's pairs with their values as sent (percent escapes in place).
+struct TRequestView
+{
+    std::string method;
+    std::string url; // as the client wrote it
+    std::string host;
+    std::string path;
+    std::string body;
+    std::string cookie;                                      // the Cookie header
+    std::vector<std::pair<std::string, std::string>> params; // raw values
+
+    std::optional<std::string> Raw(const std::string& name) const;
+    // The value percent-decoded, "+" as a space.
+    std::optional<std::string> Value(const std::string& name) const;
+    int Int(const std::string& name, int fallback) const;
+};
+
+TRequestView ViewOf(const TMarketRequest& request);
+// The name=value pairs of a query or a form body, values as written.
+std::vector<std::pair<std::string, std::string>> FormPairs(std::string_view text);
+
+// A page in UTF-8 as the marketplace sends it: as it is (utf8) or in GBK, the content type
+// naming the charset. A text without GBK form answers 500.
+TMarketAnswer Encoded(const std::string& utf8Body, bool utf8, const std::string& mime,
+                      int status = 200);
+// A bare HTML page whose meta names the charset it will be sent in.
+std::string PlainPage(const std::string& title, const std::string& body, bool utf8 = false);
 
 // How an item's link is written on a list page.
 enum class TLinkStyle

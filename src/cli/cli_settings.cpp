@@ -104,6 +104,15 @@ bool LoadCliSettings(const TCliContext& context, const TSettingsFile& file, TSet
     return true;
 }
 
+QString StoredLoginCookie(const TSettingsFile& file)
+{
+    TSettings settings;
+    const TSection section = OptionDef(TOption::LoginCookie).section;
+    if (!file.Load(settings, std::span(&section, 1)))
+        return {};
+    return settings.Text(TOption::LoginCookie);
+}
+
 bool HasTerminal()
 {
     return isatty(fileno(stdin)) && isatty(fileno(stderr));

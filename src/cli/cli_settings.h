@@ -53,5 +53,7 @@ bool OpenCliStore(const TCliContext& context, TItemStore& store, std::optional<b
                   const QString& command);
 // True when standard input and error are a terminal, so that questions can be asked.
 bool HasTerminal();
+// The login cookie the data folder holds now (empty when none or unreadable).
+QString StoredLoginCookie(const TSettingsFile& file);
 
 } // namespace shopharvest

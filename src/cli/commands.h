@@ -13,6 +13,7 @@ TCliCommand FetchCommand();
 TCliCommand ItemCommand();
 TCliCommand ItemsCommand();
 TCliCommand ListCommand();
+TCliCommand LoginCommand();
 TCliCommand PageCommand();
 TCliCommand RulesCommand();
 TCliCommand SettingsCommand();

@@ -22,32 +22,37 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kUsage = QStringLiteral(
-    "Usage: shopharvest-cli download [ADDRESS...] --save FILE [--format 0-3]\n"
-    "                                [--overwrite|--merge] [--threads N] [--keywords K]\n"
-    "                                [--yes|--no] [--verbose] [--seed N]\n"
-    "\n"
-    "Runs an item job over the rows of the item list listed for the save file FILE: every\n"
-    "item's page is read and written as one row of the seller-tool CSV file FILE. With\n"
-    "addresses, each is first listed (a shop or list address) or added (a single item).\n"
-    "The run log goes to stderr, with each worker's own log under --verbose; Ctrl-C stops the\n"
-    "job as the Stop button does: items not yet written stay in the item list for the next\n"
-    "run. --json prints every log line and the summary as objects.\n"
-    "\n"
-    "  --save FILE       the save file (a .csv file; the extension is added when missing)\n"
-    "  --format N        the seller-tool layout: 0 seller assistant, 1 its older layout,\n"
-    "                    2 Paipai, 3 Alibaba (SaveDataType)\n"
-    "  --overwrite       an existing save file is written anew\n"
-    "  --merge           rows are appended to an existing save file of the same layout\n"
-    "  --threads N       item workers, 1 to 20 (DBThreadNum)\n"
-    "  --keywords K      only the rows whose title holds K\n"
-    "  --yes, --no       keep (--yes) or delete (--no) the item list rows left from the last run\n"
-    "  --verbose         show each worker's own log\n"
-    "  --seed N          the seed of the title shuffle and cut-down (a new one each run\n"
-    "                    without it), so that a run can be repeated\n"
-    "\n"
-    "Exit status: 0 when the job ran (the items that failed are listed), 1 when it could not\n"
-    "start or the save file could not be written, 3 when it was stopped.\n");
+const QString kUsage =
+    QStringLiteral(
+        "Usage: shopharvest-cli download [ADDRESS...] --save FILE [--format 0-3]\n"
+        "                                [--overwrite|--merge] [--threads N] [--keywords K]\n"
+        "                                [--yes|--no] [--verbose] [--seed N]\n"
+        "                                [--on-block stop|wait|ask]\n"
+        "\n"
+        "Runs an item job over the rows of the item list listed for the save file FILE: every\n"
+        "item's page is read and written as one row of the seller-tool CSV file FILE. With\n"
+        "addresses, each is first listed (a shop or list address) or added (a single item).\n"
+        "The run log goes to stderr, with each worker's own log under --verbose; Ctrl-C stops the\n"
+        "job as the Stop button does: items not yet written stay in the item list for the next\n"
+        "run. --json prints every log line and the summary as objects.\n"
+        "\n"
+        "  --save FILE       the save file (a .csv file; the extension is added when missing)\n"
+        "  --format N        the seller-tool layout: 0 seller assistant, 1 its older layout,\n"
+        "                    2 Paipai, 3 Alibaba (SaveDataType)\n"
+        "  --overwrite       an existing save file is written anew\n"
+        "  --merge           rows are appended to an existing save file of the same layout\n"
+        "  --threads N       item workers, 1 to 20 (DBThreadNum)\n"
+        "  --keywords K      only the rows whose title holds K\n"
+        "  --yes, --no       keep (--yes) or delete (--no) the item list rows left from the last "
+        "run\n"
+        "  --verbose         show each worker's own log\n"
+        "  --seed N          the seed of the title shuffle and cut-down (a new one each run\n"
+        "                    without it), so that a run can be repeated\n") +
+    QString::fromUtf8(kOnBlockUsage) +
+    QStringLiteral(
+        "\n"
+        "Exit status: 0 when the job ran (the items that failed are listed), 1 when it could not\n"
+        "start or the save file could not be written, 3 when it was stopped.\n");
 
 struct TDownloadArguments
 {
@@ -58,6 +63,7 @@ struct TDownloadArguments
     std::optional<bool> keepLeftovers;
     bool verbose = false;
     std::optional<quint64> seed;
+    TBlockPolicy onBlock = DefaultBlockPolicy();
     TCliOverrides overrides;
 };
 
@@ -94,6 +100,13 @@ QString ParseDownloadArguments(const QStringList& args, TDownloadArguments& pars
             parsed.seed = value.toULongLong(&ok);
             if (!ok)
                 return u"--seed needs a whole number"_s;
+        } else if (arg == u"--on-block") {
+            if (!reader.TakeValue(value))
+                return reader.ValueMissing();
+            const std::optional<TBlockPolicy> policy = ParseBlockPolicy(value);
+            if (!policy)
+                return u"--on-block takes stop, wait or ask"_s;
+            parsed.onBlock = *policy;
         } else if (arg.startsWith(u'-')) {
             return u"unknown option '"_s + arg + u'\'';
         } else {
@@ -221,6 +234,7 @@ int RunDownload(TCliContext& context)
     TCliFrontend frontend(context);
     frontend.SetSaveFileAnswer(arguments.saveFileAnswer);
     frontend.SetWorkerLogShown(arguments.verbose);
+    frontend.SetBlockPolicy(arguments.onBlock, [&file] { return StoredLoginCookie(file); });
     // Values given on the command line hold for this run only: nothing is saved over the
     // settings file then.
     TRunController controller(frontend, store, settings,
@@ -262,6 +276,8 @@ int RunDownload(TCliContext& context)
         if (!controller.StartListJob(addresses[next++], arguments.saveFile))
             return kExitFailed;
         runToEnd();
+        // A list the marketplace stopped ends the command: its items are not all listed.
+        interrupted = interrupted || !frontend.stoppedByBlock.isEmpty();
     }
     bool started = false;
     qint64 rowsToDownload = 0;
@@ -299,10 +315,14 @@ int RunDownload(TCliContext& context)
             if (!summary.writerError.isEmpty())
                 event["writerError"] = summary.writerError.toStdString();
         }
+        if (!frontend.stoppedByBlock.isEmpty())
+            event["blocked"] = frontend.stoppedByBlock.toStdString();
         event["saveFile"] = shownFile.toStdString();
         context.PrintJson(event);
     } else {
-        if (stopped)
+        if (!frontend.stoppedByBlock.isEmpty())
+            context.out << "stopped by the marketplace (" << frontend.stoppedByBlock << "): ";
+        else if (stopped)
             context.out << "stopped: ";
         if (!arguments.addresses.isEmpty())
             context.out << "listed " << frontend.rowsAdded << " items; ";

@@ -1,6 +1,7 @@
 #include "cli/job_frontend.h"
 
 #include <csignal>
+#include <utility>
 
 #include <unistd.h>
 
@@ -37,6 +38,105 @@ bool TCliFrontend::WelcomeTips(bool& dontRemindAgain)
 {
     dontRemindAgain = false;
     return true;
+}
+
+namespace {
+
+QString BlockName(TAccessBlock::TKind kind)
+{
+    switch (kind) {
+    case TAccessBlock::Login:
+        return u"login"_s;
+    case TAccessBlock::CheckCode:
+        return u"check"_s;
+    case TAccessBlock::IpLimit:
+    case TAccessBlock::PropertyIpLimit:
+        break;
+    }
+    return u"iplimit"_s;
+}
+
+QString BlockPrompt(const TAccessBlock& block, TBlockPolicy policy)
+{
+    QString what;
+    switch (block.kind) {
+    case TAccessBlock::Login:
+        what = u"log in (shopharvest-cli login --cookie-file FILE in another terminal)"_s;
+        break;
+    case TAccessBlock::CheckCode:
+        what = u"solve the check page in a browser: "_s + block.address;
+        break;
+    case TAccessBlock::IpLimit:
+    case TAccessBlock::PropertyIpLimit:
+        what = u"change the IP or wait a while"_s;
+        break;
+    }
+    return u"the marketplace blocked the run: "_s + what + u", then press Enter to go on"_s +
+           (policy == TBlockPolicy::Ask ? u" (or type stop and Enter to stop)"_s : QString());
+}
+
+} // namespace
+
+std::optional<TBlockPolicy> ParseBlockPolicy(const QString& text)
+{
+    if (text == u"stop")
+        return TBlockPolicy::Stop;
+    if (text == u"wait")
+        return TBlockPolicy::Wait;
+    if (text == u"ask")
+        return TBlockPolicy::Ask;
+    return std::nullopt;
+}
+
+TBlockPolicy DefaultBlockPolicy()
+{
+    return isatty(STDIN_FILENO) ? TBlockPolicy::Ask : TBlockPolicy::Stop;
+}
+
+void TCliFrontend::ResolveAccessBlock(const TAccessBlock& block,
+                                      std::function<void(const TBlockAnswer&)> done)
+{
+    if (m_context.json) {
+        m_context.PrintJson({{"event", "block"},
+                             {"kind", BlockName(block.kind).toStdString()},
+                             {"address", block.address.toStdString()},
+                             {"text", block.message.toStdString()}});
+    } else {
+        Say(u"message"_s, block.message);
+    }
+    if (m_blockPolicy == TBlockPolicy::Stop) {
+        stoppedByBlock = BlockName(block.kind);
+        done({});
+        return;
+    }
+    // Blocks met while one waits are answered by the same line.
+    m_waitingBlocks.emplace_back(block.kind, std::move(done));
+    if (m_input)
+        return;
+    Say(u"question"_s, BlockPrompt(block, m_blockPolicy));
+    // One line of stdin answers; the end of stdin stops the run.
+    m_input = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(m_input.get(), &QSocketNotifier::activated, m_input.get(), [this] {
+        QByteArray line;
+        char byte = 0;
+        ssize_t got = 0;
+        while ((got = read(STDIN_FILENO, &byte, 1)) == 1 && byte != '\n')
+            line.append(byte);
+        m_input.release()->deleteLater();
+        const bool stop = (got != 1 && line.isEmpty()) ||
+                          (m_blockPolicy == TBlockPolicy::Ask && line.trimmed() == "stop");
+        TBlockAnswer answer;
+        if (!stop) {
+            answer.resolution = TBlockResolution::Resolved;
+            if (m_loginCookie)
+                answer.loginCookie = m_loginCookie();
+        }
+        for (auto& [kind, done] : std::exchange(m_waitingBlocks, {})) {
+            if (stop && stoppedByBlock.isEmpty())
+                stoppedByBlock = BlockName(kind);
+            done(answer);
+        }
+    });
 }
 
 void TCliFrontend::Watch(TRunController& controller)

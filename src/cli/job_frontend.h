@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include <QElapsedTimer>
 #include <QSocketNotifier>
@@ -17,6 +19,26 @@ namespace shopharvest {
 
 class TRunController;
 
+// What the command line does when the marketplace blocks a run (--on-block).
+enum class TBlockPolicy
+{
+    Stop, // the run is stopped; the summary says why and what is left
+    Wait, // the run waits for a line on stdin (Enter) after the user changed the IP, logged
+          // in elsewhere (the login command) or solved the check in a browser
+    Ask,  // the same on a terminal, where "stop" stops the run instead
+};
+
+// The value of --on-block; nothing when it names no policy.
+std::optional<TBlockPolicy> ParseBlockPolicy(const QString& text);
+// Without --on-block: ask on a terminal, stop without one.
+TBlockPolicy DefaultBlockPolicy();
+// The option's line of the commands' usage texts.
+inline constexpr char kOnBlockUsage[] =
+    "  --on-block WHAT   when the marketplace blocks the run (a login, a check page, an IP\n"
+    "                    limit): stop it, wait for Enter after changing the IP, logging in\n"
+    "                    (login --cookie-file) or solving the check elsewhere, or ask (the\n"
+    "                    default on a terminal; stop without one)\n";
+
 // The run controller's questions answered for a program without a window: nothing is opened,
 // the texts go to stderr (or out as JSON events), and a question gets its safe answer unless
 // the command line chose one.
@@ -29,12 +51,21 @@ public:
     void Inform(const QString& text) override;
     bool WelcomeTips(bool& dontRemindAgain) override;
     void OpenPage(const QString&) override {}
+    void ResolveAccessBlock(const TAccessBlock& block,
+                            std::function<void(const TBlockAnswer&)> done) override;
 
     // The answer to the question whether an existing save file is overwritten (Yes) or merged
     // into (No); without one the item job is not started.
     void SetSaveFileAnswer(std::optional<TAnswer> answer) { m_saveFileAnswer = answer; }
     // Worker logs are shown only when asked for.
     void SetWorkerLogShown(bool shown) { m_workerLogShown = shown; }
+    // How access blocks are met; loginCookie reads the login stored now (the login command
+    // may have stored one while the run waited).
+    void SetBlockPolicy(TBlockPolicy policy, std::function<QString()> loginCookie)
+    {
+        m_blockPolicy = policy;
+        m_loginCookie = std::move(loginCookie);
+    }
 
     // Shows what the controller tells: its logs, the address it moved to, the progress.
     void Watch(TRunController& controller);
@@ -42,6 +73,7 @@ public:
     void FinishProgress();
 
     int rowsAdded = 0;
+    QString stoppedByBlock;   // the block that stopped the run: "login", "check" or "iplimit"
     int imagesStored = 0;     // images stored (or found stored) by the item job
     QStringList failedImages; // the addresses of the images it gave up
 
@@ -55,6 +87,11 @@ private:
     const bool m_progressShown;
     bool m_workerLogShown = true;
     std::optional<TAnswer> m_saveFileAnswer;
+    TBlockPolicy m_blockPolicy = TBlockPolicy::Stop;
+    std::function<QString()> m_loginCookie;
+    std::unique_ptr<QSocketNotifier> m_input; // stdin while a block waits for the user
+    std::vector<std::pair<TAccessBlock::TKind, std::function<void(const TBlockAnswer&)>>>
+        m_waitingBlocks;
     QElapsedTimer m_clock;
     QString m_progress;
     // The item job's last progress: items ended, of them failed, items of the run.

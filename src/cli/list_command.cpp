@@ -15,31 +15,37 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kUsage = QStringLiteral(
-    "Usage: shopharvest-cli list ADDRESS --save FILE [--single-page] [--start N] [--end M]\n"
-    "                            [--threads N] [--yes|--no]\n"
-    "\n"
-    "Runs a list job: reads every list page behind the address (a shop, a shop category or\n"
-    "search, a marketplace list) and adds the items found to the item list of the data folder,\n"
-    "for the save file FILE. A single item address adds its one row. The run log goes to\n"
-    "stderr; Ctrl-C stops the job as the Stop button does (the summary is still written), a\n"
-    "second Ctrl-C ends the program. --json prints every log line and the summary as objects.\n"
-    "\n"
-    "  --save FILE     the save file the items are listed for\n"
-    "  --single-page   read only the page the address shows, with all its items\n"
-    "  --start N       first page to read (the settings' StartPage otherwise)\n"
-    "  --end M         last page to read (EndPage)\n"
-    "  --threads N     page workers, 1 to 20 (DBListThreadNum)\n"
-    "  --yes, --no     keep (--yes) or delete (--no) the item list rows left from the last run\n"
-    "\n"
-    "Exit status: 0 when the job ran (failed pages are listed in the summary), 1 when it could\n"
-    "not start, 3 when it was stopped (the summary lists the pages not read).\n");
+const QString kUsage =
+    QStringLiteral(
+        "Usage: shopharvest-cli list ADDRESS --save FILE [--single-page] [--start N] [--end M]\n"
+        "                            [--threads N] [--yes|--no] [--on-block stop|wait|ask]\n"
+        "\n"
+        "Runs a list job: reads every list page behind the address (a shop, a shop category or\n"
+        "search, a marketplace list) and adds the items found to the item list of the data "
+        "folder,\n"
+        "for the save file FILE. A single item address adds its one row. The run log goes to\n"
+        "stderr; Ctrl-C stops the job as the Stop button does (the summary is still written), a\n"
+        "second Ctrl-C ends the program. --json prints every log line and the summary as objects.\n"
+        "\n"
+        "  --save FILE     the save file the items are listed for\n"
+        "  --single-page   read only the page the address shows, with all its items\n"
+        "  --start N       first page to read (the settings' StartPage otherwise)\n"
+        "  --end M         last page to read (EndPage)\n"
+        "  --threads N     page workers, 1 to 20 (DBListThreadNum)\n"
+        "  --yes, --no     keep (--yes) or delete (--no) the item list rows left from the last "
+        "run\n") +
+    QString::fromUtf8(kOnBlockUsage) +
+    QStringLiteral("\n"
+                   "Exit status: 0 when the job ran (failed pages are listed in the summary), 1 "
+                   "when it could\n"
+                   "not start, 3 when it was stopped (the summary lists the pages not read).\n");
 
 struct TListArguments
 {
     QString address;
     QString saveFile;
     std::optional<bool> keepLeftovers;
+    TBlockPolicy onBlock = DefaultBlockPolicy();
     TCliOverrides overrides;
 };
 
@@ -63,6 +69,13 @@ QString ParseListArguments(const QStringList& args, TListArguments& parsed)
             parsed.overrides.append({option, value});
         } else if (arg == u"--yes" || arg == u"--no") {
             parsed.keepLeftovers = arg == u"--yes";
+        } else if (arg == u"--on-block") {
+            if (!reader.TakeValue(value))
+                return reader.ValueMissing();
+            const std::optional<TBlockPolicy> policy = ParseBlockPolicy(value);
+            if (!policy)
+                return u"--on-block takes stop, wait or ask"_s;
+            parsed.onBlock = *policy;
         } else if (arg.startsWith(u'-')) {
             return u"unknown option '"_s + arg + u'\'';
         } else if (parsed.address.isEmpty()) {
@@ -102,6 +115,7 @@ int RunList(TCliContext& context)
         return kExitFailed;
 
     TCliFrontend frontend(context);
+    frontend.SetBlockPolicy(arguments.onBlock, [&file] { return StoredLoginCookie(file); });
     TRunController controller(frontend, store, settings, &file);
     frontend.Watch(controller);
     QEventLoop loop;
@@ -129,13 +143,17 @@ int RunList(TCliContext& context)
                                         {"failedPages", array(summary.failedPages)}};
         if (summary.stopped)
             event["unreadPages"] = array(summary.unreadPages);
+        if (!frontend.stoppedByBlock.isEmpty())
+            event["blocked"] = frontend.stoppedByBlock.toStdString();
         if (summary.emptyRange)
             event["listPages"] = summary.emptyRange->listPages;
         event["database"] = database.toStdString();
         event["saveFile"] = saveFileName.toStdString();
         context.PrintJson(event);
     } else {
-        if (summary.stopped)
+        if (!frontend.stoppedByBlock.isEmpty())
+            context.out << "stopped by the marketplace (" << frontend.stoppedByBlock << "): ";
+        else if (summary.stopped)
             context.out << "stopped: ";
         context.out << "listed " << frontend.rowsAdded << " items into " << database
                     << " (save file " << saveFileName << ")\n";

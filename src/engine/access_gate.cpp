@@ -26,6 +26,7 @@ void TAccessGate::Start(TAsk ask, const QString& loginCookie, bool ipLimitPauses
     QMutexLocker lock(&m_mutex);
     m_ask = std::move(ask);
     m_loginCookie = loginCookie;
+    m_loginDone = false;
     m_ipLimitPauses = ipLimitPauses;
     m_gatherBound = gatherBound;
     m_ipNoticeArmed = m_loginNoticeArmed = true;
@@ -195,6 +196,7 @@ void TAccessGate::LoginResolved(const QString& loginCookie)
 {
     QMutexLocker lock(&m_mutex);
     m_loginCookie = loginCookie;
+    m_loginDone = true;
     ++m_resolutions;
 }
 

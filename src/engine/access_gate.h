@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 
@@ -69,6 +70,9 @@ public:
     QString LoginCookie() const;
     // How many blocks the user resolved so far in this run.
     quint64 Resolutions() const;
+    // The user logged in during this run: every marketplace request carries the login from
+    // then on, whatever the address kind. Any thread.
+    bool LoginDone() const { return m_loginDone.load(); }
     // A worker of the check-code barrier began or ended its work.
     void WorkerStarted();
     void WorkerEnded();
@@ -99,6 +103,7 @@ private:
     bool m_ipNoticeArmed = true;
     bool m_loginNoticeArmed = true;
     QString m_loginCookie;
+    std::atomic<bool> m_loginDone{false};
     quint64 m_resolutions = 0;
     // The check-code barrier.
     int m_running = 0;

@@ -73,6 +73,14 @@ bool FetchPageInto(TItemContext& item, const QString& url, std::optional<QString
             page = FetchPage(item.Client(), request);
         }
     }
+    // A login redirect, a check code or a limit instead of the item; the download hands it to
+    // the run's access blocks once the attempt has failed.
+    if (const TAccessCheck check = ClassifyItemAnswer(page, page.Ok() ? page.text : QString());
+        check.kind != TAccessBlockKind::None) {
+        item.Attempt().block = check;
+        return item.Fail(QString::fromUtf16(
+            check.kind == TAccessBlockKind::Login ? kLoginBlockText : kIpLimitBlockText));
+    }
     if (!page.Ok())
         return item.Fail(FetchFailureText(page));
     if (page.text.isEmpty())
@@ -272,16 +280,6 @@ bool GatherItemFields(TItemContext& item, const TItemSteps& steps)
                         u"window.location.search",
                         u"http://meal.⟨market⟩.com/item.htm?"))
         return false;
-    TFetchResult reached;
-    reached.finalUrl = record.input.PageUrl;
-    if (const TAccessCheck check = ClassifyItemAnswer(reached, record.input.PageHtml);
-        check.kind != TAccessBlockKind::None) {
-        item.Fail(QString::fromUtf16(check.kind == TAccessBlockKind::Login ? kLoginBlockText
-                                                                           : kIpLimitBlockText));
-        steps.accessBlocks->AccessBlocked(item, check);
-        return false;
-    }
-
     record[F::num_id] = ReadItemId(record.input.PageHtml, record.link);
     if (record[F::num_id].isEmpty() && !IsTradeSnapshot(record.input.PageHtml))
         return item.Fail(
@@ -325,6 +323,12 @@ bool DownloadItem(TItemContext& item, const TItemSteps& steps, const TRecordComp
     const auto keepLink = qScopeGuard([&attempt, &record] {
         if (!record.link.isEmpty())
             attempt.link = record.link;
+    });
+
+    attempt.block = {};
+    const auto reportBlock = qScopeGuard([&item, &steps] {
+        if (item.Attempt().block.kind != TAccessBlockKind::None)
+            steps.accessBlocks->AccessBlocked(item, item.Attempt().block);
     });
 
     const bool titlePending = attempt.title == kTitlePlaceholder;

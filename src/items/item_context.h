@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "engine/access_block.h"
 #include "items/item_record.h"
 #include "items/worker_log.h"
 #include "rules/desc_templates.h"
@@ -37,6 +38,8 @@ struct TItemAttempt
     bool uncounted = false;
     // The user's resolutions of access blocks when the attempt started.
     quint64 blockResolutions = 0;
+    // The access block an item page of the attempt met.
+    TAccessCheck block;
 };
 
 // Where the run stores images: the main-image folder, and the run's description and wireless

@@ -365,10 +365,13 @@ void TRunController::StartJob(std::unique_ptr<TJob> job, TRunState state)
 TMyThread& TRunController::StartWorker(int number, TWorkerRole role, TMyThread::TBody body)
 {
     // The login cookie is decided per request from the address kind of the current list,
-    // which item jobs share with the list job that filled the item list.
+    // which item jobs share with the list job that filled the item list, and goes with every
+    // request once the user logged in during the run.
     auto worker = std::make_unique<TMyThread>(
         number, role,
-        FetchSettingsFrom(m_runSettings, [this] { return NeedsLoginCookie(m_currentKind.load()); }),
+        FetchSettingsFrom(
+            m_runSettings,
+            [this] { return NeedsLoginCookie(m_currentKind.load()) || m_accessGate.LoginDone(); }),
         m_control, std::move(body));
     TMyThread* raw = worker.get();
     connect(raw, &QThread::finished, this, [this, raw] { OnWorkerEnded(raw); });

@@ -25,6 +25,8 @@ struct TAccessCheck
     // The check page to show the user (CheckCode; also the in-page check that turned out to
     // ask for a login).
     QString checkAddress;
+    // Met by the property files rather than the page itself.
+    bool propertyFiles = false;
 };
 
 // What the list's address kind changes in the classification.

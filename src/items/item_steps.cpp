@@ -32,7 +32,7 @@ void TAccessBlockResolver::AccessBlocked(TItemContext& item, const TAccessCheck&
                            !settings.loginCookie.isEmpty();
     TBlockReport report;
     report.check = check;
-    report.worker = 0;
+    report.propertyFiles = check.propertyFiles;
     report.sentLogin = loginSent ? settings.loginCookie : QString();
     report.resolutionsAtStart = item.Attempt().blockResolutions;
     QString unused;

@@ -108,17 +108,21 @@ void Say(const TPropertyLog& log, const TWorkerLog& line)
         log(line);
 }
 
-// A sale-property file is the category's publish page with its sale-property blocks.
-TSourceAnswer JudgeSaleFile(const TPageResult& page, QString& message)
+// A sale-property file is the category's publish page with its sale-property blocks. A page
+// the marketplace's access block put in its place is told in blocked.
+TSourceAnswer JudgeSaleFile(const TPageResult& page, QString& message, TAccessCheck& blocked)
 {
+    if (const TAccessCheck check = ClassifyItemAnswer(page, page.Ok() ? page.text : QString());
+        check.kind != TAccessBlockKind::None) {
+        blocked = check;
+        blocked.propertyFiles = true;
+        message = QString::fromUtf16(check.kind == TAccessBlockKind::Login ? kLoginBlockText
+                                                                           : kIpLimitBlockText);
+        return TSourceAnswer::Limited;
+    }
     if (!page.Ok()) {
         message = page.error.text;
         return TSourceAnswer::Retry;
-    }
-    if (page.text.contains(u"checkcode") || page.text.contains(u"您的访问受到限制")) {
-        message =
-            u"访问的页面不存在，可能淘宝限制了IP访问量，请更换IP继续下载或者隔一段时间再试！"_s;
-        return TSourceAnswer::Limited;
     }
     if (!page.text.contains(u"data-pid=")) {
         message = u"文件内容为空！"_s;
@@ -263,9 +267,12 @@ TResult<TPropertyFileAnswer> TPropertyFiles::Get(THttpClient& client, const QStr
     return answer;
 }
 
-TResult<TSalePropertyFiles::TAnswer>
-TSalePropertyFiles::Get(THttpClient& client, const QString& categoryId, const TPropertyLog& log)
+TResult<TSalePropertyFiles::TAnswer> TSalePropertyFiles::Get(THttpClient& client,
+                                                             const QString& categoryId,
+                                                             const TPropertyLog& log,
+                                                             TAccessCheck* blocked)
 {
+    TAccessCheck block;
     const QString key = DigitsOnly(categoryId);
     if (key.isEmpty())
         return Fail(u"很抱歉，无法查询宝贝所属类目，没法下载对应销售属性文件！"_s);
@@ -291,7 +298,7 @@ TSalePropertyFiles::Get(THttpClient& client, const QString& categoryId, const TP
                 Say(log, TWorkerLog::SourceRetry(TWorkerEvent::SalePropertyFileRetry, source.name,
                                                  attempt, message));
             const TPageResult page = GetPage(client, source.address + key);
-            const TSourceAnswer answer = JudgeSaleFile(page, message);
+            const TSourceAnswer answer = JudgeSaleFile(page, message, block);
             if (answer == TSourceAnswer::Good) {
                 if (attempt > 0)
                     Say(log, TWorkerLog::Of(TWorkerEvent::SalePropertyFileRetried));
@@ -315,6 +322,9 @@ TSalePropertyFiles::Get(THttpClient& client, const QString& categoryId, const TP
         m_cache.insert(key, *local);
         return TAnswer{*local, false};
     }
+    // No source gave the file: a block the marketplace put in its place is told.
+    if (blocked)
+        *blocked = block;
     return Fail(u"通过“"_s + sourceName + u"”下载宝贝文件失败，原因: " + message);
 }
 

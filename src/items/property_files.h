@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 
+#include "engine/access_block.h"
 #include "items/property_file.h"
 #include "items/worker_log.h"
 #include "support/result.h"
@@ -96,8 +97,10 @@ public:
         QString text;
         bool cached = false;
     };
+    // With blocked, a failure that the marketplace's access block caused (a login redirect,
+    // a check code or a limit instead of the file) is told there.
     TResult<TAnswer> Get(THttpClient& client, const QString& categoryId,
-                         const TPropertyLog& log = {});
+                         const TPropertyLog& log = {}, TAccessCheck* blocked = nullptr);
 
 private:
     TPropertyFileOptions m_options;

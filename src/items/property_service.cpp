@@ -168,10 +168,14 @@ bool ReadSalePropertyFile(TItemContext& item)
     if (!service)
         return true;
     TItemRecord& record = item.Record();
+    TAccessCheck blocked;
     const TResult<TSalePropertyFiles::TAnswer> file = service->SaleFiles().Get(
-        item.Client(), record[F::cid], [&item](const TWorkerLog& line) { item.Log(line); });
+        item.Client(), record[F::cid], [&item](const TWorkerLog& line) { item.Log(line); },
+        &blocked);
     if (!file) {
         record.work.WorkList.clear();
+        // The download hands the block to the run's access blocks once the attempt failed.
+        item.Attempt().block = blocked;
         return item.Fail(file.ErrorText());
     }
     if (file.Value().cached)

@@ -127,10 +127,14 @@ class AccessBlockTest : public testing::Test
 protected:
     void StartMarket(TCliHome& home, const QString& block)
     {
+        StartMarketWith(home, {u"--block"_s, block});
+    }
+    void StartMarketWith(TCliHome& home, const QStringList& arguments)
+    {
         ASSERT_TRUE(home.IsValid());
         QString error;
         ASSERT_TRUE(
-            home.StartMarket(QDir::tempPath(), error, {u"--seed"_s, u"1"_s, u"--block"_s, block}))
+            home.StartMarket(QDir::tempPath(), error, QStringList{u"--seed"_s, u"1"_s} + arguments))
             << error.toStdString();
         const QStringList sets[] = {
             {u"ProxyOption"_s, u"CaFile"_s, home.Market().CaFile()},
@@ -247,17 +251,40 @@ TEST_F(AccessBlockTest, ItemJobPausesOnceAndWritesEveryItemAfterTheUserResolvedI
 
 TEST_F(AccessBlockTest, StoppingAtABlockSaysWhyAndWhatIsLeft)
 {
-    TCliHome home;
-    StartMarket(home, u"list:1:check"_s);
-    const QString saveFile = home.FilePath(u"search.csv"_s);
-    TCommandProcess command(home, {u"list"_s, kSearchList, u"--save"_s, saveFile, u"--threads"_s,
-                                   u"2"_s, u"--on-block"_s, u"stop"_s});
-    EXPECT_EQ(command.Finish(), kExitStopped) << command.Errors().toStdString();
-    const std::vector<TJson> summaries = command.Events("summary");
-    ASSERT_EQ(summaries.size(), 1u);
-    EXPECT_EQ(summaries[0]["blocked"], "check");
-    EXPECT_TRUE(summaries[0]["stopped"].get<bool>());
-    EXPECT_FALSE(summaries[0]["unreadPages"].empty()) << summaries[0].dump();
+    // A list page's check page: the pages not read are named.
+    {
+        TCliHome home;
+        StartMarket(home, u"list:1:check"_s);
+        const QString saveFile = home.FilePath(u"search.csv"_s);
+        TCommandProcess command(home, {u"list"_s, kSearchList, u"--save"_s, saveFile,
+                                       u"--threads"_s, u"2"_s, u"--on-block"_s, u"stop"_s});
+        EXPECT_EQ(command.Finish(), kExitStopped) << command.Errors().toStdString();
+        const std::vector<TJson> summaries = command.Events("summary");
+        ASSERT_EQ(summaries.size(), 1u);
+        EXPECT_EQ(summaries[0]["blocked"], "check");
+        EXPECT_TRUE(summaries[0]["stopped"].get<bool>());
+        EXPECT_FALSE(summaries[0]["unreadPages"].empty()) << summaries[0].dump();
+    }
+    // The sale-property files limited by the marketplace (the other service has none): the
+    // property files' own notice, and every item waits for the next download.
+    {
+        TCliHome home;
+        StartMarketWith(home,
+                        {u"--fault"_s, u"sale1:0:empty"_s, u"--fault"_s, u"sale2:0:iplimit"_s});
+        const QString saveFile = home.FilePath(u"yaya.csv"_s);
+        TCommandProcess command(home, {u"download"_s, kShop, u"--save"_s, saveFile, u"--threads"_s,
+                                       u"3"_s, u"--on-block"_s, u"stop"_s, u"--yes"_s});
+        EXPECT_EQ(command.Finish(), kExitStopped) << command.Errors().toStdString();
+        const std::vector<TJson> blocks = command.Events("block");
+        ASSERT_EQ(blocks.size(), 1u);
+        EXPECT_EQ(blocks[0]["kind"], "iplimit");
+        EXPECT_NE(blocks[0]["text"].get<std::string>().find("属性文件"), std::string::npos);
+        const std::vector<TJson> summaries = command.Events("summary");
+        ASSERT_EQ(summaries.size(), 1u);
+        EXPECT_EQ(summaries[0]["blocked"], "iplimit");
+        EXPECT_EQ(summaries[0]["written"], 0);
+        EXPECT_EQ(summaries[0]["left"], ListedItemsOf(kShop)) << summaries[0].dump();
+    }
 }
 
 } // namespace

@@ -379,6 +379,7 @@ const char* FaultName(TPageFault fault)
     case TPageFault::AccessLimited:
     case TPageFault::FatalError:
     case TPageFault::ErrorResponse:
+    case TPageFault::IpLimited:
     case TPageFault::None:
         break;
     }
@@ -397,6 +398,8 @@ const char* AnswerFaultName(TPageFault fault)
         return "fatal";
     case TPageFault::ErrorResponse:
         return "error_response";
+    case TPageFault::IpLimited:
+        return "iplimit";
     default:
         return nullptr;
     }
@@ -1417,6 +1420,9 @@ TMarketAnswer PropertyFault(const std::string& kind)
 {
     if (kind == "limited")
         return Encoded("{\"error\":\"error_code_invalid_request\"}", true, "application/json");
+    if (kind == "iplimit")
+        return Encoded("<html><body><p>您的访问受到限制，请稍后再试。</p></body></html>", true,
+                       "text/html");
     if (kind == "fatal")
         return Encoded("<br />\n<b>Fatal error</b>:  Allowed memory size exhausted in "
                        "ajaxProps.php on line 12<br />\n",
@@ -1639,8 +1645,10 @@ bool ParseFaultSetting(const std::string& text, TFaultSetting& setting, std::str
     if (setting.listId.rfind("props", 0) == 0 || setting.listId.rfind("sale", 0) == 0) {
         // The property services: every category answers with the fault.
         const std::string kind = text.substr(second + 1);
-        if (kind != "empty" && kind != "limited" && kind != "fatal" && kind != "error_response") {
-            error = "a property service's fault is empty, limited, fatal or error_response, not '" +
+        if (kind != "empty" && kind != "limited" && kind != "fatal" && kind != "error_response" &&
+            kind != "iplimit") {
+            error = "a property service's fault is empty, limited, fatal, error_response or "
+                    "iplimit, not '" +
                     kind + "'";
             return false;
         }
@@ -1648,6 +1656,7 @@ bool ParseFaultSetting(const std::string& text, TFaultSetting& setting, std::str
         setting.fault = kind == "empty"     ? TPageFault::EmptyAnswer
                         : kind == "limited" ? TPageFault::AccessLimited
                         : kind == "fatal"   ? TPageFault::FatalError
+                        : kind == "iplimit" ? TPageFault::IpLimited
                                             : TPageFault::ErrorResponse;
         return true;
     }

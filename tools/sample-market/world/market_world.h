@@ -23,6 +23,7 @@ enum class TPageFault
     AccessLimited, // the marketplace limits the address
     FatalError,    // a broken script
     ErrorResponse, // the open platform's error document
+    IpLimited,     // the marketplace's page that says access is limited
 };
 
 // A fault switched on for one page of one list (the list's id of the expected output).

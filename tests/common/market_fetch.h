@@ -19,7 +19,7 @@
 
 #include "support/host_tokens.h"
 
-namespace test {
+namespace shopharvest::test {
 
 // An answer as the client gets it, its text decoded by the charset it names.
 struct TSeen
@@ -111,4 +111,4 @@ inline std::string LogIn(int port, const std::string& user)
     return CookieValue(seen.setCookies, "cookie2");
 }
 
-} // namespace test
+} // namespace shopharvest::test

@@ -7,9 +7,9 @@ namespace shopharvest {
 std::span<const TCliCommand> CliCommands()
 {
     static const TCliCommand kCommands[] = {
-        ClassifyCommand(),  FetchCommand(),  PageCommand(),    ListCommand(),  ItemsCommand(),
-        DownloadCommand(),  ExportCommand(), ItemCommand(),    RulesCommand(), SettingsCommand(),
-        TemplatesCommand(), ApiKeyCommand(), LoginCommand(),    VersionCommand(),
+        ClassifyCommand(),  FetchCommand(),  PageCommand(),  ListCommand(),    ItemsCommand(),
+        DownloadCommand(),  ExportCommand(), ItemCommand(),  RulesCommand(),   SettingsCommand(),
+        TemplatesCommand(), ApiKeyCommand(), LoginCommand(), VersionCommand(),
     };
     return kCommands;
 }

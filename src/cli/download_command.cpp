@@ -101,12 +101,8 @@ QString ParseDownloadArguments(const QStringList& args, TDownloadArguments& pars
             if (!ok)
                 return u"--seed needs a whole number"_s;
         } else if (arg == u"--on-block") {
-            if (!reader.TakeValue(value))
-                return reader.ValueMissing();
-            const std::optional<TBlockPolicy> policy = ParseBlockPolicy(value);
-            if (!policy)
-                return u"--on-block takes stop, wait or ask"_s;
-            parsed.onBlock = *policy;
+            if (const QString error = TakeBlockPolicy(reader, parsed.onBlock); !error.isEmpty())
+                return error;
         } else if (arg.startsWith(u'-')) {
             return u"unknown option '"_s + arg + u'\'';
         } else {

@@ -357,9 +357,9 @@ int RunItem(TCliContext& context)
     if (!images.empty())
         context.out << "images (" << images.size() << "):\n";
     for (const TWorkerLog& image : images) {
-        context.out << "  " << QString::fromStdString(ImageKindName(TImageKind(image.number))) << "  "
-                    << (image.event == TWorkerEvent::ImageStored ? "stored" : "failed") << "  "
-                    << image.detail << '\n';
+        context.out << "  " << QString::fromStdString(ImageKindName(TImageKind(image.number)))
+                    << "  " << (image.event == TWorkerEvent::ImageStored ? "stored" : "failed")
+                    << "  " << image.detail << '\n';
     }
     context.out << "row: " << row;
     return kExitDone;

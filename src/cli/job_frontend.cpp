@@ -77,15 +77,20 @@ QString BlockPrompt(const TAccessBlock& block, TBlockPolicy policy)
 
 } // namespace
 
-std::optional<TBlockPolicy> ParseBlockPolicy(const QString& text)
+QString TakeBlockPolicy(TArgReader& reader, TBlockPolicy& policy)
 {
-    if (text == u"stop")
-        return TBlockPolicy::Stop;
-    if (text == u"wait")
-        return TBlockPolicy::Wait;
-    if (text == u"ask")
-        return TBlockPolicy::Ask;
-    return std::nullopt;
+    QString value;
+    if (!reader.TakeValue(value))
+        return reader.ValueMissing();
+    if (value == u"stop")
+        policy = TBlockPolicy::Stop;
+    else if (value == u"wait")
+        policy = TBlockPolicy::Wait;
+    else if (value == u"ask")
+        policy = TBlockPolicy::Ask;
+    else
+        return u"--on-block takes stop, wait or ask"_s;
+    return {};
 }
 
 TBlockPolicy DefaultBlockPolicy()

@@ -28,8 +28,8 @@ enum class TBlockPolicy
     Ask,  // the same on a terminal, where "stop" stops the run instead
 };
 
-// The value of --on-block; nothing when it names no policy.
-std::optional<TBlockPolicy> ParseBlockPolicy(const QString& text);
+// Reads the value of --on-block into policy; the usage error, or empty.
+QString TakeBlockPolicy(TArgReader& reader, TBlockPolicy& policy);
 // Without --on-block: ask on a terminal, stop without one.
 TBlockPolicy DefaultBlockPolicy();
 // The option's line of the commands' usage texts.

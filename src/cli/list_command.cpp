@@ -70,12 +70,8 @@ QString ParseListArguments(const QStringList& args, TListArguments& parsed)
         } else if (arg == u"--yes" || arg == u"--no") {
             parsed.keepLeftovers = arg == u"--yes";
         } else if (arg == u"--on-block") {
-            if (!reader.TakeValue(value))
-                return reader.ValueMissing();
-            const std::optional<TBlockPolicy> policy = ParseBlockPolicy(value);
-            if (!policy)
-                return u"--on-block takes stop, wait or ask"_s;
-            parsed.onBlock = *policy;
+            if (const QString error = TakeBlockPolicy(reader, parsed.onBlock); !error.isEmpty())
+                return error;
         } else if (arg.startsWith(u'-')) {
             return u"unknown option '"_s + arg + u'\'';
         } else if (parsed.address.isEmpty()) {

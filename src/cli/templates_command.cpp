@@ -290,8 +290,7 @@ int ApplyTemplates(TCliContext& context, const QStringList& args)
 int RunTemplates(TCliContext& context)
 {
     if (context.args.isEmpty())
-        return context.UsageError(
-            u"templates needs one of list, add, edit, move, delete, apply"_s);
+        return context.UsageError(u"templates needs one of list, add, edit, move, delete, apply"_s);
     const QString action = context.args[0];
     if (action == u"apply")
         return ApplyTemplates(context, context.args.mid(1));

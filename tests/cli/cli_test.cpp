@@ -49,6 +49,9 @@ TEST(CliTest, UsageErrorsExitWithTwo)
         {{u"--bogus"_s, u"version"_s}, u"unknown option '--bogus'"},
         {{u"--home"_s}, u"--home needs a folder"},
         {{u"version"_s, u"extra"_s}, u"version takes no arguments"},
+        {{u"list"_s, u"x"_s, u"--save"_s, u"f.csv"_s, u"--on-block"_s, u"later"_s},
+         u"--on-block takes stop, wait or ask"},
+        {{u"login"_s, u"--clear"_s, u"--status"_s}, u"login does one of"},
     };
     for (const TCase& c : cases) {
         const TCliRun run = RunCommand(c.args);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <span>
 
 #include <gtest/gtest.h>
 
@@ -111,14 +112,20 @@ protected:
             // The wireless description is read too, with its images.
             {u"USERDEFINE"_s, u"UserWireless"_s, u"0"_s},
         };
-        for (const QStringList& set : sets) {
-            const TCliRun run = m_home.Run(QStringList{u"settings"_s, u"set"_s} + set);
-            ASSERT_EQ(run.status, kExitDone) << run.err.toStdString();
-        }
+        SetAll(sets);
         const TJson world = market::TMarketWorld(kSeed).Expected();
         for (const TJson& item : world["items"]) {
             if (item.contains("id"))
                 m_expected[Q(item["id"])] = item;
+        }
+    }
+
+    // Each "SECTION KEY VALUE" stored with the settings command.
+    void SetAll(std::span<const QStringList> sets)
+    {
+        for (const QStringList& set : sets) {
+            const TCliRun run = m_home.Run(QStringList{u"settings"_s, u"set"_s} + set);
+            ASSERT_EQ(run.status, kExitDone) << run.err.toStdString();
         }
     }
 
@@ -337,10 +344,7 @@ TEST_F(ImageDownloadTest, CleanUpShapesEveryDescriptionInItsOrder)
         {u"DeleteImageRange"_s, u"DeleteImageNumOpen"_s, u"1"_s},
         {u"DeleteImageRange"_s, u"DelImageENum"_s, u"2"_s},
     };
-    for (const QStringList& set : sets) {
-        const TCliRun run = m_home.Run(QStringList{u"settings"_s, u"set"_s} + set);
-        ASSERT_EQ(run.status, kExitDone) << run.err.toStdString();
-    }
+    SetAll(sets);
     const QString added = u"<img src=\"https://www.example.com/sign.png\" width=\"790\">"_s;
     const TCliRun templated =
         m_home.Run({u"templates"_s, u"add"_s, u"--mode"_s, u"add"_s, u"--end"_s, added});

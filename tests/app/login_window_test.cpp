@@ -1,0 +1,289 @@
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QMessageBox>
+#include <QNetworkProxy>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebEngineCertificateError>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include "app/gui_frontend.h"
+#include "app/login_window.h"
+#include "common/fake_frontend.h"
+#include "common/market_fetch.h"
+#include "config/secret_store.h"
+#include "config/settings.h"
+#include "config/settings_file.h"
+#include "engine/fetch_settings.h"
+#include "support/host_tokens.h"
+#include "sample_market_launcher.h"
+
+using namespace Qt::StringLiterals;
+
+namespace shopharvest {
+namespace {
+
+QString Expand(QStringView text)
+{
+    return ExpandHosts(text);
+}
+
+TEST(LoginWindowRulesTest, StatusLinesSayTheStateInItsColour)
+{
+    const QColor red(Qt::red), blue(Qt::blue), fuchsia(Qt::magenta);
+    struct TCase
+    {
+        const char* name;
+        TLoginStatus status;
+        QString text;
+        QColor colour;
+    } const cases[] = {
+        {"not logged in", TLoginStatus::NotLoggedIn,
+         u"未登陆，请输入旺旺帐户和密码登陆淘宝......"_s, red},
+        {"logged in", TLoginStatus::LoggedIn, u"已经成功登陆，登陆的旺旺:小明"_s, blue},
+        {"expired", TLoginStatus::Expired, u"上次登陆的旺旺:小明，登陆信息已经过期"_s, fuchsia},
+        {"saved", TLoginStatus::Saved, u"已经成功登陆，登陆的旺旺:小明，已保存"_s, blue},
+        {"not saved", TLoginStatus::NotSaved, u"已经成功登陆，登陆的旺旺:小明，未保存..."_s,
+         fuchsia},
+        {"verified", TLoginStatus::Verified, u"已经成功验证，可以继续下载列表..."_s, blue},
+        {"awaiting code", TLoginStatus::AwaitingCode, u"待输入验证码，未验证成功..."_s, red},
+    };
+    for (const TCase& c : cases) {
+        const TLoginStatusLine line = LoginStatusLine(c.status, u"小明"_s);
+        EXPECT_EQ(line.text, c.text) << c.name;
+        EXPECT_EQ(line.colour, c.colour) << c.name;
+    }
+}
+
+TEST(LoginWindowRulesTest, OnlyTheMarketHomePageIsReplacedByTheAccountPage)
+{
+    struct TCase
+    {
+        const char* name;
+        QString address;
+        bool home;
+    } const cases[] = {
+        {"bare", Expand(u"http://www.⟨market⟩.com"), true},
+        {"slash", Expand(u"https://www.⟨market⟩.com/"), true},
+        {"query", Expand(u"https://www.⟨market⟩.com/?spm=a1z02"), true},
+        {"query without slash", Expand(u"http://⟨market⟩.com?x=1"), true},
+        {"account page", LoginAccountPage(), false},
+        {"login page", LoginPageAddress(), false},
+        {"item page", Expand(u"http://item.⟨market⟩.com/item.htm?id=1"), false},
+        {"other site", u"http://www.example.com/"_s, false},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(IsMarketHomePage(c.address), c.home) << c.name;
+    EXPECT_TRUE(IsLoginAccountPage(QUrl(Expand(u"https://i.⟨market⟩.com/my_taobao.htm"))));
+    EXPECT_FALSE(IsLoginAccountPage(QUrl(Expand(u"http://i.⟨market⟩.com/other.htm"))));
+}
+
+TEST(LoginWindowRulesTest, TheCapturedHeaderHoldsMarketplaceCookiesOnly)
+{
+    const auto cookie = [](const char* name, const char* value, const QString& domain) {
+        QNetworkCookie c(name, value);
+        c.setDomain(domain);
+        return c;
+    };
+    const QList<QNetworkCookie> cookies{
+        cookie("_nk_", "old", u"i."_s + Expand(u"⟨market⟩.com")),
+        cookie("cookie2", "abc", u"."_s + Expand(u"⟨market⟩.com")),
+        cookie("track", "x", u".example.com"_s),
+        cookie("lid", "m", u"."_s + Expand(u"⟨mall⟩.com")),
+        cookie("_nk_", "new", u"."_s + Expand(u"⟨market⟩.com")),
+        cookie("look", "alike", u"not"_s + Expand(u"⟨market⟩.com")),
+    };
+    EXPECT_EQ(MarketplaceCookieHeader(cookies), u"cookie2=abc; lid=m; _nk_=new"_s);
+    EXPECT_EQ(MarketplaceCookieHeader({}), QString());
+}
+
+// Waits, handling events, until done holds or the bound passes.
+bool WaitUntil(const std::function<bool()>& done, int boundMs)
+{
+    const QDeadlineTimer deadline(boundMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
+
+constexpr int kPageBoundMs = 60000;
+
+// The window against the sample marketplace, which the browser reaches as its proxy. The
+// engine reads the proxy once, before its first page, so every test here shares one market.
+class LoginWindowTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_root = std::make_unique<QTemporaryDir>();
+        s_market = std::make_unique<TSampleMarket>();
+        QString error;
+        if (!s_market->Start(s_root->path(), error)) {
+            s_error = error;
+            return;
+        }
+        QNetworkProxy::setApplicationProxy(
+            QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, quint16(s_market->Port())));
+    }
+    static void TearDownTestSuite()
+    {
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        s_market.reset();
+        s_root.reset();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_error.isEmpty()) << s_error.toStdString();
+        ASSERT_TRUE(m_home.isValid());
+        m_file = std::make_unique<TSettingsFile>(
+            m_home.path(), MakeFileSecretStore(SecretFilePath(m_home.path())));
+    }
+
+    // The sample's https answers come from its test authority, which the engine cannot be
+    // told to trust: the page accepts them as a user clicking through would.
+    static void AcceptTestAuthority(QWebEnginePage* page)
+    {
+        QObject::connect(page, &QWebEnginePage::certificateError, page,
+                         [](const QWebEngineCertificateError& error) {
+                             QWebEngineCertificateError accepted = error;
+                             accepted.acceptCertificate();
+                         });
+    }
+
+    // Logs in on the window's login form as user once it has loaded.
+    static bool LogInOnForm(TLoginWang_TbFrm& window, const QString& user)
+    {
+        QWebEnginePage* page = window.Browser()->page();
+        bool formShown = false;
+        const auto connection = QObject::connect(
+            page, &QWebEnginePage::loadFinished, page, [&formShown, page](bool ok) {
+                if (ok && page->url().path().endsWith(u"/member/login.jhtml"))
+                    formShown = true;
+            });
+        const bool loaded = WaitUntil([&] { return formShown; }, kPageBoundMs);
+        QObject::disconnect(connection);
+        if (!loaded)
+            return false;
+        page->runJavaScript(u"document.getElementById('TPL_username_1').value = '"_s + user +
+                            u"'; document.getElementById('TPL_password_1').value = 'x';"
+                            u"document.getElementById('J_Form').submit();"_s);
+        return true;
+    }
+
+    static std::unique_ptr<QTemporaryDir> s_root;
+    static std::unique_ptr<TSampleMarket> s_market;
+    static QString s_error;
+
+    QTemporaryDir m_home;
+    std::unique_ptr<TSettingsFile> m_file;
+    TSettings m_settings;
+    test::TFakeFrontend m_frontend;
+};
+
+std::unique_ptr<QTemporaryDir> LoginWindowTest::s_root;
+std::unique_ptr<TSampleMarket> LoginWindowTest::s_market;
+QString LoginWindowTest::s_error;
+
+// A login block: the user logs in on the marketplace's form, the window sees the account page,
+// keeps the login (its cookie in the secret store) and goes on by itself.
+TEST_F(LoginWindowTest, ALoginBlockIsAnsweredWithTheLoginTheUserMade)
+{
+    TGuiFrontend frontend;
+    frontend.SetLoginSettings(m_settings, *m_file);
+    // A box the window shows (a login it could not read) is closed and kept, not waited on.
+    QStringList boxes;
+    QTimer boxCloser;
+    QObject::connect(&boxCloser, &QTimer::timeout, [&boxes] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxes << box->text();
+            box->close();
+        }
+    });
+    boxCloser.start(200);
+    std::optional<TBlockAnswer> answer;
+    TAccessBlock block;
+    block.kind = TAccessBlock::Login;
+    block.caption = u"登陆淘宝"_s;
+    block.message = u"请登陆"_s;
+    frontend.ResolveAccessBlock(block, [&answer](const TBlockAnswer& a) { answer = a; });
+    TLoginWang_TbFrm* window = frontend.LoginWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), block.caption);
+    EXPECT_FALSE(window->findChild<QPushButton*>(u"btnNext"_s)->isEnabled());
+    EXPECT_EQ(window->findChild<QLabel*>(u"Label1"_s)->text(),
+              LoginStatusLine(TLoginStatus::NotLoggedIn, {}).text);
+    EXPECT_TRUE(window->findChild<QCheckBox*>(u"chkAuto"_s)->isChecked());
+    AcceptTestAuthority(window->Browser()->page());
+
+    ASSERT_TRUE(LogInOnForm(*window, u"buyer01"_s));
+    ASSERT_TRUE(WaitUntil([&] { return answer.has_value(); }, kPageBoundMs))
+        << window->findChild<QLabel*>(u"Label1"_s)->text().toStdString();
+
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+    EXPECT_EQ(answer->resolution, TBlockResolution::Resolved);
+    ASSERT_TRUE(answer->loginCookie.has_value());
+    TSettings stored;
+    ASSERT_TRUE(m_file->Load(stored).Ok());
+    const QString cookie = stored.Text(TOption::LoginCookie);
+    EXPECT_EQ(*answer->loginCookie, cookie);
+    EXPECT_EQ(stored.Text(TOption::LoginNickName), u"buyer01"_s);
+    EXPECT_TRUE(cookie.contains(u"cookie2="_s)) << cookie.toStdString();
+    EXPECT_EQ(window->findChild<QLabel*>(u"Label1"_s)->text(),
+              LoginStatusLine(TLoginStatus::LoggedIn, u"buyer01"_s).text);
+    // The stored login is a live session of the marketplace, and a run's fetches carry it.
+    const ::test::TSeen account =
+        ::test::Fetch(s_market->Port(), LoginAccountPage().toStdString(), cookie.toStdString());
+    EXPECT_EQ(account.status, 200);
+    EXPECT_TRUE(account.text.contains(u"buyer01"_s));
+    EXPECT_EQ(FetchSettingsFrom(stored).loginCookie, cookie);
+}
+
+// The options page's mode: a stored login shows as saved; clearing logs out and empties it.
+TEST_F(LoginWindowTest, TheOptionsModeShowsAndClearsTheStoredLogin)
+{
+    const std::string session = ::test::LogIn(s_market->Port(), "buyer02");
+    m_settings.SetText(TOption::LoginCookie,
+                       u"_nk_=buyer02; cookie2="_s + QString::fromStdString(session));
+    m_settings.SetText(TOption::LoginNickName, u"buyer02"_s);
+    TLoginWang_TbFrm window(m_settings, *m_file, m_frontend);
+    window.Start(TLoginMode::Options);
+    window.show();
+    EXPECT_EQ(window.windowTitle(), u"登陆模式选项"_s);
+    EXPECT_EQ(window.findChild<QLabel*>(u"Label2"_s)->text(),
+              LoginStatusLine(TLoginStatus::Saved, u"buyer02"_s).text);
+    auto* save = window.findChild<QPushButton*>(u"btnSave"_s);
+    auto* clear = window.findChild<QPushButton*>(u"btnClear"_s);
+    EXPECT_FALSE(save->isEnabled());
+    ASSERT_TRUE(clear->isEnabled());
+    // The stored cookie reaches the account page, which the window recognises.
+    ASSERT_TRUE(WaitUntil([&] { return !window.CapturedNick().isEmpty(); }, kPageBoundMs));
+    EXPECT_EQ(window.CapturedNick(), u"buyer02"_s);
+    EXPECT_TRUE(save->isEnabled());
+
+    clear->click();
+    EXPECT_EQ(m_frontend.messages.value(0), u"清除成功！"_s);
+    TSettings stored;
+    ASSERT_TRUE(m_file->Load(stored).Ok());
+    EXPECT_TRUE(stored.Text(TOption::LoginCookie).isEmpty());
+    EXPECT_TRUE(stored.Text(TOption::LoginNickName).isEmpty());
+    EXPECT_FALSE(clear->isEnabled());
+    EXPECT_EQ(window.findChild<QLabel*>(u"Label2"_s)->text(),
+              LoginStatusLine(TLoginStatus::NotLoggedIn, {}).text);
+}
+
+} // namespace
+} // namespace shopharvest

@@ -25,8 +25,11 @@
 #include "config/settings.h"
 #include "config/settings_file.h"
 #include "engine/fetch_settings.h"
+#include "sources/address_kind.h"
+#include "sources/list_extraction.h"
 #include "support/host_tokens.h"
 #include "sample_market_launcher.h"
+#include "world/market_world.h"
 
 using namespace Qt::StringLiterals;
 
@@ -131,7 +134,9 @@ protected:
         s_root = std::make_unique<QTemporaryDir>();
         s_market = std::make_unique<TSampleMarket>();
         QString error;
-        if (!s_market->Start(s_root->path(), error)) {
+        // The first list page asks for a check code.
+        if (!s_market->Start(s_root->path(), error,
+                             {u"--seed"_s, u"1"_s, u"--block"_s, u"list:0:check"_s})) {
             s_error = error;
             return;
         }
@@ -151,6 +156,18 @@ protected:
         ASSERT_TRUE(m_home.isValid());
         m_file = std::make_unique<TSettingsFile>(
             m_home.path(), MakeFileSecretStore(SecretFilePath(m_home.path())));
+    }
+
+    // The desktop front end's boxes are closed and kept, not waited on.
+    void CloseBoxes()
+    {
+        QObject::connect(&m_boxCloser, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                m_boxes << box->text();
+                box->close();
+            }
+        });
+        m_boxCloser.start(100);
     }
 
     // The sample's https answers come from its test authority, which the engine cannot be
@@ -192,6 +209,8 @@ protected:
     std::unique_ptr<TSettingsFile> m_file;
     TSettings m_settings;
     test::TFakeFrontend m_frontend;
+    QTimer m_boxCloser;
+    QStringList m_boxes;
 };
 
 std::unique_ptr<QTemporaryDir> LoginWindowTest::s_root;
@@ -204,16 +223,7 @@ TEST_F(LoginWindowTest, ALoginBlockIsAnsweredWithTheLoginTheUserMade)
 {
     TGuiFrontend frontend;
     frontend.SetLoginSettings(m_settings, *m_file);
-    // A box the window shows (a login it could not read) is closed and kept, not waited on.
-    QStringList boxes;
-    QTimer boxCloser;
-    QObject::connect(&boxCloser, &QTimer::timeout, [&boxes] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            boxes << box->text();
-            box->close();
-        }
-    });
-    boxCloser.start(200);
+    CloseBoxes();
     std::optional<TBlockAnswer> answer;
     TAccessBlock block;
     block.kind = TAccessBlock::Login;
@@ -233,7 +243,7 @@ TEST_F(LoginWindowTest, ALoginBlockIsAnsweredWithTheLoginTheUserMade)
     ASSERT_TRUE(WaitUntil([&] { return answer.has_value(); }, kPageBoundMs))
         << window->findChild<QLabel*>(u"Label1"_s)->text().toStdString();
 
-    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+    EXPECT_TRUE(m_boxes.isEmpty()) << m_boxes.join(u'\n').toStdString();
     EXPECT_EQ(answer->resolution, TBlockResolution::Resolved);
     ASSERT_TRUE(answer->loginCookie.has_value());
     TSettings stored;
@@ -283,6 +293,76 @@ TEST_F(LoginWindowTest, TheOptionsModeShowsAndClearsTheStoredLogin)
     EXPECT_FALSE(clear->isEnabled());
     EXPECT_EQ(window.findChild<QLabel*>(u"Label2"_s)->text(),
               LoginStatusLine(TLoginStatus::NotLoggedIn, {}).text);
+}
+
+// A check-code block: the user solves the check page, the window sees the list page it leads
+// back to and hands that page to the run.
+TEST_F(LoginWindowTest, ACheckCodeBlockIsAnsweredWithTheListPageTheCheckLedTo)
+{
+    std::string listAddress;
+    const nlohmann::ordered_json world = market::TMarketWorld(1).Expected();
+    for (const auto& list : world.at("lists")) {
+        if (list.at("id") == "category")
+            listAddress = list.at("entry").get<std::string>();
+    }
+    ASSERT_FALSE(listAddress.empty());
+    const ::test::TSeen blocked = ::test::Fetch(s_market->Port(), listAddress);
+    ASSERT_EQ(blocked.status, 302);
+    TGuiFrontend frontend;
+    frontend.SetLoginSettings(m_settings, *m_file);
+    CloseBoxes();
+    TAccessBlock block;
+    block.kind = TAccessBlock::CheckCode;
+    block.address = QString::fromStdString(blocked.location);
+    block.caption = u"输入验证码"_s;
+    std::optional<TBlockAnswer> answer;
+    frontend.ResolveAccessBlock(block, [&answer](const TBlockAnswer& a) { answer = a; });
+    TLoginWang_TbFrm* window = frontend.LoginWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->findChild<QPushButton*>(u"btnNext"_s)->isEnabled());
+    EXPECT_EQ(window->findChild<QLabel*>(u"Label1"_s)->text(),
+              LoginStatusLine(TLoginStatus::AwaitingCode, {}).text);
+
+    QWebEnginePage* page = window->Browser()->page();
+    bool checkShown = false;
+    QObject::connect(page, &QWebEnginePage::loadFinished, page,
+                     [&checkShown](bool ok) { checkShown = checkShown || ok; });
+    ASSERT_TRUE(WaitUntil([&] { return checkShown; }, kPageBoundMs));
+    // The check page itself is no solution.
+    EXPECT_FALSE(answer.has_value());
+    page->runJavaScript(u"document.getElementById('checkcode').value = 'abcd';"
+                        u"document.getElementById('checkcodeForm').submit();"_s);
+    ASSERT_TRUE(WaitUntil([&] { return answer.has_value(); }, kPageBoundMs))
+        << window->findChild<QLabel*>(u"Label1"_s)->text().toStdString();
+    EXPECT_TRUE(m_boxes.isEmpty()) << m_boxes.join(u'\n').toStdString();
+    EXPECT_EQ(answer->resolution, TBlockResolution::Resolved);
+    EXPECT_EQ(window->findChild<QLabel*>(u"Label1"_s)->text(),
+              LoginStatusLine(TLoginStatus::Verified, {}).text);
+    // The page is the list's, readable as the run reads it; closing left it.
+    QStringList records = ExtractListRecords(
+        answer->solvedPage, ClassifyAddress(QString::fromStdString(listAddress)), false);
+    KeepItemRecords(records, QString::fromStdString(listAddress));
+    EXPECT_FALSE(records.isEmpty());
+    EXPECT_EQ(page->url(), QUrl(u"about:blank"_s));
+}
+
+// An IP limit is said in a box; the run stays paused until the user continues it.
+TEST_F(LoginWindowTest, AnIpLimitIsSaidAndLeavesTheRunPaused)
+{
+    TGuiFrontend frontend;
+    frontend.SetLoginSettings(m_settings, *m_file);
+    CloseBoxes();
+    for (const TAccessBlock::TKind kind : {TAccessBlock::IpLimit, TAccessBlock::PropertyIpLimit}) {
+        TAccessBlock block;
+        block.kind = kind;
+        block.message = u"请更换IP"_s;
+        std::optional<TBlockAnswer> answer;
+        frontend.ResolveAccessBlock(block, [&answer](const TBlockAnswer& a) { answer = a; });
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->resolution, TBlockResolution::StayPaused);
+        EXPECT_EQ(frontend.LoginWindow(), nullptr);
+    }
+    EXPECT_EQ(m_boxes, (QStringList{u"请更换IP"_s, u"请更换IP"_s}));
 }
 
 } // namespace

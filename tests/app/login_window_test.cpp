@@ -295,6 +295,28 @@ TEST_F(LoginWindowTest, TheOptionsModeShowsAndClearsTheStoredLogin)
               LoginStatusLine(TLoginStatus::NotLoggedIn, {}).text);
 }
 
+// An account page whose cookies name no account is looked at once more a moment later, then
+// the user is told how the login is read; nothing is taken.
+TEST_F(LoginWindowTest, ALoginWithoutAnAccountNameIsExplainedAfterOneMoreLook)
+{
+    const std::string session = ::test::LogIn(s_market->Port(), "buyer03");
+    m_settings.SetText(TOption::LoginCookie, u"cookie2="_s + QString::fromStdString(session));
+    TLoginWang_TbFrm window(m_settings, *m_file, m_frontend);
+    int accountLoads = 0;
+    QObject::connect(window.Browser()->page(), &QWebEnginePage::loadFinished, &window,
+                     [&accountLoads, &window](bool ok) {
+                         if (ok && IsLoginAccountPage(window.Browser()->page()->url()))
+                             ++accountLoads;
+                     });
+    window.Start(TLoginMode::Options);
+    window.show();
+    ASSERT_TRUE(WaitUntil([&] { return !m_frontend.messages.isEmpty(); }, kPageBoundMs));
+    EXPECT_EQ(m_frontend.messages, QStringList{LoginNotDetectedText()});
+    EXPECT_EQ(accountLoads, 2);
+    EXPECT_TRUE(window.CapturedCookie().isEmpty());
+    EXPECT_FALSE(window.findChild<QPushButton*>(u"btnSave"_s)->isEnabled());
+}
+
 // A check-code block: the user solves the check page, the window sees the list page it leads
 // back to and hands that page to the run.
 TEST_F(LoginWindowTest, ACheckCodeBlockIsAnsweredWithTheListPageTheCheckLedTo)

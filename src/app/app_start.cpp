@@ -1,5 +1,7 @@
 #include "app/app_start.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -72,6 +74,17 @@ QString NoDisplayText()
         "shopharvest: no display was found (neither DISPLAY nor WAYLAND_DISPLAY names one), so\n"
         "the window cannot open. shopharvest-cli does the same jobs without a window: run\n"
         "'shopharvest-cli --help'.\n");
+}
+
+void PrepareWebEngine()
+{
+    const bool offscreen = qgetenv("QT_QPA_PLATFORM") == "offscreen";
+    if (::geteuid() == 0 || offscreen)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (offscreen && !qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    // The browser shares its graphics context with the windows.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 bool InstallQtTranslations(QCoreApplication& app)

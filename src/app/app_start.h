@@ -32,6 +32,11 @@ bool DisplayConfigured();
 // Said on the terminal when the window cannot open for want of a display.
 QString NoDisplayText();
 
+// Prepares the login window's browser engine; called before the application object is made.
+// Chromium's sandbox cannot start for root nor on the offscreen platform (tests, servers), so
+// it is switched off there; on offscreen the GPU is left alone as well.
+void PrepareWebEngine();
+
 // Installs Qt's own Chinese texts (standard buttons, file dialogs), so that they match the
 // program's, from Qt's translations folder; false when they are not there. The translator
 // belongs to the application.

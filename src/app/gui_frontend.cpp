@@ -1,16 +1,26 @@
 #include "app/gui_frontend.h"
 
+#include <memory>
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QUrl>
 
 #include "app/help_window.h"
+#include "app/login_window.h"
 #include "app/tips_windows.h"
+#include "config/settings.h"
 
 namespace shopharvest {
 
 using namespace Qt::StringLiterals;
+
+TGuiFrontend::~TGuiFrontend()
+{
+    // The login window may have no parent (the block came before the main window).
+    delete m_login.data();
+}
 
 QString TGuiFrontend::Caption() const
 {
@@ -66,6 +76,55 @@ bool TGuiFrontend::DataFormatTips(int& dataFormat, bool& dontRemindAgain)
     dataFormat = tips.DataFormat();
     dontRemindAgain = tips.DontRemindAgain();
     return goOn;
+}
+
+void TGuiFrontend::SetLoginSettings(TSettings& settings, const TSettingsFile& settingsFile)
+{
+    m_settings = &settings;
+    m_settingsFile = &settingsFile;
+}
+
+TLoginWang_TbFrm* TGuiFrontend::LoginWindow() const
+{
+    return m_login.data();
+}
+
+void TGuiFrontend::ResolveAccessBlock(const TAccessBlock& block,
+                                      std::function<void(const TBlockAnswer&)> done)
+{
+    if (block.kind == TAccessBlock::IpLimit || block.kind == TAccessBlock::PropertyIpLimit) {
+        // The user changes the IP or waits, then continues with the pause button.
+        Inform(block.message);
+        done({TBlockResolution::StayPaused, std::nullopt, {}});
+        return;
+    }
+    if (!m_settings || !m_settingsFile) {
+        done({});
+        return;
+    }
+    if (!m_login)
+        m_login = new TLoginWang_TbFrm(*m_settings, *m_settingsFile, *this, m_window);
+    // A window still open for an earlier block answers that one as cancelled first.
+    if (m_login->isVisible())
+        m_login->reject();
+    const bool check = block.kind == TAccessBlock::CheckCode;
+    m_login->Start(check ? TLoginMode::CheckCode : TLoginMode::Login, block.caption, block.message,
+                   block.address);
+    // One answer per block: the connection ends with the first finish.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(
+        m_login, &QDialog::finished, m_login,
+        [this, window = m_login.data(), check, connection, done = std::move(done)](int result) {
+            const auto answer = done;
+            QObject::disconnect(*connection);
+            if (result != QDialog::Accepted) {
+                answer({TBlockResolution::Cancelled, std::nullopt, {}});
+                return;
+            }
+            answer({TBlockResolution::Resolved, m_settings->Text(TOption::LoginCookie),
+                    check ? window->SolvedPage() : QString()});
+        });
+    m_login->open();
 }
 
 THelpFrm* TGuiFrontend::HelpWindow() const

@@ -70,6 +70,7 @@ int main(int argc, char* argv[])
         std::fputs(shopharvest::NoDisplayText().toLocal8Bit().constData(), stderr);
         return 1;
     }
+    shopharvest::PrepareWebEngine();
     const QtMessageHandler previousHandler = qInstallMessageHandler(NoDisplayHandler);
     QApplication app(argc, argv);
     qInstallMessageHandler(previousHandler);
@@ -95,6 +96,7 @@ int main(int argc, char* argv[])
         dataFolder, shopharvest::OpenSecretStore(
                         dataFolder, [&secretWarnings](const QString& w) { secretWarnings << w; }));
     shopharvest::TSettings settings;
+    frontend.SetLoginSettings(settings, settingsFile);
     shopharvest::TItemStore store(shopharvest::TItemDatabase::DatabasePathIn(dataFolder));
     shopharvest::TDialogFileChooser files;
     const shopharvest::TAppParts parts{frontend, store, settings, settingsFile};

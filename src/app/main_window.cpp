@@ -38,6 +38,7 @@
 #include "app/finish_tasks.h"
 #include "app/finish_windows.h"
 #include "app/item_grid_model.h"
+#include "app/login_window.h"
 #include "app/options_page.h"
 #include "app/sound_player.h"
 #include "app/system_actions.h"
@@ -345,6 +346,12 @@ TOptionsPage* TMainFrm::CreateOptionsPage()
         auto* window = new TFinishSoundFrm(m_settings, m_settingsFile, m_frontend, m_files,
                                            *m_soundPlayer, this);
         window->setAttribute(Qt::WA_DeleteOnClose);
+        window->open();
+    });
+    page->SetWindowOpener(u"LoginModeBtn"_s, [this] {
+        auto* window = new TLoginWang_TbFrm(m_settings, m_settingsFile, m_frontend, this);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->Start(TLoginMode::Options);
         window->open();
     });
     const auto help = [this](QStringView anchor) {

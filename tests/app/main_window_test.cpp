@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QNetworkProxy>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QFileInfo>
@@ -35,6 +36,7 @@
 #include "app/gui_frontend.h"
 #include "app/help_window.h"
 #include "app/item_grid_model.h"
+#include "app/login_window.h"
 #include "app/scripted_file_chooser.h"
 #include "app/tips_windows.h"
 #include "common/fake_frontend.h"
@@ -829,6 +831,27 @@ TEST_F(AppMainWindowTest, DownloadsASampleShopAndThenRunsTheFinishTask)
 }
 
 // The options page tests the App key pair at the gateway of the settings and says the result.
+// The options page's login mode button opens the login window in its options mode.
+TEST_F(AppMainWindowTest, LoginModeButtonOpensTheLoginOptions)
+{
+    // Nothing the browser asks for leaves the machine: its proxy refuses.
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, 1));
+    WriteSettings();
+    const std::unique_ptr<TMainFrm> window = OpenWindow();
+    auto* button = Child<QPushButton>(*window, u"LoginModeBtn"_s);
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isHidden());
+    button->click();
+    auto* login = window->findChild<TLoginWang_TbFrm*>();
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(login->Mode(), TLoginMode::Options);
+    EXPECT_TRUE(login->isVisible());
+    EXPECT_EQ(login->windowTitle(), u"登陆模式选项"_s);
+    EXPECT_EQ(Child<QPlainTextEdit>(*window, u"Memo1"_s)->toPlainText(), LoginOptionsExplanation());
+    login->close();
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+}
+
 TEST_F(AppMainWindowTest, OptionsPageTestsTheAppKeyPair)
 {
     QString error;

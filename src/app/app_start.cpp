@@ -22,6 +22,10 @@ TAppStart ParseAppArguments(const QStringList& arguments)
             start.action = TAppStart::Version;
             return start;
         }
+        if (arg == u"--login") {
+            start.action = TAppStart::Login;
+            continue;
+        }
         if (arg == u"--home" || arg.startsWith(u"--home=")) {
             start.home = arg == u"--home" ? (i + 1 < arguments.size() ? arguments[++i] : QString())
                                           : arg.mid(7);
@@ -48,6 +52,7 @@ QString AppUsageText()
         "Options:\n"
         "  --home DIR   data folder (item list, settings); default $SHOPHARVEST_HOME or the\n"
         "               user's application data folder\n"
+        "  --login      open only the login window, to store or clear the marketplace login\n"
         "  --version    print the program's version\n"
         "  -h, --help   show this help\n\n"
         "The same jobs run without a window through shopharvest-cli.\n");

@@ -14,6 +14,7 @@ struct TAppStart
     enum TAction
     {
         Run,
+        Login, // only the login window, in its options mode (the command line's login)
         Help,
         Version,
         UsageError

@@ -14,6 +14,7 @@
 #include "app/app_start.h"
 #include "app/file_chooser.h"
 #include "app/gui_frontend.h"
+#include "app/login_window.h"
 #include "app/main_window.h"
 #include "config/secret_store.h"
 #include "config/settings.h"
@@ -41,6 +42,21 @@ void NoDisplayHandler(QtMsgType type, const QMessageLogContext&, const QString& 
     }
 }
 
+// The login window alone, in its options mode, until the user closes it.
+int RunLoginOnly(QApplication& app, shopharvest::TGuiFrontend& frontend,
+                 shopharvest::TSettings& settings, const shopharvest::TSettingsFile& settingsFile)
+{
+    if (const auto loaded = settingsFile.Load(settings); !loaded) {
+        frontend.Inform(loaded.ErrorText());
+        return 1;
+    }
+    shopharvest::TLoginWang_TbFrm window(settings, settingsFile, frontend);
+    window.Start(shopharvest::TLoginMode::Options);
+    QObject::connect(&window, &QDialog::finished, &app, &QApplication::quit);
+    window.show();
+    return app.exec();
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -63,6 +79,7 @@ int main(int argc, char* argv[])
                      start.error.toLocal8Bit().constData());
         return 2;
     case shopharvest::TAppStart::Run:
+    case shopharvest::TAppStart::Login:
         break;
     }
 
@@ -97,6 +114,8 @@ int main(int argc, char* argv[])
                         dataFolder, [&secretWarnings](const QString& w) { secretWarnings << w; }));
     shopharvest::TSettings settings;
     frontend.SetLoginSettings(settings, settingsFile);
+    if (start.action == shopharvest::TAppStart::Login)
+        return RunLoginOnly(app, frontend, settings, settingsFile);
     shopharvest::TItemStore store(shopharvest::TItemDatabase::DatabasePathIn(dataFolder));
     shopharvest::TDialogFileChooser files;
     const shopharvest::TAppParts parts{frontend, store, settings, settingsFile};

@@ -2,7 +2,11 @@
 
 #include <cstdio>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include "cli/cli_settings.h"
 #include "engine/access_block.h"
@@ -14,7 +18,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kUsage = QStringLiteral(
-    "Usage: shopharvest-cli login --cookie-file FILE|-\n"
+    "Usage: shopharvest-cli login\n"
+    "       shopharvest-cli login --cookie-file FILE|-\n"
     "       shopharvest-cli login --clear\n"
     "       shopharvest-cli login --status\n"
     "\n"
@@ -22,7 +27,8 @@ const QString kUsage = QStringLiteral(
     "marketplace once logged in (copy it from the browser's developer tools, as \"a=1; b=2\" or\n"
     "with \"Cookie:\" in front). It is kept in the data folder's secret store, sent only to the\n"
     "marketplace's own hosts, and never shown. The desktop program logs in through its login\n"
-    "window (\"登陆模式选项\" on its options page).\n"
+    "window (\"登陆模式选项\" on its options page); without options, where a display exists,\n"
+    "this command opens that window on its own and waits until it is closed.\n"
     "\n"
     "  --cookie-file FILE  store the Cookie header in FILE (- reads it from stdin)\n"
     "  --clear             remove the stored login\n"
@@ -37,6 +43,35 @@ QString CleanCookieHeader(QString text)
     if (text.startsWith(u"cookie:", Qt::CaseInsensitive))
         text = text.mid(7).trimmed();
     return text;
+}
+
+// The desktop program beside this one (installed together, or in the build tree).
+QString DesktopProgram()
+{
+    const QDir here = QFileInfo(u"/proc/self/exe"_s).canonicalFilePath().section(u'/', 0, -2);
+    for (const QString& candidate :
+         {here.filePath(u"shopharvest"_s), here.filePath(u"../app/shopharvest"_s)}) {
+        if (QFileInfo(candidate).isExecutable())
+            return QFileInfo(candidate).canonicalFilePath();
+    }
+    return QStandardPaths::findExecutable(u"shopharvest"_s);
+}
+
+// The desktop program's login window on its own, for this data folder.
+int OpenLoginWindow(const TCliContext& context)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return context.UsageError(
+            u"no display for the login window: give the Cookie header with --cookie-file FILE, "
+            u"or use --clear or --status"_s);
+    const QString program = DesktopProgram();
+    if (program.isEmpty()) {
+        context.err << "shopharvest-cli login: the desktop program (shopharvest) is not "
+                       "installed; give the Cookie header with --cookie-file FILE\n";
+        return kExitFailed;
+    }
+    const int status = QProcess::execute(program, {u"--home"_s, context.home, u"--login"_s});
+    return status == 0 ? kExitDone : kExitFailed;
 }
 
 int RunLogin(TCliContext& context)
@@ -69,9 +104,7 @@ int RunLogin(TCliContext& context)
         mode = chosen;
     }
     if (mode == TMode::None)
-        return context.UsageError(
-            u"the login window belongs to the desktop program: give the Cookie header with "
-            u"--cookie-file FILE, or use --clear or --status"_s);
+        return OpenLoginWindow(context);
 
     const TSettingsFile file(context.home, OpenCliSecrets(context));
     TSettings settings;

@@ -28,6 +28,9 @@ TEST(AppStartTest, ReadsTheCommandLine)
          TAppStart::Help,
          QStringLiteral("/tmp/x")},
         {{QStringLiteral("--version")}, TAppStart::Version, {}},
+        {{QStringLiteral("--login"), QStringLiteral("--home"), QStringLiteral("/tmp/z")},
+         TAppStart::Login,
+         QStringLiteral("/tmp/z")},
     };
     for (const TCase& c : cases) {
         const TAppStart start = ParseAppArguments(c.arguments);

@@ -255,8 +255,8 @@ TEST_F(LoginWindowTest, ALoginBlockIsAnsweredWithTheLoginTheUserMade)
     EXPECT_EQ(window->findChild<QLabel*>(u"Label1"_s)->text(),
               LoginStatusLine(TLoginStatus::LoggedIn, u"buyer01"_s).text);
     // The stored login is a live session of the marketplace, and a run's fetches carry it.
-    const ::test::TSeen account =
-        ::test::Fetch(s_market->Port(), LoginAccountPage().toStdString(), cookie.toStdString());
+    const shopharvest::test::TSeen account =
+        shopharvest::test::Fetch(s_market->Port(), LoginAccountPage().toStdString(), cookie.toStdString());
     EXPECT_EQ(account.status, 200);
     EXPECT_TRUE(account.text.contains(u"buyer01"_s));
     EXPECT_EQ(FetchSettingsFrom(stored).loginCookie, cookie);
@@ -265,7 +265,7 @@ TEST_F(LoginWindowTest, ALoginBlockIsAnsweredWithTheLoginTheUserMade)
 // The options page's mode: a stored login shows as saved; clearing logs out and empties it.
 TEST_F(LoginWindowTest, TheOptionsModeShowsAndClearsTheStoredLogin)
 {
-    const std::string session = ::test::LogIn(s_market->Port(), "buyer02");
+    const std::string session = shopharvest::test::LogIn(s_market->Port(), "buyer02");
     m_settings.SetText(TOption::LoginCookie,
                        u"_nk_=buyer02; cookie2="_s + QString::fromStdString(session));
     m_settings.SetText(TOption::LoginNickName, u"buyer02"_s);
@@ -299,7 +299,7 @@ TEST_F(LoginWindowTest, TheOptionsModeShowsAndClearsTheStoredLogin)
 // the user is told how the login is read; nothing is taken.
 TEST_F(LoginWindowTest, ALoginWithoutAnAccountNameIsExplainedAfterOneMoreLook)
 {
-    const std::string session = ::test::LogIn(s_market->Port(), "buyer03");
+    const std::string session = shopharvest::test::LogIn(s_market->Port(), "buyer03");
     m_settings.SetText(TOption::LoginCookie, u"cookie2="_s + QString::fromStdString(session));
     TLoginWang_TbFrm window(m_settings, *m_file, m_frontend);
     int accountLoads = 0;
@@ -328,7 +328,7 @@ TEST_F(LoginWindowTest, ACheckCodeBlockIsAnsweredWithTheListPageTheCheckLedTo)
             listAddress = list.at("entry").get<std::string>();
     }
     ASSERT_FALSE(listAddress.empty());
-    const ::test::TSeen blocked = ::test::Fetch(s_market->Port(), listAddress);
+    const shopharvest::test::TSeen blocked = shopharvest::test::Fetch(s_market->Port(), listAddress);
     ASSERT_EQ(blocked.status, 302);
     TGuiFrontend frontend;
     frontend.SetLoginSettings(m_settings, *m_file);

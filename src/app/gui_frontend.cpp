@@ -104,9 +104,12 @@ void TGuiFrontend::ResolveAccessBlock(const TAccessBlock& block,
     }
     if (!m_login)
         m_login = new TLoginWang_TbFrm(*m_settings, *m_settingsFile, *this, m_window);
-    // A window still open for an earlier block answers that one as cancelled first.
-    if (m_login->isVisible())
-        m_login->reject();
+    // The window is still open for an earlier block: that one is resolved first, and this one
+    // waits for the user to continue the run.
+    if (m_login->isVisible()) {
+        done({TBlockResolution::StayPaused, std::nullopt, {}});
+        return;
+    }
     const bool check = block.kind == TAccessBlock::CheckCode;
     m_login->Start(check ? TLoginMode::CheckCode : TLoginMode::Login, block.caption, block.message,
                    block.address);

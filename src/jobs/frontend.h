@@ -53,7 +53,7 @@ struct TAccessBlock
 enum class TBlockResolution
 {
     Resolved,   // logged in, solved or the IP changed: the run goes on
-    StayPaused, // the run stays paused until the user continues it
+    StayPaused, // the run stays paused until the user continues it (a check: read again)
     Cancelled   // the run is stopped
 };
 

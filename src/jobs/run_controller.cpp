@@ -499,6 +499,9 @@ void TRunController::OnBlockAnswered(TAccessBlockKind kind, const TBlockAnswer& 
         StopJob();
         return;
     case TBlockResolution::StayPaused:
+        // A check left for later lets its handler go: the page is simply read again.
+        if (kind == TAccessBlockKind::CheckCode)
+            m_accessGate.CheckReleased({});
         return;
     case TBlockResolution::Resolved:
         break;

@@ -34,19 +34,20 @@ void TAccessGate::Start(TAsk ask, const QString& loginCookie, bool ipLimitPauses
     m_running = m_waiting = 0;
     m_checkInProgress = m_checkReleased = false;
     m_checkToken = true;
-    m_checkHandler = 0;
     m_solvedPage.clear();
 }
 
-void TAccessGate::RefreshClient(THttpClient& client) const
+quint64 TAccessGate::RefreshClient(THttpClient& client) const
 {
     QMutexLocker lock(&m_mutex);
+    const quint64 resolutions = m_resolutions;
     if (client.Settings().loginCookie == m_loginCookie)
-        return;
+        return resolutions;
     TFetchSettings settings = client.Settings();
     settings.loginCookie = m_loginCookie;
     lock.unlock();
     client.SetSettings(std::move(settings));
+    return resolutions;
 }
 
 QString TAccessGate::LoginCookie() const
@@ -155,7 +156,6 @@ TBlockOutcome TAccessGate::AwaitCheckCode(const TBlockReport& report, QString& s
             break;
     }
     m_checkReleased = false;
-    m_checkHandler = report.worker;
     m_solvedPage.clear();
     const TAsk ask = m_ask;
     lock.unlock();

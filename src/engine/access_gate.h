@@ -36,7 +36,6 @@ enum class TBlockOutcome
 struct TBlockReport
 {
     TAccessCheck check;
-    int worker = 0;
     bool propertyFiles = false;
     // The facts of a login redirect other than the gate's own.
     TLoginAskFacts login;
@@ -65,8 +64,9 @@ public:
                std::chrono::milliseconds gatherBound);
 
     // --- Worker threads ---------------------------------------------------------------
-    // The login cookie the run holds now, for the worker's client before its next request.
-    void RefreshClient(THttpClient& client) const;
+    // The login cookie the run holds now, for the worker's client before its next request;
+    // gives the user's resolutions so far (Resolutions()), which the request goes out after.
+    quint64 RefreshClient(THttpClient& client) const;
     QString LoginCookie() const;
     // How many blocks the user resolved so far in this run.
     quint64 Resolutions() const;
@@ -111,7 +111,6 @@ private:
     bool m_checkInProgress = false;
     bool m_checkToken = true;
     bool m_checkReleased = false;
-    int m_checkHandler = 0;
     QString m_solvedPage;
 };
 

@@ -25,11 +25,6 @@ constexpr QStringView kTableOpen = u"<table";
 constexpr QStringView kTableClose = u"</table>";
 constexpr QStringView kImgTag = u"(<(img|IMG)\\s.*?>)";
 
-template <typename TEnum> TEnum ModeOf(int stored, TEnum highest)
-{
-    return stored >= 0 && stored <= int(highest) ? TEnum(stored) : TEnum(0);
-}
-
 bool AnyType(const TDescImageTypes& types)
 {
     return types.jpg || types.jpeg || types.gif || types.bmp || types.png || types.none;
@@ -79,19 +74,6 @@ void RemoveOutsideRange(TImageRemoval& removal, TDescImageCandidates candidates,
         removal.text = RemoveFragment(removal.text, candidates[i].fragment);
         ++removal.removed;
     }
-}
-
-// Text taken literally by a replacement template.
-QString TemplateLiteral(QStringView text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        if (c == u'\\' || c == u'$')
-            out += u'\\';
-        out += c;
-    }
-    return out;
 }
 
 // An address with its percent escapes decoded and its bytes from 0x80 escaped again: the
@@ -147,7 +129,7 @@ TResult<QString> RelayImageAddressesOrThrow(QStringView description,
     out = ReplaceText(out, ExpandHosts(u"http://img.⟨cdn-old⟩.com/imgextra/http://img"),
                       u"http://img");
 
-    const QString relay = TemplateLiteral(options.RelayPage());
+    const QString relay = EscapeTemplateText(options.RelayPage());
     out = ReplaceByPattern(out, ExpandHostsInPattern(u"http://(.{0,20}?).⟨cdn-old⟩.com"),
                            QString(relay + u"\\?u=http://$1.ty1"), true);
     out = ReplaceByPattern(out, ExpandHostsInPattern(u"http://(.{0,20}?).⟨cdn⟩.com"),
@@ -182,37 +164,12 @@ QString TImageRelayOptions::RelayPage() const
 TDescImageRemovalOptions TDescImageRemovalOptions::FromSettings(const TSettings& settings,
                                                                 bool wireless)
 {
-    using enum TOption;
-    const auto pick = [wireless](TOption description, TOption wap) {
-        return wireless ? wap : description;
-    };
     TDescImageRemovalOptions options;
-    options.byRules = settings.Bool(pick(DeleteImageOpen, DeleteImageOpen_Wap));
-    options.byNumber = settings.Bool(pick(DeleteImageNumOpen, DeleteImageNumOpen_Wap));
-    TDescImageOptions& filters = options.filters;
-    filters.keywordMode = ModeOf(settings.Int(pick(DelImageKeyWord, DelImageKeyWord_Wap)),
-                                 TKeywordMode::WithoutKeyword);
-    filters.keywords =
-        settings.List(wireless ? TWordList::ImageDeleteList_Wap : TWordList::ImageDeleteList);
-    filters.imageSpaceMode =
-        ModeOf(settings.Int(pick(DelImageTaobao, DelImageTaobao_Wap)), TImageSpaceMode::OthersOnly);
-    filters.linkMode =
-        wireless ? TLinkMode::All : ModeOf(settings.Int(DelImageLink), TLinkMode::UnlinkedOnly);
-    filters.rangeBegin = {settings.Int(pick(DelImageBSelect, DelImageBSelect_Wap)) != 0,
-                          std::max(settings.Int(pick(DelImageBNum, DelImageBNum_Wap)), 1)};
-    filters.rangeEnd = {settings.Int(pick(DelImageESelect, DelImageESelect_Wap)) != 0,
-                        std::max(settings.Int(pick(DelImageENum, DelImageENum_Wap)), 1)};
-    filters.types = {
-        settings.Bool(pick(DeleteImageType_jpg, DeleteImageType_Wap_jpg)),
-        settings.Bool(pick(DeleteImageType_jpeg, DeleteImageType_Wap_jpeg)),
-        settings.Bool(pick(DeleteImageType_gif, DeleteImageType_Wap_gif)),
-        settings.Bool(pick(DeleteImageType_bmp, DeleteImageType_Wap_bmp)),
-        settings.Bool(pick(DeleteImageType_png, DeleteImageType_Wap_png)),
-        settings.Bool(pick(DeleteImageType_none, DeleteImageType_Wap_none)),
-    };
-    // The wireless description has only its <img> elements, so no reference kinds apply.
-    filters.collectSrc = wireless || settings.Bool(DeleteImageProperty_src);
-    filters.collectBackground = wireless || settings.Bool(DeleteImageProperty_background);
+    options.byRules =
+        settings.Bool(wireless ? TOption::DeleteImageOpen_Wap : TOption::DeleteImageOpen);
+    options.byNumber =
+        settings.Bool(wireless ? TOption::DeleteImageNumOpen_Wap : TOption::DeleteImageNumOpen);
+    ReadImageRangeFilters(settings, TImageRangeWindow::Removal, wireless, options.filters);
     return options;
 }
 

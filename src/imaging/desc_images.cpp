@@ -222,6 +222,81 @@ QString ItemWord()
 
 } // namespace
 
+TImageRangeKeys ImageRangeKeys(TImageRangeWindow window, bool wireless)
+{
+    using enum TOption;
+    if (window == TImageRangeWindow::Download) {
+        if (!wireless)
+            return {DLImageKeyWord,
+                    DLImageTaobao,
+                    DLImageLink,
+                    {DownLoadImageType_jpg, DownLoadImageType_jpeg, DownLoadImageType_gif,
+                     DownLoadImageType_bmp, DownLoadImageType_png, DownLoadImageType_none},
+                    DownLoadImageProperty_src,
+                    DownLoadImageProperty_background,
+                    DLImageBSelect,
+                    DLImageBNum,
+                    DLImageESelect,
+                    DLImageENum,
+                    TWordList::ImageFilterList};
+        return {DLImageKeyWord_Wap,
+                DLImageTaobao_Wap,
+                DLImageLink_Wap,
+                {DownLoadImageType_Wap_jpg, DownLoadImageType_Wap_jpeg, DownLoadImageType_Wap_gif,
+                 DownLoadImageType_Wap_bmp, DownLoadImageType_Wap_png, DownLoadImageType_Wap_none},
+                DownLoadImageProperty_Wap_src,
+                DownLoadImageProperty_Wap_background,
+                DLImageBSelect_Wap,
+                DLImageBNum_Wap,
+                DLImageESelect_Wap,
+                DLImageENum_Wap,
+                TWordList::ImageFilterList_Wap};
+    }
+    if (!wireless)
+        return {DelImageKeyWord,
+                DelImageTaobao,
+                DelImageLink,
+                {DeleteImageType_jpg, DeleteImageType_jpeg, DeleteImageType_gif,
+                 DeleteImageType_bmp, DeleteImageType_png, DeleteImageType_none},
+                DeleteImageProperty_src,
+                DeleteImageProperty_background,
+                DelImageBSelect,
+                DelImageBNum,
+                DelImageESelect,
+                DelImageENum,
+                TWordList::ImageDeleteList};
+    return {DelImageKeyWord_Wap,
+            DelImageTaobao_Wap,
+            DelImageLink_Wap,
+            {DeleteImageType_Wap_jpg, DeleteImageType_Wap_jpeg, DeleteImageType_Wap_gif,
+             DeleteImageType_Wap_bmp, DeleteImageType_Wap_png, DeleteImageType_Wap_none},
+            DeleteImageProperty_Wap_src,
+            DeleteImageProperty_Wap_background,
+            DelImageBSelect_Wap,
+            DelImageBNum_Wap,
+            DelImageESelect_Wap,
+            DelImageENum_Wap,
+            TWordList::ImageDeleteList_Wap};
+}
+
+void ReadImageRangeFilters(const TSettings& settings, TImageRangeWindow window, bool wireless,
+                           TDescImageOptions& options)
+{
+    const TImageRangeKeys keys = ImageRangeKeys(window, wireless);
+    options.keywordMode = ModeOf(settings.Int(keys.keywordMode), TKeywordMode::WithoutKeyword);
+    options.keywords = settings.List(keys.keywords);
+    options.imageSpaceMode = ModeOf(settings.Int(keys.imageSpaceMode), TImageSpaceMode::OthersOnly);
+    options.linkMode =
+        wireless ? TLinkMode::All : ModeOf(settings.Int(keys.linkMode), TLinkMode::UnlinkedOnly);
+    options.rangeBegin = RangeEndOf(settings.Int(keys.beginSide), settings.Int(keys.beginNumber));
+    options.rangeEnd = RangeEndOf(settings.Int(keys.endSide), settings.Int(keys.endNumber));
+    const auto type = [&](std::size_t index) { return settings.Bool(keys.types[index]); };
+    options.types = {type(0), type(1), type(2), type(3), type(4), type(5)};
+    // The wireless description has only its <img> elements, so no reference kinds apply.
+    options.collectSrc = wireless || settings.Bool(keys.src);
+    options.collectBackground = wireless || settings.Bool(keys.background);
+}
+
 TDescImageOptions TDescImageOptions::FromSettings(const TSettings& settings, bool wireless)
 {
     using enum TOption;
@@ -231,29 +306,8 @@ TDescImageOptions TDescImageOptions::FromSettings(const TSettings& settings, boo
     TDescImageOptions options;
     options.download = settings.Bool(pick(DownLoadImage, DownLoadImage_Wap));
     options.replace = settings.Bool(pick(ReplaceImage, ReplaceImage_Wap));
-    options.keywordMode = ModeOf(settings.Int(pick(DLImageKeyWord, DLImageKeyWord_Wap)),
-                                 TKeywordMode::WithoutKeyword);
-    options.keywords =
-        settings.List(wireless ? TWordList::ImageFilterList_Wap : TWordList::ImageFilterList);
-    options.imageSpaceMode =
-        ModeOf(settings.Int(pick(DLImageTaobao, DLImageTaobao_Wap)), TImageSpaceMode::OthersOnly);
-    options.linkMode =
-        wireless ? TLinkMode::All : ModeOf(settings.Int(DLImageLink), TLinkMode::UnlinkedOnly);
-    options.rangeBegin = RangeEndOf(settings.Int(pick(DLImageBSelect, DLImageBSelect_Wap)),
-                                    settings.Int(pick(DLImageBNum, DLImageBNum_Wap)));
-    options.rangeEnd = RangeEndOf(settings.Int(pick(DLImageESelect, DLImageESelect_Wap)),
-                                  settings.Int(pick(DLImageENum, DLImageENum_Wap)));
-    options.types = {
-        settings.Bool(pick(DownLoadImageType_jpg, DownLoadImageType_Wap_jpg)),
-        settings.Bool(pick(DownLoadImageType_jpeg, DownLoadImageType_Wap_jpeg)),
-        settings.Bool(pick(DownLoadImageType_gif, DownLoadImageType_Wap_gif)),
-        settings.Bool(pick(DownLoadImageType_bmp, DownLoadImageType_Wap_bmp)),
-        settings.Bool(pick(DownLoadImageType_png, DownLoadImageType_Wap_png)),
-        settings.Bool(pick(DownLoadImageType_none, DownLoadImageType_Wap_none)),
-    };
+    ReadImageRangeFilters(settings, TImageRangeWindow::Download, wireless, options);
     if (!wireless) {
-        options.collectSrc = settings.Bool(DownLoadImageProperty_src);
-        options.collectBackground = settings.Bool(DownLoadImageProperty_background);
         options.guard = settings.Bool(UDGuardImage);
         options.deleteWidthHeight = settings.Bool(UDDelImgWidthHeight);
     } else {

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+
+#include "config/option_registry.h"
+#include "config/word_lists.h"
 
 namespace shopharvest {
 
@@ -106,6 +110,33 @@ struct TDescImageOptions
 
     bool operator==(const TDescImageOptions&) const = default;
 };
+
+// The two uses of the range filters, each with its own keys and its own window: the images a
+// download stores (DownLoadImageRange, DownLoadImageType, DownLoadImageProperty) and the
+// images the clean-up removes (DeleteImageRange, DeleteImageType, DeleteImageProperty); the
+// wireless description has the "_Wap" twins of each.
+enum class TImageRangeWindow
+{
+    Download,
+    Removal,
+};
+
+// The keys of one use's filters, and its keyword list.
+struct TImageRangeKeys
+{
+    TOption keywordMode, imageSpaceMode, linkMode;
+    std::array<TOption, 6> types; // jpg, jpeg, gif, bmp, png, none
+    TOption src, background;
+    TOption beginSide, beginNumber, endSide, endNumber;
+    TWordList keywords;
+};
+TImageRangeKeys ImageRangeKeys(TImageRangeWindow window, bool wireless);
+
+// The filters of options (modes, keywords, types, references, number range) as the use's keys
+// store them. Stored modes outside their combo read as "all"; range numbers below 1 read as 1;
+// the wireless description has no link mode and only its <img> elements.
+void ReadImageRangeFilters(const TSettings& settings, TImageRangeWindow window, bool wireless,
+                           TDescImageOptions& options);
 
 // --- Candidates ------------------------------------------------------------------------
 // The scanners and rewriters run patterns over page text: a page that drives a pattern into

@@ -253,79 +253,6 @@ TStatus TLogoOrderForm::Save(TSettings& settings) const
 
 namespace {
 
-// The keys of one range window.
-struct TRangeKeys
-{
-    TOption keywordMode, imageSpaceMode, linkMode;
-    std::array<TOption, 6> types; // jpg, jpeg, gif, bmp, png, none
-    TOption src, background;
-    TOption beginSide, beginNumber, endSide, endNumber;
-    TWordList keywords;
-};
-
-TRangeKeys RangeKeys(TImageRangeWindow window, bool wireless)
-{
-    using enum TOption;
-    if (window == TImageRangeWindow::Download) {
-        if (!wireless)
-            return {DLImageKeyWord,
-                    DLImageTaobao,
-                    DLImageLink,
-                    {DownLoadImageType_jpg, DownLoadImageType_jpeg, DownLoadImageType_gif,
-                     DownLoadImageType_bmp, DownLoadImageType_png, DownLoadImageType_none},
-                    DownLoadImageProperty_src,
-                    DownLoadImageProperty_background,
-                    DLImageBSelect,
-                    DLImageBNum,
-                    DLImageESelect,
-                    DLImageENum,
-                    TWordList::ImageFilterList};
-        return {DLImageKeyWord_Wap,
-                DLImageTaobao_Wap,
-                DLImageLink_Wap,
-                {DownLoadImageType_Wap_jpg, DownLoadImageType_Wap_jpeg, DownLoadImageType_Wap_gif,
-                 DownLoadImageType_Wap_bmp, DownLoadImageType_Wap_png, DownLoadImageType_Wap_none},
-                DownLoadImageProperty_Wap_src,
-                DownLoadImageProperty_Wap_background,
-                DLImageBSelect_Wap,
-                DLImageBNum_Wap,
-                DLImageESelect_Wap,
-                DLImageENum_Wap,
-                TWordList::ImageFilterList_Wap};
-    }
-    if (!wireless)
-        return {DelImageKeyWord,
-                DelImageTaobao,
-                DelImageLink,
-                {DeleteImageType_jpg, DeleteImageType_jpeg, DeleteImageType_gif,
-                 DeleteImageType_bmp, DeleteImageType_png, DeleteImageType_none},
-                DeleteImageProperty_src,
-                DeleteImageProperty_background,
-                DelImageBSelect,
-                DelImageBNum,
-                DelImageESelect,
-                DelImageENum,
-                TWordList::ImageDeleteList};
-    return {DelImageKeyWord_Wap,
-            DelImageTaobao_Wap,
-            DelImageLink_Wap,
-            {DeleteImageType_Wap_jpg, DeleteImageType_Wap_jpeg, DeleteImageType_Wap_gif,
-             DeleteImageType_Wap_bmp, DeleteImageType_Wap_png, DeleteImageType_Wap_none},
-            DeleteImageProperty_Wap_src,
-            DeleteImageProperty_Wap_background,
-            DelImageBSelect_Wap,
-            DelImageBNum_Wap,
-            DelImageESelect_Wap,
-            DelImageENum_Wap,
-            TWordList::ImageDeleteList_Wap};
-}
-
-// A stored range end as the runs read it: numbers below 1 read as 1.
-TRangeEnd StoredRangeEnd(const TSettings& settings, TOption side, TOption number)
-{
-    return {settings.Int(side) != 0, std::max(settings.Int(number), 1)};
-}
-
 // The removal window's switches of its two rule sets.
 TOption ByRulesKey(bool wireless)
 {
@@ -342,7 +269,7 @@ TOption ByNumberKey(bool wireless)
 TImageRangeForm TImageRangeForm::Load(const TSettings& settings, TImageRangeWindow window,
                                       bool wireless)
 {
-    const TRangeKeys keys = RangeKeys(window, wireless);
+    const TImageRangeKeys keys = ImageRangeKeys(window, wireless);
     TImageRangeForm form;
     form.window = window;
     form.wireless = wireless;
@@ -350,19 +277,19 @@ TImageRangeForm TImageRangeForm::Load(const TSettings& settings, TImageRangeWind
         form.byRules = settings.Bool(ByRulesKey(wireless));
         form.byNumber = settings.Bool(ByNumberKey(wireless));
     }
-    form.keywordMode = ComboIndex(settings.Int(keys.keywordMode), KeywordItems().size());
-    form.imageSpaceMode = ComboIndex(settings.Int(keys.imageSpaceMode), ImageSpaceItems().size());
+    // The filters as a run reads them; the link combo and the reference boxes of the wireless
+    // window keep their own values, which its run does not read.
+    TDescImageOptions stored;
+    ReadImageRangeFilters(settings, window, wireless, stored);
+    form.keywordMode = int(stored.keywordMode);
+    form.imageSpaceMode = int(stored.imageSpaceMode);
     form.linkMode = ComboIndex(settings.Int(keys.linkMode), LinkItems().size());
-    form.types = {settings.Bool(keys.types[0]), settings.Bool(keys.types[1]),
-                  settings.Bool(keys.types[2]), settings.Bool(keys.types[3]),
-                  settings.Bool(keys.types[4]), settings.Bool(keys.types[5])};
-    // The runs read no reference switches for the wireless description; its window still
-    // keeps its own.
+    form.types = stored.types;
     form.collectSrc = settings.Bool(keys.src);
     form.collectBackground = settings.Bool(keys.background);
-    form.rangeBegin = StoredRangeEnd(settings, keys.beginSide, keys.beginNumber);
-    form.rangeEnd = StoredRangeEnd(settings, keys.endSide, keys.endNumber);
-    form.keywordLines = settings.List(keys.keywords).join(u'\n');
+    form.rangeBegin = stored.rangeBegin;
+    form.rangeEnd = stored.rangeEnd;
+    form.keywordLines = stored.keywords.join(u'\n');
     return form;
 }
 
@@ -426,7 +353,7 @@ TStatus TImageRangeForm::Save(TSettings& settings) const
 {
     if (TStatus checked = Check(); !checked)
         return checked;
-    const TRangeKeys keys = RangeKeys(window, wireless);
+    const TImageRangeKeys keys = ImageRangeKeys(window, wireless);
     if (window == TImageRangeWindow::Removal) {
         settings.SetBool(ByRulesKey(wireless), byRules);
         settings.SetBool(ByNumberKey(wireless), byNumber);

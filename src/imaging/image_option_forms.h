@@ -92,15 +92,6 @@ struct TLogoOrderForm
 
 // --- Description images: which are downloaded, which are removed -----------------------
 
-// The two windows that choose description images by the same filters: the download range
-// ("下载范围", DownLoadImageRange...) and the removal range (DeleteImageRange...), which adds
-// the two switches of its rule sets.
-enum class TImageRangeWindow
-{
-    Download,
-    Removal,
-};
-
 // The values of a range window: keyword, image-space and link modes, the types and references
 // concerned, the number range and the keyword memo (ImageFilterList or ImageDeleteList, with
 // "_Wap" for the wireless description).

@@ -16,8 +16,7 @@ TListWorkerIoImpl::TListWorkerIoImpl(TMyThread& worker, TItemList& store, QStrin
 
 TPageResult TListWorkerIoImpl::Fetch(const QString& address, TPageEncoding encoding)
 {
-    m_gate.RefreshClient(m_worker.Client());
-    m_resolutionsAtFetch = m_gate.Resolutions();
+    m_resolutionsAtFetch = m_gate.RefreshClient(m_worker.Client());
     return GetPage(m_worker.Client(), address, encoding);
 }
 
@@ -40,7 +39,6 @@ TBlockOutcome TListWorkerIoImpl::AccessBlocked(const TAccessCheck& check, TAddre
                            !settings.loginCookie.isEmpty();
     TBlockReport report;
     report.check = check;
-    report.worker = m_worker.Number();
     report.login.guestOrLoginList = IsGuestOrLoginList(kind);
     report.login.firstPage = firstPage;
     const QString guest = FixedListCookie(kind);
@@ -61,7 +59,6 @@ TBlockOutcome TListWorkerIoImpl::ReportIpLimit()
 {
     TBlockReport report;
     report.check.kind = TAccessBlockKind::IpLimit;
-    report.worker = m_worker.Number();
     report.resolutionsAtStart = m_resolutionsAtFetch;
     QString unused;
     const TBlockOutcome outcome = m_gate.Blocked(report, unused);

@@ -129,8 +129,7 @@ bool TSharedItemWork::Attempt(TMyThread& worker, TItemAttempt& attempt, TApiWork
     item.SetImageOwner({m_options.runId, worker.Number()});
     item.SetDescTemplates(&m_options.descTemplates);
     if (m_accessGate) {
-        m_accessGate->RefreshClient(worker.Client());
-        attempt.blockResolutions = m_accessGate->Resolutions();
+        attempt.blockResolutions = m_accessGate->RefreshClient(worker.Client());
         item.SetAccessGate(m_accessGate);
     }
     // A failed attempt takes back the picture files it made: a retry names its own.

@@ -7,6 +7,7 @@
 
 #include "config/settings.h"
 #include "support/pattern.h"
+#include "support/text.h"
 
 namespace shopharvest {
 
@@ -89,19 +90,6 @@ QString AsPatternLiteral(const QString& value)
         out += c;
     }
     out += u')';
-    return out;
-}
-
-// A literal in a replacement template: "\" and "$" get a backslash.
-QString AsTemplateLiteral(const QString& value)
-{
-    QString out;
-    out.reserve(value.size());
-    for (QChar c : value) {
-        if (c == u'\\' || c == u'$')
-            out += u'\\';
-        out += c;
-    }
     return out;
 }
 
@@ -188,7 +176,8 @@ TResult<QString> ApplyOne(const TDescTemplate& t, const QString& description,
         const QString pattern =
             Prepared(t.Text(TTemplateList::ZZ1ReplaceList), tokens, AsPatternLiteral);
         const QString replacement =
-            Prepared(t.Text(TTemplateList::ZZ2ReplaceList), tokens, AsTemplateLiteral);
+            Prepared(t.Text(TTemplateList::ZZ2ReplaceList), tokens,
+                     [](const QString& value) { return EscapeTemplateText(value); });
         try {
             return ReplaceByPattern(description, pattern, replacement, true);
         } catch (const TPatternError& error) {

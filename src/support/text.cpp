@@ -247,6 +247,18 @@ QString RemoveTabsAndNbsp(QStringView text)
     return ReplaceText(out, u"&nbsp;", u" ");
 }
 
+QString EscapeTemplateText(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (c == u'\\' || c == u'$')
+            out += u'\\';
+        out += c;
+    }
+    return out;
+}
+
 QString EscapePatternText(QStringView text)
 {
     QString out;

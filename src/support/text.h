@@ -42,6 +42,9 @@ QString RemoveSpaces(QStringView text);
 QString RemoveBreaks(QStringView text);
 QString RemoveTabsAndNbsp(QStringView text);
 QString EscapePatternText(QStringView text);
+// Text taken literally by a replacement template of ReplaceByPattern: "\" and "$" get a
+// backslash.
+QString EscapeTemplateText(QStringView text);
 QString UnescapePatternText(QStringView text);
 QString StripTags(QStringView text);
 QString QuoteCsvField(QStringView text, bool doubleQuotes);

@@ -39,6 +39,9 @@
 #include "app/finish_windows.h"
 #include "app/item_grid_model.h"
 #include "app/login_window.h"
+#include "app/option_window.h"
+#include "app/option_window_list.h"
+#include "app/options_layout.h"
 #include "app/options_page.h"
 #include "app/sound_player.h"
 #include "app/system_actions.h"
@@ -354,6 +357,22 @@ TOptionsPage* TMainFrm::CreateOptionsPage()
         window->Start(TLoginMode::Options);
         window->open();
     });
+    m_optionWindows = new TOptionWindows(
+        TWindowContext{m_settings, m_settingsFile, m_frontend, m_files,
+                       [this] { return SaveFileText(); }, {}},
+        this);
+    AddOptionWindows(*m_optionWindows);
+    for (const TOptionButton& button : OptionButtons()) {
+        if (m_optionWindows->Has(button.Name()))
+            page->SetWindowOpener(button.Name(),
+                                  [this, name = button.Name()] { m_optionWindows->Open(name); });
+    }
+    // A window's save changes the settings behind the page and, for the address list, the
+    // address box.
+    connect(m_optionWindows, &TOptionWindows::Saved, this, [this, page] {
+        page->ShowSavedValues();
+        RefreshAddressHistory();
+    });
     const auto help = [this](QStringView anchor) {
         return [this, page = HelpPageAddress(anchor)] { m_frontend.OpenPage(page); };
     };
@@ -433,8 +452,8 @@ void TMainFrm::CreateMenus()
     m_cmbMenu = new QMenu(this);
     m_cmbMenu->setObjectName(u"CmbPm"_s);
     m_addrMgrBMI = action(m_cmbMenu, u"淘宝地址管理"_s, u"AddrMgrBMI"_s);
-    // The address-list window is not part of this program yet.
-    m_addrMgrBMI->setVisible(false);
+    connect(m_addrMgrBMI, &QAction::triggered, this,
+            [this] { m_optionWindows->Open(kAddressListWindow.toString()); });
     m_cmbMenu->addSeparator();
     connect(action(m_cmbMenu, u"剪切"_s, u"CutMI"_s), &QAction::triggered, addressEdit,
             &QLineEdit::cut);

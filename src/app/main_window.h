@@ -31,6 +31,7 @@ class QTimer;
 namespace shopharvest {
 
 class TFileChooser;
+class TOptionWindows;
 class TFinishTasks;
 class TItemGridModel;
 class TItemStore;
@@ -72,6 +73,8 @@ public:
     TRunController& Controller() { return *m_controller; }
     TItemGridModel& GridModel() { return *m_gridModel; }
     const QString& DataFolder() const { return m_dataFolder; }
+    // The option windows the options page and the address box open.
+    TOptionWindows& OptionWindows() { return *m_optionWindows; }
 
     // How the close tips window is asked; the default shows TCloseTipsFrm. Nothing means the
     // user cancelled the close.
@@ -205,6 +208,7 @@ private:
     QPushButton* m_closeBtn = nullptr;
     QLabel* m_urlLabel = nullptr;
     TOptionsPage* m_optionsPage = nullptr;
+    TOptionWindows* m_optionWindows = nullptr;
     // Status area.
     QProgressBar* m_itemProgressBar = nullptr;
     QLabel* m_itemProgressLabel = nullptr;

@@ -285,6 +285,18 @@ void TOptionsPage::LoadFromSettings()
     m_changed = false;
 }
 
+void TOptionsPage::ShowSavedValues()
+{
+    const bool wasLoading = m_loading;
+    m_loading = true;
+    for (const TOptionDef& def : AllOptions()) {
+        if (!m_touched[static_cast<std::size_t>(Index(def.id))])
+            ShowControlValue(def);
+    }
+    ApplyDependents();
+    m_loading = wasLoading;
+}
+
 void TOptionsPage::SetReady(bool ready)
 {
     m_ready = ready;

@@ -37,6 +37,9 @@ public:
     // Puts the settings into the controls and enables the dependent controls; clears the
     // options-changed flag. Changes made by this call never set the flag.
     void LoadFromSettings();
+    // An option window has saved: the controls the user has not changed since the last load
+    // show the settings again; the options-changed flag stays as it is.
+    void ShowSavedValues();
     // SaveBtn: the controls the user changed are read into the settings (the others keep
     // what the settings hold, so that an option window's own save is not undone) and the
     // settings file is written; tells the user the outcome; clears the options-changed flag.

@@ -27,4 +27,10 @@ QString TDialogFileChooser::OpenFileName(QWidget* parent, const QString& caption
     return QFileDialog::getOpenFileName(parent, caption, initialPath, filters.join(u";;"_s));
 }
 
+QString TDialogFileChooser::FolderName(QWidget* parent, const QString& caption,
+                                       const QString& initialPath)
+{
+    return QFileDialog::getExistingDirectory(parent, caption, initialPath);
+}
+
 } // namespace shopharvest

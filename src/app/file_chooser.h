@@ -22,6 +22,9 @@ public:
                                  int* filterIndex) = 0;
     virtual QString OpenFileName(QWidget* parent, const QString& caption,
                                  const QString& initialPath, const QStringList& filters) = 0;
+    // An existing folder.
+    virtual QString FolderName(QWidget* parent, const QString& caption,
+                               const QString& initialPath) = 0;
 };
 
 // The desktop's own file dialogs.
@@ -32,6 +35,8 @@ public:
                          const QStringList& filters, int* filterIndex) override;
     QString OpenFileName(QWidget* parent, const QString& caption, const QString& initialPath,
                          const QStringList& filters) override;
+    QString FolderName(QWidget* parent, const QString& caption,
+                       const QString& initialPath) override;
 };
 
 } // namespace shopharvest

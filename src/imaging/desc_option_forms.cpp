@@ -114,7 +114,7 @@ TDescOptionForm TDescOptionForm::Load(const TSettings& settings)
 
 QString TDescOptionForm::Caption()
 {
-    return u"宝贝描述 处理选项"_s;
+    return u"宝贝描述其它选项设置"_s;
 }
 
 QString TDescOptionForm::DeleteTablesHelp()

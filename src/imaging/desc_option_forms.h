@@ -15,7 +15,7 @@ class TSettings;
 
 // --- The relay page -------------------------------------------------------------------
 
-// The relay window ("图片链接跳转选项", IMAGEJUMPOPTION): the seller's own relay page (site and
+// The relay window ("图片链接 跳转选项", IMAGEJUMPOPTION): the seller's own relay page (site and
 // file) or the maker's.
 struct TImageJumpForm
 {
@@ -43,7 +43,7 @@ struct TImageJumpForm
 
 // --- The description options ----------------------------------------------------------
 
-// The description window ("宝贝描述 处理选项", DescOption): what the clean-up removes and
+// The description window ("宝贝描述其它选项设置", DescOption): what the clean-up removes and
 // rewrites.
 struct TDescOptionForm
 {

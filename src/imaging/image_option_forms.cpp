@@ -295,8 +295,9 @@ TImageRangeForm TImageRangeForm::Load(const TSettings& settings, TImageRangeWind
 
 QString TImageRangeForm::Caption(TImageRangeWindow window, bool wireless)
 {
-    return DescImagesWord(wireless) +
-           (window == TImageRangeWindow::Download ? u" 下载范围"_s : u" 删除范围"_s);
+    if (window == TImageRangeWindow::Removal)
+        return wireless ? u"手机端详情图片 删除图片"_s : u"宝贝描述图片 删除图片"_s;
+    return DescImagesWord(wireless) + u" 下载范围"_s;
 }
 
 QStringList TImageRangeForm::KeywordItems()

@@ -112,7 +112,8 @@ struct TImageRangeForm
     QString keywordLines;
 
     static TImageRangeForm Load(const TSettings& settings, TImageRangeWindow window, bool wireless);
-    // "宝贝描述图片 下载范围", "宝贝描述图片 删除范围" and the wireless twins.
+    // "宝贝描述图片 下载范围", "宝贝描述图片 删除图片" and the wireless twins
+    // ("手机端宝贝详情图片 下载范围", "手机端详情图片 删除图片").
     static QString Caption(TImageRangeWindow window, bool wireless);
     static QStringList KeywordItems();
     static QStringList ImageSpaceItems();

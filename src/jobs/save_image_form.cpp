@@ -190,7 +190,7 @@ TReplaceOptionForm TReplaceOptionForm::Load(const TSettings& settings, bool wire
 
 QString TReplaceOptionForm::Caption(bool wireless)
 {
-    return (wireless ? u"手机端宝贝详情图片"_s : u"宝贝描述图片"_s) + u" 替换选项"_s;
+    return wireless ? u"替换手机端宝贝详情图片链接选项"_s : u"替换宝贝描述图片链接选项"_s;
 }
 
 QStringList TReplaceOptionForm::TypeItems()

@@ -31,6 +31,12 @@ public:
         initialPaths << initialPath;
         return answers.isEmpty() ? QString() : answers.takeFirst();
     }
+    QString FolderName(QWidget*, const QString& caption, const QString& initialPath) override
+    {
+        captions << caption;
+        initialPaths << initialPath;
+        return answers.isEmpty() ? QString() : answers.takeFirst();
+    }
 };
 
 } // namespace shopharvest

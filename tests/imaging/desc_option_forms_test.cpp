@@ -128,4 +128,10 @@ TEST(DescOptionForms, DescriptionWindowSavesItsKeysForTheRun)
     }
 }
 
+TEST(DescOptionForms, WindowsAreCaptionedAsTheOptionsPageNamesThem)
+{
+    EXPECT_EQ(TDescOptionForm::Caption(), u"宝贝描述其它选项设置"_s);
+    EXPECT_EQ(TImageJumpForm::Caption(), u"图片链接 跳转选项"_s);
+}
+
 } // namespace

@@ -55,6 +55,8 @@ TEST(SaveImageForm, EachChoiceHasItsHintAndItsControls)
     }
     EXPECT_EQ(TSaveImageForm::Caption(false), u"宝贝描述图片 保存选项"_s);
     EXPECT_EQ(TSaveImageForm::Caption(true), u"手机端宝贝详情图片 保存选项"_s);
+    EXPECT_EQ(TReplaceOptionForm::Caption(false), u"替换宝贝描述图片链接选项"_s);
+    EXPECT_EQ(TReplaceOptionForm::Caption(true), u"替换手机端宝贝详情图片链接选项"_s);
 }
 
 TEST(SaveImageForm, PathLineShowsTheRunFolderAndTheItemPlaceholder)

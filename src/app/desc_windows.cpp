@@ -836,13 +836,8 @@ void TDescOptionFrm::RelayBoxClicked(bool on)
     if (notice.isEmpty())
         return;
     Frontend().Inform(notice);
-    // The relay window is the registry's, which parents it beside this window under its
-    // name; the box is settled once it closes, saved or not.
-    Context().open(kImageJumpWindow.toString());
-    TOptionWindow* relay =
-        parentWidget() ? parentWidget()->findChild<TOptionWindow*>(kImageJumpWindow + u"Window"_s,
-                                                                   Qt::FindDirectChildrenOnly)
-                       : nullptr;
+    // The box is settled once the relay window closes, saved or not.
+    TOptionWindow* relay = Context().open(kImageJumpWindow.toString());
     const auto closed = [this] {
         ReadForm();
         m_form.RelayWindowClosed(Context().settings);

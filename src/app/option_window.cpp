@@ -161,7 +161,7 @@ void TListMemo::SetLines(const QStringList& lines)
 TOptionWindows::TOptionWindows(TWindowContext context, QWidget* parent)
     : QObject(parent), m_context(std::move(context)), m_parent(parent)
 {
-    m_context.open = [this](const QString& name) { Open(name); };
+    m_context.open = [this](const QString& name) { return Open(name); };
 }
 
 void TOptionWindows::Add(const QString& name, TFactory factory)
@@ -183,13 +183,12 @@ TOptionWindow* TOptionWindows::Window(const QString& name)
     return window;
 }
 
-bool TOptionWindows::Open(const QString& name)
+TOptionWindow* TOptionWindows::Open(const QString& name)
 {
     TOptionWindow* window = Window(name);
-    if (!window)
-        return false;
-    window->open();
-    return true;
+    if (window)
+        window->open();
+    return window;
 }
 
 } // namespace shopharvest

@@ -23,6 +23,7 @@ namespace shopharvest {
 
 class TFileChooser;
 class TFrontend;
+class TOptionWindow;
 class TSettings;
 class TSettingsFile;
 
@@ -36,8 +37,9 @@ struct TWindowContext
     TFileChooser& files;
     // The path in the main window's save-file box (the save options show where images go).
     std::function<QString()> saveFile;
-    // Opens the option window registered under name (see TOptionWindows).
-    std::function<void(const QString& name)> open;
+    // Opens the option window registered under name (see TOptionWindows); the window shown,
+    // or null for an unknown name.
+    std::function<TOptionWindow*(const QString& name)> open;
 };
 
 // An option window: modal, it shows the settings' values each time it is shown and stores them
@@ -129,8 +131,8 @@ public:
     QStringList Names() const { return m_factories.keys(); }
     // The window of name, created when first asked for; null for an unknown name.
     TOptionWindow* Window(const QString& name);
-    // Shows the window of name; false for an unknown name.
-    bool Open(const QString& name);
+    // Shows the window of name; null for an unknown name.
+    TOptionWindow* Open(const QString& name);
     const TWindowContext& Context() const { return m_context; }
 
 signals:

@@ -1,12 +1,13 @@
 #include "app/option_window_list.h"
 
+#include "app/image_windows.h"
 #include "app/option_window.h"
 
 namespace shopharvest {
 
 void AddOptionWindows(TOptionWindows& windows)
 {
-    (void)windows;
+    AddImageWindows(windows);
 }
 
 } // namespace shopharvest

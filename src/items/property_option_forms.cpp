@@ -197,7 +197,7 @@ QString TPropertyFileOptionForm::SourceName(int source) const
 {
     const std::span<const TSourceKeys> keys = SourceKeys(kind);
     return Within(source, 0, int(keys.size()) - 1) ? QString::fromUtf16(keys[source].name)
-                                                    : QString();
+                                                   : QString();
 }
 
 bool TPropertyFileOptionForm::ShowsSource(int source) const

@@ -23,13 +23,13 @@ class TSettings;
 // colours are kept.
 struct TSaleOptionForm
 {
-    int imageMode = 0;     // SaleImageMode: "全部下载", "空白不下载"
-    int barcode = 0;       // SaleBarcode
-    int salePrice = 0;     // SelectSalePriceBySale
+    int imageMode = 0;        // SaleImageMode: "全部下载", "空白不下载"
+    int barcode = 0;          // SaleBarcode
+    int salePrice = 0;        // SelectSalePriceBySale
     bool dropNoStock = false; // DeleteSaleNumZero
-    int aliasSelect = 0;   // DeleteAliasSelect
-    QString aliasLines;    // the alias word list, one per line
-    bool keepSale = false; // UDIsKeepSale: "最多只保留前面" n "组销售属性"
+    int aliasSelect = 0;      // DeleteAliasSelect
+    QString aliasLines;       // the alias word list, one per line
+    bool keepSale = false;    // UDIsKeepSale: "最多只保留前面" n "组销售属性"
     int keepSaleCount = 20;
     bool keepColours = false; // UDIsKeepColorSale: "最多只保留前面" n "个颜色分类"
     int keepColourCount = 5;

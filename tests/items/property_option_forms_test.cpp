@@ -62,12 +62,12 @@ TEST(PropertyOptionForms, SaleWindowSavesExactlyItsKeysAndTheAliasList)
     form.keepColourCount = 3;
     EXPECT_TRUE(form.AliasListEnabled());
     ASSERT_TRUE(form.Save(settings));
-    EXPECT_EQ(ChangedOptions(before, settings),
-              Keys({u"SaleOption/SaleImageMode", u"SaleOption/SaleBarcode",
-                    u"SaleOption/SelectSalePriceBySale", u"SaleOption/DeleteSaleNumZero",
-                    u"SaleOption/DeleteAliasSelect", u"SaleOption/UDIsKeepSale",
-                    u"SaleOption/UDKeepSale", u"SaleOption/UDIsKeepColorSale",
-                    u"SaleOption/UDKeepColorSale"}));
+    EXPECT_EQ(
+        ChangedOptions(before, settings),
+        Keys({u"SaleOption/SaleImageMode", u"SaleOption/SaleBarcode",
+              u"SaleOption/SelectSalePriceBySale", u"SaleOption/DeleteSaleNumZero",
+              u"SaleOption/DeleteAliasSelect", u"SaleOption/UDIsKeepSale", u"SaleOption/UDKeepSale",
+              u"SaleOption/UDIsKeepColorSale", u"SaleOption/UDKeepColorSale"}));
     // Empty lines are kept, as the list file keeps them.
     EXPECT_EQ(settings.List(TWordList::DeleteAlias),
               (QStringList{u"尺码"_s, QString(), u"颜色"_s}));
@@ -96,8 +96,7 @@ TEST(PropertyOptionForms, SaleWindowRefusesValuesOutOfRange)
         {"barcode", [](TSaleOptionForm& f) { f.barcode = -1; },
          u"请选择销售属性条形码的下载方式"_s},
         {"price", [](TSaleOptionForm& f) { f.salePrice = 3; }, u"请选择销售属性的价格"_s},
-        {"alias", [](TSaleOptionForm& f) { f.aliasSelect = 3; },
-         u"请选择销售属性别名的删除方式"_s},
+        {"alias", [](TSaleOptionForm& f) { f.aliasSelect = 3; }, u"请选择销售属性别名的删除方式"_s},
         {"no SKU kept", [](TSaleOptionForm& f) { f.keepSaleCount = 0; },
          u"保留的销售属性组数应在1到9999之间"_s},
         {"too many colours", [](TSaleOptionForm& f) { f.keepColourCount = 10000; },

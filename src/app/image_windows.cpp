@@ -436,9 +436,9 @@ TSaleOptionFrm::TSaleOptionFrm(const TWindowContext& context, QWidget* parent)
     m_aliasSelect = MakeCombo(this, u"cbbDeleteAliasSelect"_s, TSaleOptionForm::AliasItems());
     m_aliasList = new TListMemo(Frontend(), Context().files, u"DeleteAliasList"_s, this);
     m_keepSale = MakeCheck(this, u"chkUDIsKeepSale"_s, u"最多只保留前面"_s);
-    m_keepSaleCount = MakeSpin(this, u"edtUDKeepSale"_s, 1, TSaleOptionForm::kMaxKeepCount);
+    m_keepSaleCount = MakeSpin(this, u"edtUDKeepSale"_s, 0, TSaleOptionForm::kMaxKeepCount);
     m_keepColours = MakeCheck(this, u"chkUDIsKeepColorSale"_s, u"最多只保留前面"_s);
-    m_keepColourCount = MakeSpin(this, u"edtUDKeepColorSale"_s, 1, TSaleOptionForm::kMaxKeepCount);
+    m_keepColourCount = MakeSpin(this, u"edtUDKeepColorSale"_s, 0, TSaleOptionForm::kMaxKeepCount);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(

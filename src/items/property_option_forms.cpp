@@ -116,9 +116,11 @@ TStatus TSaleOptionForm::Check() const
         return Fail(TFailure::Refused, u"请选择销售属性的价格"_s);
     if (!Within(aliasSelect, 0, int(AliasItems().size()) - 1))
         return Fail(TFailure::Refused, u"请选择销售属性别名的删除方式"_s);
-    if (!Within(keepSaleCount, 1, kMaxKeepCount))
+    // A limit that is off keeps its number, which a run does not read; 0 is what an older
+    // file may hold.
+    if (!Within(keepSaleCount, keepSale ? 1 : 0, kMaxKeepCount))
         return Fail(TFailure::Refused, u"保留的销售属性组数应在1到9999之间"_s);
-    if (!Within(keepColourCount, 1, kMaxKeepCount))
+    if (!Within(keepColourCount, keepColours ? 1 : 0, kMaxKeepCount))
         return Fail(TFailure::Refused, u"保留的颜色分类个数应在1到9999之间"_s);
     return {};
 }

@@ -40,7 +40,8 @@ struct TSaleOptionForm
     static QStringList BarcodeItems();
     static QStringList SalePriceItems();
     static QStringList AliasItems();
-    // The largest number of SKUs or colours the boxes take.
+    // The largest number of SKUs or colours the boxes take; a limit that is on keeps at least
+    // one.
     static constexpr int kMaxKeepCount = 9999;
     // The alias list is only read with "只删除部分别名".
     bool AliasListEnabled() const { return aliasSelect == 2; }

@@ -389,6 +389,32 @@ TEST_F(ImageWindowsTest, SaleWindowShowsSavesAndOpensItsImageWindows)
     EXPECT_EQ(settings.List(TWordList::DeleteAlias), (QStringList{u"尺码"_s, u"颜色"_s}));
 }
 
+TEST_F(ImageWindowsTest, SaleWindowTellsALimitThatKeepsNothingAndStaysOpen)
+{
+    const TSettings onDisk = Store(TSettings());
+    TOptionWindow* window = Open(u"SaleOptbtn"_s);
+    auto* keepColours = Child<QCheckBox>(window, u"chkUDIsKeepColorSale"_s);
+    auto* count = Child<QSpinBox>(window, u"edtUDKeepColorSale"_s);
+    keepColours->setChecked(true);
+    count->setValue(0);
+    Save(window);
+    TSaleOptionForm refused = TSaleOptionForm::Load(onDisk);
+    refused.keepColours = true;
+    refused.keepColourCount = 0;
+    EXPECT_EQ(frontend.messages, QStringList{refused.Check().ErrorText()});
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(ChangedOptions(onDisk, Reread()), QStringList());
+    EXPECT_EQ(ChangedOptions(onDisk, settings), QStringList());
+
+    // Off, the limit's number is kept as it is; a run does not read it.
+    frontend.messages.clear();
+    keepColours->setChecked(false);
+    Save(window);
+    TSettings expected = onDisk;
+    expected.SetInt(TOption::UDKeepColorSale, 0);
+    ExpectSaved(window, expected);
+}
+
 TEST_F(ImageWindowsTest, ItemPropertyWindowShowsAndSavesItsChoice)
 {
     TSettings values;

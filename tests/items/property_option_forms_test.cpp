@@ -97,9 +97,19 @@ TEST(PropertyOptionForms, SaleWindowRefusesValuesOutOfRange)
          u"请选择销售属性条形码的下载方式"_s},
         {"price", [](TSaleOptionForm& f) { f.salePrice = 3; }, u"请选择销售属性的价格"_s},
         {"alias", [](TSaleOptionForm& f) { f.aliasSelect = 3; }, u"请选择销售属性别名的删除方式"_s},
-        {"no SKU kept", [](TSaleOptionForm& f) { f.keepSaleCount = 0; },
+        {"no SKU kept",
+         [](TSaleOptionForm& f) {
+             f.keepSale = true;
+             f.keepSaleCount = 0;
+         },
          u"保留的销售属性组数应在1到9999之间"_s},
         {"too many colours", [](TSaleOptionForm& f) { f.keepColourCount = 10000; },
+         u"保留的颜色分类个数应在1到9999之间"_s},
+        {"no colour kept",
+         [](TSaleOptionForm& f) {
+             f.keepColours = true;
+             f.keepColourCount = 0;
+         },
          u"保留的颜色分类个数应在1到9999之间"_s},
     };
     for (const auto& c : cases) {
@@ -114,6 +124,16 @@ TEST(PropertyOptionForms, SaleWindowRefusesValuesOutOfRange)
         EXPECT_EQ(saved.ErrorText(), c.message);
         EXPECT_TRUE(settings == before);
     }
+}
+
+TEST(PropertyOptionForms, SaleWindowKeepsTheNumberOfALimitThatIsOff)
+{
+    TSettings settings;
+    settings.SetInt(TOption::UDKeepSale, 0);
+    TSaleOptionForm form = TSaleOptionForm::Load(settings);
+    EXPECT_EQ(form.keepSaleCount, 0);
+    ASSERT_TRUE(form.Save(settings));
+    EXPECT_EQ(settings.Int(TOption::UDKeepSale), 0);
 }
 
 TEST(PropertyOptionForms, ItemPropertyWindowReadsAnyValueAboveZeroAsLeftEmpty)

@@ -408,8 +408,9 @@ TStatus TImageNamingWindow::ReadValues(TSettings& settings)
     return Form().Save(settings);
 }
 
-TRenameTbiFrm::TRenameTbiFrm(const TWindowContext& context, TImageRuleSet set, QWidget* parent)
-    : TImageNamingWindow(context, set == TImageRuleSet::Sale ? set : TImageRuleSet::Main, parent)
+TRenameTbiFrm::TRenameTbiFrm(const TWindowContext& context, TImagePass pass, QWidget* parent)
+    : TImageNamingWindow(
+          context, pass == TImagePass::Main ? TImageRuleSet::Main : TImageRuleSet::Sale, parent)
 {}
 
 TRenameImageFrm::TRenameImageFrm(const TWindowContext& context, bool wireless, QWidget* parent)
@@ -605,11 +606,11 @@ void AddImageWindows(TOptionWindows& windows)
         return new TLogoOrderOptionFrm(context, nullptr, parent);
     });
     windows.Add(u"RenameTbiBtn"_s, [](TContext context, QWidget* parent) -> TOptionWindow* {
-        return new TRenameTbiFrm(context, TImageRuleSet::Main, parent);
+        return new TRenameTbiFrm(context, TImagePass::Main, parent);
     });
     windows.Add(kSaleNamingWindow.toString(),
                 [](TContext context, QWidget* parent) -> TOptionWindow* {
-                    return new TRenameTbiFrm(context, TImageRuleSet::Sale, parent);
+                    return new TRenameTbiFrm(context, TImagePass::Sale, parent);
                 });
     windows.Add(u"RenameImageBtn"_s, [](TContext context, QWidget* parent) -> TOptionWindow* {
         return new TRenameImageFrm(context, false, parent);

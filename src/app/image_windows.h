@@ -125,7 +125,7 @@ class TRenameTbiFrm final : public TImageNamingWindow
     Q_OBJECT
 
 public:
-    TRenameTbiFrm(const TWindowContext& context, TImageRuleSet set, QWidget* parent = nullptr);
+    TRenameTbiFrm(const TWindowContext& context, TImagePass pass, QWidget* parent = nullptr);
 };
 
 // The naming window of the description images (RENAMEIMAGE) or of the wireless description

@@ -1,12 +1,14 @@
 #include "app/option_window_list.h"
 
 #include "app/desc_windows.h"
+#include "app/image_windows.h"
 #include "app/option_window.h"
 
 namespace shopharvest {
 
 void AddOptionWindows(TOptionWindows& windows)
 {
+    AddImageWindows(windows);
     AddDescWindows(windows);
 }
 

@@ -43,7 +43,7 @@ QString TImageNamingForm::Caption(TImageRuleSet set)
 {
     switch (set) {
     case TImageRuleSet::Main:
-        return u"宝贝标题图片 命名选项"_s;
+        return u"宝贝主图 命名选项"_s;
     case TImageRuleSet::Sale:
         return u"销售属性图片 命名选项"_s;
     case TImageRuleSet::Description:
@@ -52,6 +52,29 @@ QString TImageNamingForm::Caption(TImageRuleSet set)
         break;
     }
     return u"手机端宝贝详情图片 命名选项"_s;
+}
+
+QStringList TImageNamingForm::ModeItems()
+{
+    return {u"保留原名"_s, u"宝贝标题"_s, u"宝贝编号"_s, u"随机码"_s, u"日期时间"_s};
+}
+
+QStringList TImageNamingForm::SuffixKindItems()
+{
+    return {u"数字序号"_s, u"大写字母"_s, u"小写字母"_s};
+}
+
+QStringList TImageNamingForm::PositionItems()
+{
+    return {u"放前面"_s, u"放后面"_s};
+}
+
+QStringList TImageNamingForm::WidthItems()
+{
+    QStringList items;
+    for (int width = kMinSuffixWidth; width <= kMaxSuffixWidth; ++width)
+        items.append(QString::number(width));
+    return items;
 }
 
 TStatus TImageNamingForm::Check() const

@@ -25,8 +25,14 @@ struct TImageNamingForm
     TReplaceTableForm replacement; // "开启字符替换(删除)功能", its switches and two lists
 
     static TImageNamingForm Load(const TSettings& settings, TImageRuleSet set);
-    // The window's title: "宝贝标题图片 命名选项" and its siblings.
+    // The window's title: "宝贝主图 命名选项" and its siblings.
     static QString Caption(TImageRuleSet set);
+    // The items of the mode combo, the suffix kind and position radio groups and the width
+    // combo, in the order of their values (the width combo from 1).
+    static QStringList ModeItems();
+    static QStringList SuffixKindItems();
+    static QStringList PositionItems();
+    static QStringList WidthItems();
     // Mode 0..4, suffix kind 0..2, position 0..1, width 1..10.
     TStatus Check() const;
     // Checked like Check(); the settings change only when it passes.

@@ -106,7 +106,7 @@ TLogoImageFailForm TLogoImageFailForm::Load(const TSettings& settings, TImagePas
 
 QString TLogoImageFailForm::Caption(TImagePass pass)
 {
-    return pass == TImagePass::Main ? u"宝贝标题图片 下载选项"_s : u"销售属性图片 下载选项"_s;
+    return pass == TImagePass::Main ? u"宝贝主图 下载选项"_s : u"销售属性图片 下载选项"_s;
 }
 
 QStringList TLogoImageFailForm::FailItems()

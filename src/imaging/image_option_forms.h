@@ -49,7 +49,7 @@ struct TLogoImageFailForm
     int quality = 100;     // the quality box, 1..100; shows 100 while nothing is re-encoded
 
     static TLogoImageFailForm Load(const TSettings& settings, TImagePass pass);
-    // "宝贝标题图片 下载选项" or "销售属性图片 下载选项".
+    // "宝贝主图 下载选项" or "销售属性图片 下载选项".
     static QString Caption(TImagePass pass);
     static QStringList FailItems();
     static QStringList QualityItems();

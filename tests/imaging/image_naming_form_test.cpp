@@ -135,4 +135,24 @@ TEST(ImageNamingForm, ExampleShowsTheFirstThreeNames)
     }
 }
 
+TEST(ImageNamingForm, CaptionsAndItemsFollowTheStoredValues)
+{
+    EXPECT_EQ(TImageNamingForm::Caption(TImageRuleSet::Main), u"宝贝主图 命名选项"_s);
+    EXPECT_EQ(TImageNamingForm::Caption(TImageRuleSet::Sale), u"销售属性图片 命名选项"_s);
+    EXPECT_EQ(TImageNamingForm::Caption(TImageRuleSet::Description), u"宝贝描述图片 命名选项"_s);
+    EXPECT_EQ(TImageNamingForm::Caption(TImageRuleSet::Wireless), u"手机端宝贝详情图片 命名选项"_s);
+    // Each item stands at the index of the value it stores.
+    const QStringList modes = TImageNamingForm::ModeItems();
+    ASSERT_EQ(modes.size(), 5);
+    EXPECT_EQ(modes.at(int(TNamingMode::Original)), u"保留原名"_s);
+    EXPECT_EQ(modes.at(4), u"日期时间"_s);
+    EXPECT_EQ(TImageNamingForm::SuffixKindItems(),
+              (QStringList{u"数字序号"_s, u"大写字母"_s, u"小写字母"_s}));
+    EXPECT_EQ(TImageNamingForm::PositionItems().at(int(TSuffixPosition::Before)), u"放前面"_s);
+    const QStringList widths = TImageNamingForm::WidthItems();
+    ASSERT_EQ(widths.size(), kMaxSuffixWidth);
+    EXPECT_EQ(widths.front(), u"1"_s);
+    EXPECT_EQ(widths.back(), u"10"_s);
+}
+
 } // namespace

@@ -33,7 +33,7 @@ TEST(ImageOptionForms, CaptionsNameTheWindowAndItsImages)
         QString caption;
         QString expected;
     } cases[] = {
-        {TLogoImageFailForm::Caption(TImagePass::Main), u"宝贝标题图片 下载选项"_s},
+        {TLogoImageFailForm::Caption(TImagePass::Main), u"宝贝主图 下载选项"_s},
         {TLogoImageFailForm::Caption(TImagePass::Sale), u"销售属性图片 下载选项"_s},
         {TLogoOrderForm::Caption(), u"宝贝主图 排序选项"_s},
         {TImageRangeForm::Caption(TImageRangeWindow::Download, false), u"宝贝描述图片 下载范围"_s},

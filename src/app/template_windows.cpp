@@ -102,7 +102,6 @@ TEditDescFrm::TEditDescFrm(TFrontend& frontend, QWidget* parent)
         label->setCursor(Qt::PointingHandCursor);
         label->installEventFilter(this);
         tokenRow->addWidget(label);
-        m_tokenLabels.push_back(label);
     }
     tokenRow->addStretch(1);
 

@@ -15,7 +15,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QLabel;
 class QPlainTextEdit;
 class QStackedWidget;
 class QVBoxLayout;
@@ -63,7 +62,6 @@ private:
     QStackedWidget* m_pages;
     std::array<QPlainTextEdit*, kTemplateListCount> m_memos{};
     std::vector<TSwitchBox> m_switches;
-    std::vector<QLabel*> m_tokenLabels;
     QPointer<QPlainTextEdit> m_lastMemo;
 };
 

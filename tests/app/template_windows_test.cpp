@@ -240,7 +240,7 @@ TEST_F(TemplateWindowsTest, EditShowsTheStoredValuesAndStoresTheChangedOnes)
     cut.headFlags = KeepMarker | IgnoreSpaces;
     cut.SetText(TTemplateList::DelContent1List, u"<div>\r\n<span>"_s);
     StoreTemplates({Added(u"a"_s), cut});
-    TOptionWindow* window = Open();
+    Open();
     ClickRow(u"desc2_1"_s, u"btnEdit"_s);
     ASSERT_TRUE(Editor()->isVisible());
 
@@ -275,7 +275,6 @@ TEST_F(TemplateWindowsTest, EditShowsTheStoredValuesAndStoresTheChangedOnes)
     EXPECT_EQ(stored[1].Text(TTemplateList::DelContent2List), u"</div>"_s);
     EXPECT_EQ(stored[0].Text(TTemplateList::AddContent2List), u"a"_s);
     EXPECT_EQ(Rows(), StoredRows());
-    (void)window;
 }
 
 TEST_F(TemplateWindowsTest, MovesAndDeletesAreStoredAtOnce)

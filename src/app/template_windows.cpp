@@ -319,7 +319,7 @@ void TBatchEditDescFrm::Changed(const TStatus& status)
 {
     if (!status)
         Frontend().Inform(status.ErrorText());
-    // Even a failed change may have kept a part (a deleted template whose folder stayed).
+    // Even a failed change may have kept some of it (a deleted template whose folder stayed).
     ShowRows();
     emit Saved();
 }

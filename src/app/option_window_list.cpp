@@ -3,6 +3,7 @@
 #include "app/desc_windows.h"
 #include "app/image_windows.h"
 #include "app/option_window.h"
+#include "app/template_windows.h"
 
 namespace shopharvest {
 
@@ -10,6 +11,7 @@ void AddOptionWindows(TOptionWindows& windows)
 {
     AddImageWindows(windows);
     AddDescWindows(windows);
+    AddTemplateWindows(windows);
 }
 
 } // namespace shopharvest

@@ -1,12 +1,13 @@
 #include "app/option_window_list.h"
 
 #include "app/option_window.h"
+#include "app/rule_windows.h"
 
 namespace shopharvest {
 
 void AddOptionWindows(TOptionWindows& windows)
 {
-    (void)windows;
+    AddRuleWindows(windows);
 }
 
 } // namespace shopharvest

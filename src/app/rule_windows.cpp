@@ -134,6 +134,12 @@ QString KeyName(TOption option)
     return OptionDef(option).Key().toString();
 }
 
+// The choice of a custom field is named after its key, the price source keeps its own name.
+QString ChoiceName(TOption option)
+{
+    return option == TOption::UDPrice ? u"cbbPrice"_s : KeyName(option);
+}
+
 } // namespace
 
 // ----- price and quantity rules -----
@@ -576,7 +582,7 @@ QWidget* TSetDetailFrm::MakeOverrideGroup()
         ++line;
     };
     for (const TOverrideField& field : TCustomFieldsForm::OverrideFields()) {
-        QComboBox* combo = MakeCombo(group, KeyName(field.option), field.items);
+        QComboBox* combo = MakeCombo(group, ChoiceName(field.option), field.items);
         m_choices.emplace_back(field.option, combo);
         place(field.caption, combo);
         connect(combo, &QComboBox::currentIndexChanged, this, [this] { FollowChoices(); });

@@ -465,6 +465,7 @@ TEST_F(RuleWindowsTest, CustomFieldsShowTheirRangesAndOverrides)
     EXPECT_FALSE(Find<QLineEdit>(window, u"PostalCost"_s)->isEnabled());
     EXPECT_EQ(Find<QComboBox>(window, u"UDCity"_s)->currentText(), u"宁波"_s);
     EXPECT_EQ(Find<QSpinBox>(window, u"UDAuctionPoint"_s)->value(), 15);
+    EXPECT_EQ(Find<QComboBox>(window, u"cbbPrice"_s)->itemText(7), u"无"_s);
 
     // The second operator looks the other way from the first; the join decides the rest.
     for (int op1 = 0; op1 <= 4; ++op1) {

@@ -3,6 +3,7 @@
 #include "app/desc_windows.h"
 #include "app/image_windows.h"
 #include "app/option_window.h"
+#include "app/rule_windows.h"
 #include "app/template_windows.h"
 
 namespace shopharvest {
@@ -11,6 +12,7 @@ void AddOptionWindows(TOptionWindows& windows)
 {
     AddImageWindows(windows);
     AddDescWindows(windows);
+    AddRuleWindows(windows);
     AddTemplateWindows(windows);
 }
 

@@ -68,6 +68,49 @@ TValueRuleForm TValueRuleForm::Load(const TSettings& settings, TValueRuleKind ki
     return form;
 }
 
+QString TValueRuleForm::WindowCaption(TValueRuleKind kind)
+{
+    switch (kind) {
+    case TValueRuleKind::Price:
+        return u"修改价格（淘宝助理基本信息页面))"_s;
+    case TValueRuleKind::SkuPrice:
+        return u"修改销售属性价格（淘宝助理销售属性页面))"_s;
+    case TValueRuleKind::Quantity:
+        return u"修改数量（淘宝助理基本信息页面))"_s;
+    case TValueRuleKind::SkuQuantity:
+        return u"修改销售属性数量（淘宝助理销售属性页面))"_s;
+    }
+    return {};
+}
+
+QStringList TValueRuleForm::OperatorItems(TValueRuleKind kind)
+{
+    return {u"保持不变"_s, u"加"_s, u"减"_s,
+            u"乘"_s,       u"除"_s, IsPriceKind(kind) ? u"自定义价格"_s : u"自定义数量"_s};
+}
+
+QStringList TValueRuleForm::RoundingItems()
+{
+    return {u"保持不变"_s, u"四舍五入取整"_s, u"取整（去掉小数）"_s, u"取整（有小数则加1）"_s};
+}
+
+QStringList TValueRuleForm::ScopeItems()
+{
+    return {u"全部宝贝"_s, u"手工筛选的宝贝"_s};
+}
+
+QString TValueRuleForm::ScopeHint(TValueRuleKind kind)
+{
+    return IsPriceKind(kind)
+               ? u"请在下面输入需要修改价格的宝贝地址或关键字（一行一个宝贝地址或关键字）"_s
+               : u"请在下面输入需要修改数量的宝贝地址或关键字（一行一个宝贝地址或关键字）"_s;
+}
+
+QString TValueRuleForm::ExampleSample(TValueRuleKind kind)
+{
+    return IsPriceKind(kind) ? u"10.05"_s : u"7"_s;
+}
+
 QString TValueRuleForm::Caption() const
 {
     return IsPriceKind(kind) ? u"新的价格 = 原来的价格"_s : u"新的数量 = 原来的数量"_s;
@@ -142,9 +185,52 @@ QString TValueRuleForm::Example(const QString& sample) const
     return QString::number(quantity) + u" → "_s + QString::number(result);
 }
 
+TPriceOptionForm TPriceOptionForm::Load(const TSettings& settings)
+{
+    return {settings.Int(TOption::SelectSalePriceByBaby)};
+}
+
+QString TPriceOptionForm::WindowCaption()
+{
+    return u"下载宝贝基本价格(一口价/拍卖起拍价) 选项"_s;
+}
+
+QString TPriceOptionForm::Question()
+{
+    return u"带有销售属性的宝贝，基本价格取自销售属性组合里面的"_s;
+}
+
+QStringList TPriceOptionForm::Items()
+{
+    return {u"最低价"_s, u"最高价"_s};
+}
+
+TStatus TPriceOptionForm::Save(TSettings& settings) const
+{
+    if (pick < 0 || pick > 1)
+        return Fail(TFailure::Refused, u"请选择“最低价”或“最高价”"_s);
+    settings.SetInt(TOption::SelectSalePriceByBaby, pick);
+    return {};
+}
+
 TTitleOrderForm TTitleOrderForm::Load(const TSettings& settings)
 {
     return {TitleOrderFrom(settings)};
+}
+
+QString TTitleOrderForm::WindowCaption()
+{
+    return u"宝贝标题 乱序和缩短功能"_s;
+}
+
+QStringList TTitleOrderForm::BoundItems()
+{
+    return {u"左边算起"_s, u"右边算起"_s};
+}
+
+QString TTitleOrderForm::ExampleTitle()
+{
+    return u"2024新款韩版修身长袖连衣裙女装春秋季气质打底裙"_s;
 }
 
 TStatus TTitleOrderForm::Check() const
@@ -193,6 +279,25 @@ TWordListForm TWordListForm::Load(const TSettings& settings, TWordList list)
     return form;
 }
 
+QString TWordListForm::WindowCaption(TWordList list)
+{
+    switch (list) {
+    case TWordList::NotDownTitle:
+        return u"宝贝标题 跳过含关键词的宝贝"_s;
+    case TWordList::DownNick:
+        return u"只下载以下旺旺的宝贝"_s;
+    case TWordList::NotDownNick:
+        return u"不下载以下旺旺的宝贝"_s;
+    default:
+        return WordListDef(list).FileName();
+    }
+}
+
+QStringList TWordListForm::SwitchCaptions()
+{
+    return {u"忽略大小写"_s, u"忽略全半角字符"_s, u"忽略空格符"_s};
+}
+
 void TWordListForm::Save(TSettings& settings) const
 {
     settings.SetList(list, MemoLines(lines));
@@ -221,6 +326,11 @@ TReplaceTableForm TReplaceTableForm::Load(const TSettings& settings, TPairList t
     return form;
 }
 
+QString TReplaceTableForm::TitleWindowCaption()
+{
+    return u"宝贝标题 重命名选项"_s;
+}
+
 void TReplaceTableForm::Save(TSettings& settings) const
 {
     const TPairListDef& def = PairListDef(table);
@@ -242,6 +352,16 @@ QString TReplaceTableForm::Example(const QString& sample) const
 TRangeForm TRangeForm::Load(const TSettings& settings, TItemFilter filter)
 {
     return {filter, NumberRangeText(NumberRangeFrom(settings, filter))};
+}
+
+QStringList TRangeForm::FirstOperatorChoices()
+{
+    return {QString(), u">"_s, u">="_s, u"<"_s, u"<="_s};
+}
+
+QStringList TRangeForm::JoinChoices()
+{
+    return {QString(), u"并且"_s, u"或者"_s};
 }
 
 QStringList TRangeForm::SecondOperatorChoices(int op1)

@@ -33,6 +33,16 @@ struct TValueRuleForm
     QString scopeLines; // one address or fragment per line
 
     static TValueRuleForm Load(const TSettings& settings, TValueRuleKind kind);
+    // The window's title: "修改价格（淘宝助理基本信息页面))" and its three siblings.
+    static QString WindowCaption(TValueRuleKind kind);
+    // The operator, rounding and scope choices, in their stored order.
+    static QStringList OperatorItems(TValueRuleKind kind);
+    static QStringList RoundingItems();
+    static QStringList ScopeItems();
+    // The line above the filter memo.
+    static QString ScopeHint(TValueRuleKind kind);
+    // The value the window's example line shows the rule on.
+    static QString ExampleSample(TValueRuleKind kind);
     // "新的价格 = 原来的价格" or "新的数量 = 原来的数量".
     QString Caption() const;
     // The rule, or the message that names what is wrong with the operand.
@@ -43,12 +53,30 @@ struct TValueRuleForm
     QString Example(const QString& sample) const;
 };
 
+// Which SKU price an item with sale properties takes as its base price.
+struct TPriceOptionForm
+{
+    int pick = 0; // 0 the lowest, 1 the highest
+
+    static TPriceOptionForm Load(const TSettings& settings);
+    static QString WindowCaption();
+    // "带有销售属性的宝贝，基本价格取自销售属性组合里面的"
+    static QString Question();
+    static QStringList Items();
+    TStatus Save(TSettings& settings) const;
+};
+
 // The shuffle and cut-down window with its example memo.
 struct TTitleOrderForm
 {
     TTitleOrder order;
 
     static TTitleOrderForm Load(const TSettings& settings);
+    static QString WindowCaption();
+    // The choices of a bound: counted from the left or from the right.
+    static QStringList BoundItems();
+    // The title the example memo starts with.
+    static QString ExampleTitle();
     // Level and the four bounds lie in 1..999.
     TStatus Check() const;
     TStatus Save(TSettings& settings) const;
@@ -65,6 +93,10 @@ struct TWordListForm
     std::optional<TMatchSwitches> switches;
 
     static TWordListForm Load(const TSettings& settings, TWordList list);
+    // The title of the list's window.
+    static QString WindowCaption(TWordList list);
+    // The names of the list's switches ("忽略大小写", "忽略全半角字符", "忽略空格符").
+    static QStringList SwitchCaptions();
     void Save(TSettings& settings) const;
     // The line a sample text hits, for the window's test box.
     QString Hit(const QString& sample) const;
@@ -79,6 +111,8 @@ struct TReplaceTableForm
     TMatchSwitches switches;
 
     static TReplaceTableForm Load(const TSettings& settings, TPairList table);
+    // The title of the title tables' window: "宝贝标题 重命名选项".
+    static QString TitleWindowCaption();
     void Save(TSettings& settings) const;
     QString Example(const QString& sample) const;
 };
@@ -92,6 +126,9 @@ struct TRangeForm
     QString text; // ">10 并且 <=20"; empty for off
 
     static TRangeForm Load(const TSettings& settings, TItemFilter filter);
+    // The first operator (0 off) and the join (0 none) as stored.
+    static QStringList FirstOperatorChoices();
+    static QStringList JoinChoices();
     static QStringList SecondOperatorChoices(int op1);
     TStatus Save(TSettings& settings) const;
 };

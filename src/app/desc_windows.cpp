@@ -18,6 +18,7 @@
 
 #include "app/file_chooser.h"
 #include "app/options_layout.h"
+#include "app/rule_windows.h"
 #include "config/settings.h"
 #include "jobs/frontend.h"
 
@@ -553,7 +554,7 @@ TSaveImageFrm::TSaveImageFrm(const TWindowContext& context, bool wireless, QWidg
     connect(m_subfolder, &QComboBox::currentIndexChanged, this, changed);
     connect(browse, &QPushButton::clicked, this, &TSaveImageFrm::Browse);
     connect(m_renameTitle, &QPushButton::clicked, this, [this] {
-        Context().open((m_form.wireless ? kFolderTitleWindowWap : kFolderTitleWindow).toString());
+        Context().open((m_form.wireless ? kRenameFolderTitleWapWindow : kRenameFolderTitleWindow).toString());
     });
 }
 

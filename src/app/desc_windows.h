@@ -20,9 +20,6 @@ namespace shopharvest {
 
 // The relay window, opened from the description options when the relay box needs it.
 inline constexpr QStringView kImageJumpWindow = u"ImageJumpOption";
-// The folder titles' replacement windows, opened from the save options ("&R标题重命名").
-inline constexpr QStringView kFolderTitleWindow = u"RenameTitle.FolderTitle";
-inline constexpr QStringView kFolderTitleWindowWap = u"RenameTitle.FolderTitle_Wap";
 
 // The windows of the description images and of the description's clean-up: download and
 // removal ranges, other options, failed downloads, save location, replacement address, the

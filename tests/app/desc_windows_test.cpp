@@ -19,6 +19,7 @@
 
 #include "app/desc_windows.h"
 #include "app/option_window.h"
+#include "app/rule_windows.h"
 #include "app/scripted_file_chooser.h"
 #include "common/changed_options.h"
 #include "common/fake_frontend.h"
@@ -378,7 +379,7 @@ TEST_F(DescWindowsTest, SaveWindowShowsWhereImagesGoAndChecksThePath)
     m_settings.SetText(TOption::DescImagePath_Wap, base);
     Store();
     const TSettings before = Stored();
-    m_windows->Add(kFolderTitleWindowWap.toString(),
+    m_windows->Add(kRenameFolderTitleWapWindow.toString(),
                    [](const TWindowContext& context, QWidget* parent) -> TOptionWindow* {
                        return new TStubWindow(context, parent);
                    });
@@ -411,8 +412,8 @@ TEST_F(DescWindowsTest, SaveWindowShowsWhereImagesGoAndChecksThePath)
     // The title button opens the folder titles' window of the same variant.
     subfolder->setCurrentIndex(0);
     rename->click();
-    EXPECT_TRUE(m_windows->Window(kFolderTitleWindowWap.toString())->isVisible());
-    m_windows->Window(kFolderTitleWindowWap.toString())->reject();
+    EXPECT_TRUE(m_windows->Window(kRenameFolderTitleWapWindow.toString())->isVisible());
+    m_windows->Window(kRenameFolderTitleWapWindow.toString())->reject();
 
     // An emptied box gets the stored path back; a bad path is told.
     path->clear();

@@ -750,11 +750,23 @@ void TSetDetailFrm::ShowValues(const TSettings& settings)
     ShowChoice(m_freightFree, m_shown.freightFree);
     for (const auto& [option, combo] : m_choices)
         ShowChoice(combo, m_shown.choices.at(option));
-    const int province = m_province->findText(m_shown.province);
-    m_province->setCurrentIndex(m_shown.province.isEmpty() || province < 0 ? 0 : province);
+    // A place the list does not name (typed in the settings file, or an older spelling) is
+    // shown as an item of its own, so that saving the window keeps it.
+    const auto showPlace = [](QComboBox* combo, const QString& place) {
+        int index = place.isEmpty() ? 0 : combo->findText(place);
+        if (index < 0) {
+            combo->addItem(place);
+            index = combo->count() - 1;
+        }
+        combo->setCurrentIndex(index);
+    };
+    {
+        const QSignalBlocker blocker(m_province);
+        showPlace(m_province, m_shown.province);
+    }
     FillCities(m_province->currentText());
-    const int city = m_city->findText(m_shown.city);
-    m_city->setCurrentIndex(city >= 0 ? city : 0);
+    if (!m_shown.province.isEmpty())
+        showPlace(m_city, m_shown.city);
     m_postalCost->setText(m_shown.postalCost);
     m_expressCost->setText(m_shown.expressCost);
     m_emsCost->setText(m_shown.emsCost);

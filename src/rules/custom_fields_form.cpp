@@ -336,7 +336,16 @@ TStatus TCustomFieldsForm::Check() const
     }
     if (IsSource(province) != IsSource(city))
         return Fail(TFailure::Refused, u"请同时选择所在省份和城市"_s);
-    if (!IsSource(province) && !Cities(province).contains(city))
+    // A city the lists give to another province is a mismatch; a place they do not name at
+    // all is kept, since the seller's settings may hold one.
+    const auto listedElsewhere = [this] {
+        for (const QString& other : Provinces()) {
+            if (other != province && Cities(other).contains(city))
+                return true;
+        }
+        return false;
+    };
+    if (!IsSource(province) && !Cities(province).contains(city) && listedElsewhere())
         return Fail(TFailure::Refused, u"“"_s + city + u"”不是“"_s + province + u"”的城市"_s);
     for (const auto& [typed, caption] :
          {std::pair{postalCost, u"平邮费用："_s}, std::pair{expressCost, u"快递费用："_s},

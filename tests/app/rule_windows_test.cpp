@@ -534,6 +534,22 @@ TEST_F(RuleWindowsTest, CustomFieldsShowTheirRangesAndOverrides)
     }
 }
 
+// A place the lists do not name is shown as it is stored and kept by a save.
+TEST_F(RuleWindowsTest, CustomFieldsKeepAPlaceTheListsDoNotName)
+{
+    TSettings preset;
+    preset.SetText(TOption::UDProvince, u"海外"_s);
+    preset.SetText(TOption::UDCity, u"悉尼"_s);
+    Use(preset);
+
+    TOptionWindow* window = Window(u"Button3"_s);
+    EXPECT_EQ(Find<QComboBox>(window, u"UDProvince"_s)->currentText(), u"海外"_s);
+    EXPECT_EQ(Find<QComboBox>(window, u"UDCity"_s)->currentText(), u"悉尼"_s);
+    SaveAccepted(window);
+    EXPECT_EQ(Stored().Text(TOption::UDProvince), u"海外"_s);
+    EXPECT_EQ(Stored().Text(TOption::UDCity), u"悉尼"_s);
+}
+
 TEST_F(RuleWindowsTest, CustomFieldsOpenTheTitleAndNickWindows)
 {
     Use(TSettings());

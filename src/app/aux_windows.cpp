@@ -384,7 +384,8 @@ void TAppSetFrm::hideEvent(QHideEvent* event)
     TOptionWindow::hideEvent(event);
     if (event->spontaneous())
         return;
-    // The secrets are not kept once the window is closed.
+    // Leaving the current cell posts an edit still open; then the list goes, secrets and all.
+    m_grid->setCurrentIndex(QModelIndex());
     m_keys.clear();
     FillGrid();
 }

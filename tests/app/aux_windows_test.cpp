@@ -717,6 +717,17 @@ TEST_F(AppSetFrmTest, HelpOpensTheSparePairsPage)
     EXPECT_TRUE(frontend.openedPages.first().endsWith(u"/help/#AppBack"_s));
 }
 
+TEST_F(AppSetFrmTest, ClosingPostsAnOpenEdit)
+{
+    ASSERT_TRUE(store.Keys().AddKey(u"key-1"_s, u"secret-one"_s));
+    Click(Window(), u"btnEdit"_s);
+    auto* editor = Grid()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(u"key-1b"_s);
+    Window().hide();
+    EXPECT_EQ(Pool(), QStringList{u"key-1b|secret-one"_s});
+}
+
 TEST_F(AppSetFrmTest, ClosingDropsTheListAndShowingReadsItAgain)
 {
     ASSERT_TRUE(store.Keys().AddKey(u"key-1"_s, u"secret-one"_s));

@@ -23,7 +23,9 @@
 #include "app/option_window_list.h"
 #include "app/tips_windows.h"
 #include "config/settings.h"
+#include "engine/proxy_form.h"
 #include "jobs/frontend.h"
+#include "jobs/other_options_form.h"
 
 using namespace Qt::StringLiterals;
 
@@ -118,10 +120,9 @@ TSetProxyFrm::TSetProxyFrm(const TWindowContext& context, const QString& checkPa
     layout->addWidget(note);
 
     m_choice = new QButtonGroup(this);
-    const QString choices[] = {u"不使用代理服务器"_s, u"使用IE代理服务器"_s,
-                               u"使用自定义代理服务器"_s};
+    const QStringList choices = TProxyForm::Choices();
     const QString choiceNames[] = {u"rbNoProxy"_s, u"rbSystemProxy"_s, u"rbCustomProxy"_s};
-    for (int index = 0; index < 3; ++index) {
+    for (int index = 0; index < choices.size(); ++index) {
         auto* button = new QRadioButton(choices[index], this);
         button->setObjectName(choiceNames[index]);
         m_choice->addButton(button, index);
@@ -148,7 +149,7 @@ TSetProxyFrm::TSetProxyFrm(const TWindowContext& context, const QString& checkPa
     m_server = edit(u"服务器："_s, u"PServerEdt"_s);
     m_port = edit(u"端  口："_s, u"PPortEdt"_s);
     m_port->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,5}"_s), m_port));
+        new QRegularExpressionValidator(QRegularExpression(TProxyForm::PortPattern()), m_port));
     m_user = edit(u"用户名："_s, u"PUserEdt"_s);
     m_password = edit(u"密  码："_s, u"PPassWEdt"_s);
     MaskWithStars(m_password);
@@ -169,11 +170,17 @@ TSetProxyFrm::TSetProxyFrm(const TWindowContext& context, const QString& checkPa
     connect(save, &QPushButton::clicked, this, [this] { Save(); });
 }
 
+TProxyForm TSetProxyFrm::Form() const
+{
+    return {m_choice->checkedId(), m_server->text(), m_port->text(), m_user->text(),
+            m_password->text()};
+}
+
 void TSetProxyFrm::ChoiceChanged()
 {
-    const bool custom = m_choice->checkedId() == 2;
+    const bool editable = Form().ServerEditable();
     for (QWidget* control : std::as_const(m_serverControls))
-        control->setEnabled(custom);
+        control->setEnabled(editable);
 }
 
 void TSetProxyFrm::ShowValues(const TSettings& settings)
@@ -181,26 +188,18 @@ void TSetProxyFrm::ShowValues(const TSettings& settings)
     m_test->setEnabled(!m_check.Running());
     m_result->clear();
     m_result->setStyleSheet({});
-    Check(m_choice, settings.Int(TOption::UseProxy));
-    m_server->setText(settings.Text(TOption::PServer));
-    m_port->setText(settings.Text(TOption::PPort));
-    m_user->setText(settings.Text(TOption::PUser));
-    m_password->setText(settings.Text(TOption::PPassW));
+    const TProxyForm form = TProxyForm::Load(settings);
+    Check(m_choice, form.useProxy);
+    m_server->setText(form.server);
+    m_port->setText(form.port);
+    m_user->setText(form.user);
+    m_password->setText(form.password);
     ChoiceChanged();
 }
 
 TStatus TSetProxyFrm::ReadValues(TSettings& settings)
 {
-    settings.SetInt(TOption::UseProxy, std::max(0, m_choice->checkedId()));
-    settings.SetText(TOption::PServer, m_server->text().trimmed());
-    const QString port = m_port->text().trimmed();
-    if (port.isEmpty())
-        settings.SetText(TOption::PPort, port);
-    else if (const TConfigStatus set = settings.SetFromText(TOption::PPort, port); !set)
-        return Fail(u"端  口："_s + set.ErrorText());
-    settings.SetText(TOption::PUser, m_user->text().trimmed());
-    settings.SetText(TOption::PPassW, m_password->text().trimmed());
-    return {};
+    return Form().Save(settings);
 }
 
 void TSetProxyFrm::ShowResult(const QString& text, const QString& color)
@@ -239,34 +238,32 @@ TSetOptionFrm::TSetOptionFrm(const TWindowContext& context, QWidget* parent)
                     parent)
 {
     auto* layout = new QVBoxLayout(this);
-    QLabel* note = NoteLabel(u"这里的选项一般比较固定，一些选项按平常的使用习惯设置即可。"_s, this);
+    QLabel* note = NoteLabel(TOtherOptionsForm::Note(), this);
     note->setObjectName(u"lblNote"_s);
     note->setStyleSheet(NoteStyle());
     layout->addWidget(note);
-    m_dataType =
-        RadioGroup(this, layout, u"软件下载出来的数据格式，您是选择:"_s, u"SaveDataTypeRG"_s,
-                   {u"最新版本：淘宝助理V5.X版"_s, u"经典稳定版本：淘宝助理V4.X版"_s,
-                    u"拍拍助理数据格式"_s, u"阿里巴巴数据格式"_s});
-    m_softUpdate = RadioGroup(this, layout, u"软件有新版出来了，您是打算:"_s, u"SoftUpdateRG"_s,
-                              {u"打开软件自动弹出升级提示"_s, u"不自动弹出提示，仅仅在主界面提醒"_s,
-                               u"关闭升级提示功能，不推荐"_s});
-    m_closeChoice = RadioGroup(this, layout, u"您点击了关闭按钮，您是想:"_s, u"MinWhenCloseRG"_s,
-                               {u"隐藏到任务栏通知区域，不退出程序"_s, u"退出程序"_s});
+    m_dataType = RadioGroup(this, layout, TOtherOptionsForm::DataFormatTitle(), u"SaveDataTypeRG"_s,
+                            TOtherOptionsForm::DataFormatItems());
+    m_softUpdate = RadioGroup(this, layout, TOtherOptionsForm::UpdateNoticeTitle(),
+                              u"SoftUpdateRG"_s, TOtherOptionsForm::UpdateNoticeItems());
+    m_closeChoice = RadioGroup(this, layout, TOtherOptionsForm::CloseTitle(), u"MinWhenCloseRG"_s,
+                               TOtherOptionsForm::CloseItems());
     layout->addLayout(MakeButtonRow());
 }
 
 void TSetOptionFrm::ShowValues(const TSettings& settings)
 {
-    Check(m_dataType, settings.Int(TOption::SaveDataType));
-    Check(m_softUpdate, settings.Int(TOption::SoftUpdate));
-    Check(m_closeChoice, settings.Bool(TOption::MinWhenClose) ? 0 : 1);
+    const TOtherOptionsForm form = TOtherOptionsForm::Load(settings);
+    Check(m_dataType, form.dataFormat);
+    Check(m_softUpdate, form.updateNotice);
+    Check(m_closeChoice, form.closeChoice);
 }
 
 TStatus TSetOptionFrm::ReadValues(TSettings& settings)
 {
-    settings.SetInt(TOption::SaveDataType, std::max(0, m_dataType->checkedId()));
-    settings.SetInt(TOption::SoftUpdate, std::max(0, m_softUpdate->checkedId()));
-    settings.SetBool(TOption::MinWhenClose, m_closeChoice->checkedId() == 0);
+    TOtherOptionsForm{m_dataType->checkedId(), m_softUpdate->checkedId(),
+                      m_closeChoice->checkedId()}
+        .Save(settings);
     return {};
 }
 

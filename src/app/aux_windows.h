@@ -5,6 +5,7 @@
 
 #include "app/option_window.h"
 #include "engine/connection_check.h"
+#include "engine/proxy_form.h"
 #include "store/key_pool.h"
 
 class QButtonGroup;
@@ -40,6 +41,7 @@ protected:
     TStatus ReadValues(TSettings& settings) override;
 
 private:
+    TProxyForm Form() const;
     void ChoiceChanged();
     void StartTest();
     void ShowResult(const QString& text, const QString& color);

@@ -38,6 +38,8 @@
 #include "store/item_database.h"
 #include "store/item_store.h"
 
+#include "test_support.h"
+
 using namespace Qt::StringLiterals;
 
 namespace shopharvest {

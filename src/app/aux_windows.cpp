@@ -213,15 +213,15 @@ void TSetProxyFrm::StartTest()
     if (m_check.Running())
         return;
     m_test->setEnabled(false);
-    ShowResult(u"正在测试网络连接..."_s, u"#0000ff"_s);
+    ShowResult(kConnectionCheckingText.toString(), u"#0000ff"_s);
     // The values as the edits hold them now, saved or not: what a job would use after a save.
     TSettings tried = Context().settings;
     const bool readable = static_cast<bool>(ReadValues(tried));
     const auto done = [this](bool reached) {
         if (reached)
-            ShowResult(u"网络连接成功，软件可以正常使用！"_s, u"#008000"_s);
+            ShowResult(kConnectionReachedText.toString(), u"#008000"_s);
         else
-            ShowResult(u"网络连接失败，请尝试使用其它方式！"_s, u"#ff0000"_s);
+            ShowResult(kConnectionFailedText.toString(), u"#ff0000"_s);
         m_test->setEnabled(true);
     };
     if (!readable) {

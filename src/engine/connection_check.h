@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <QString>
+#include <QStringView>
 
 class QObject;
 class QThread;
@@ -16,6 +17,11 @@ struct TFetchSettings;
 
 // The page the connection test asks for: the marketplace's home page, which answers 200.
 QString ConnectionCheckPage();
+
+// The result line of the connection test: while it runs, and its two outcomes.
+inline constexpr QStringView kConnectionCheckingText = u"正在测试网络连接...";
+inline constexpr QStringView kConnectionReachedText = u"网络连接成功，软件可以正常使用！";
+inline constexpr QStringView kConnectionFailedText = u"网络连接失败，请尝试使用其它方式！";
 
 // Whether a fetch with these client settings reaches page: one GET with a new client made
 // from them exactly as a worker's is (no proxy, the system's proxy from the environment, or

@@ -358,8 +358,19 @@ TOptionsPage* TMainFrm::CreateOptionsPage()
         window->open();
     });
     m_optionWindows = new TOptionWindows(
-        TWindowContext{m_settings, m_settingsFile, m_frontend, m_files,
-                       [this] { return SaveFileText(); }, {}},
+        TWindowContext{m_settings,
+                       m_settingsFile,
+                       m_frontend,
+                       m_files,
+                       [this] { return SaveFileText(); },
+                       {},
+                       &m_store.Keys(),
+                       [this](const QString& key, const QString& secret, QObject* context,
+                              std::function<void()> done) {
+                           m_controller->OpenPlatformCheck().ShowAppKeyTest(
+                               FetchSettingsFrom(m_settings), m_settings.Text(TOption::ApiGateway),
+                               key, secret, context, [done](bool) { done(); });
+                       }},
         this);
     AddOptionWindows(*m_optionWindows);
     for (const TOptionButton& button : OptionButtons()) {

@@ -23,6 +23,7 @@ namespace shopharvest {
 
 class TFileChooser;
 class TFrontend;
+class TKeyPool;
 class TOptionWindow;
 class TSettings;
 class TSettingsFile;
@@ -40,6 +41,13 @@ struct TWindowContext
     // Opens the option window registered under name (see TOptionWindows); the window shown,
     // or null for an unknown name.
     std::function<TOptionWindow*(const QString& name)> open;
+    // The spare open-platform pairs (table SetApp); null where no item list is open.
+    TKeyPool* keyPool = nullptr;
+    // Tests a pair at the open platform and tells the user how it went; done follows once
+    // the answer is in, unless context is gone by then. Unset where no test can be made.
+    std::function<void(const QString& appKey, const QString& appSecret, QObject* context,
+                       std::function<void()> done)>
+        testAppKey = {};
 };
 
 // An option window: modal, it shows the settings' values each time it is shown and stores them

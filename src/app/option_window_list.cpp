@@ -1,5 +1,6 @@
 #include "app/option_window_list.h"
 
+#include "app/aux_windows.h"
 #include "app/desc_windows.h"
 #include "app/image_windows.h"
 #include "app/option_window.h"
@@ -14,6 +15,7 @@ void AddOptionWindows(TOptionWindows& windows)
     AddDescWindows(windows);
     AddRuleWindows(windows);
     AddTemplateWindows(windows);
+    AddAuxWindows(windows);
 }
 
 } // namespace shopharvest

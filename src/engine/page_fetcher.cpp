@@ -587,7 +587,7 @@ TFetchResult FetchUrl(THttpClient& client, const TFetchRequest& request)
         if (state.locationHandler)
             state.locationHandler(client, location);
         // A t_js page ends the fetch: the caller asks for the real page itself.
-        if (IsJumpLinkLocation(location))
+        if (IsJumpLinkLocation(location) || !request.followRedirects)
             break;
         if (++redirects > kMaxRedirects) {
             return failed(TFetchError::RedirectRefused,

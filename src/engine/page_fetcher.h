@@ -104,6 +104,9 @@ struct TFetchRequest
     // is requested: a refused host ends the fetch (TFetchError::HostRefused) without a byte
     // sent to it.
     std::function<bool(QStringView host)> hostAllowed{};
+    // False ends the fetch at the first answer, a redirect included: its status and location
+    // are the result.
+    bool followRedirects = true;
 };
 
 // What a fetch found out, also when it failed: the access-block checks read the status, the

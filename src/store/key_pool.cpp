@@ -262,4 +262,24 @@ TStatus TKeyPool::RemoveKey(qint64 id)
     return {};
 }
 
+TStatus TKeyPool::UpdateKey(qint64 id, const QString& appKey, const QString& appSecret)
+{
+    if (!m_secrets)
+        return Fail(TFailure::Refused, u"没有可保存App Secret的安全存储"_s);
+    if (const TResult<qint64> changed =
+            m_database.Change(u"UPDATE SetApp SET Appkey = ? WHERE ID = ?"_s, {appKey, id});
+        !changed)
+        return changed.Error();
+    if (TStatus written = m_secrets->Write(KeySecretName(id), appSecret); !written)
+        return written;
+    QMutexLocker locker(&m_jobSecretsMutex);
+    m_jobSecrets.remove(id);
+    m_unreadableKeys.remove(id);
+    if (appSecret.isEmpty())
+        m_unreadableKeys.insert(id, u"%1 is empty"_s.arg(KeySecretName(id)));
+    else
+        m_jobSecrets.insert(id, appSecret);
+    return {};
+}
+
 } // namespace shopharvest

@@ -42,7 +42,8 @@ struct TKeyClaim
 //
 // Thread contract: a read of the secret store may wait for the desktop's secret service, so
 // it is read on the main thread while no job runs and never by a worker: SetSecretStore,
-// PrepareForJob, ListKeys, AddKey and RemoveKey run on the main thread while no job runs.
+// PrepareForJob, ListKeys, AddKey, UpdateKey and RemoveKey run on the main thread while no
+// job runs.
 // TakeKey and RetireKey may be called from any thread; TakeKey reads the secrets that
 // PrepareForJob kept in memory and never the secret store. TakeKey is one atomic statement,
 // so concurrent callers never make two keys current at once.
@@ -77,6 +78,9 @@ public:
     // TFailure::Io.
     TResult<qint64> AddKey(const QString& appKey, const QString& appSecret);
     TStatus RemoveKey(qint64 id);
+    // A pair edited in place: its key in the table, its secret in the secret store. Refused
+    // like AddKey without a secret store.
+    TStatus UpdateKey(qint64 id, const QString& appKey, const QString& appSecret);
 
 private:
     // The secret of a pool key: an older file's column when it still holds one, else the

@@ -179,4 +179,35 @@ TEST(KeyPoolSecretsTest, NoKeyIsHandedOutBeforeItsSecretWasRead)
     EXPECT_EQ(claim.key.appSecret, u"s"_s);
 }
 
+TEST(KeyPoolSecretsTest, AnEditedPairKeepsItsRowAndItsSecretStaysInTheStore)
+{
+    EnsureApplication();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TItemStore store(TItemDatabase::DatabasePathIn(dir.path()));
+    ASSERT_TRUE(store.Open().Ok());
+    EXPECT_EQ(store.Keys().UpdateKey(1, u"k"_s, u"s"_s).ErrorKind(), TFailure::Refused);
+    auto secrets = std::make_shared<TRecordingSecretStore>();
+    ASSERT_TRUE(store.Keys().SetSecretStore(secrets));
+    const TResult<qint64> added = store.Keys().AddKey(u"k1"_s, u"s1"_s);
+    ASSERT_TRUE(added.Ok());
+
+    ASSERT_TRUE(store.Keys().UpdateKey(added.Value(), u"k1b"_s, u"s1b"_s).Ok());
+    const QList<TAppKey> keys = store.Keys().ListKeys().ValueOr({});
+    ASSERT_EQ(keys.size(), 1);
+    EXPECT_EQ(keys[0].id, added.Value());
+    EXPECT_EQ(keys[0].appKey, u"k1b"_s);
+    EXPECT_EQ(keys[0].appSecret, u"s1b"_s);
+    EXPECT_EQ(secrets->Read(u"SetApp/%1"_s.arg(added.Value())).ValueOr({}), u"s1b"_s);
+    // Never in the database file.
+    EXPECT_EQ(test::TSideConnection(TItemDatabase::DatabasePathIn(dir.path()))
+                  .Column(u"SELECT COALESCE(AppSecret, '') FROM SetApp"_s),
+              QVariantList{QString()});
+
+    ASSERT_TRUE(store.Keys().PrepareForJob());
+    const TKeyClaim claim = store.Keys().TakeKey();
+    ASSERT_EQ(claim.result, TTakeResult::Taken) << claim.error.toStdString();
+    EXPECT_EQ(claim.key.appSecret, u"s1b"_s);
+}
+
 } // namespace

@@ -232,7 +232,10 @@ protected:
                               frontend,
                               chooser,
                               [] { return QString(); },
-                              [this](const QString& name) { opened << name; },
+                              [this](const QString& name) -> TOptionWindow* {
+                                  opened << name;
+                                  return nullptr;
+                              },
                               &store.Keys(),
                               [this](const QString& key, const QString& secret, QObject*,
                                      std::function<void()> done) {

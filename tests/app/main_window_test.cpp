@@ -37,6 +37,9 @@
 #include "app/help_window.h"
 #include "app/item_grid_model.h"
 #include "app/login_window.h"
+#include "app/option_window.h"
+#include "app/option_window_list.h"
+#include "app/options_layout.h"
 #include "app/scripted_file_chooser.h"
 #include "app/tips_windows.h"
 #include "common/fake_frontend.h"
@@ -852,6 +855,76 @@ TEST_F(AppMainWindowTest, LoginModeButtonOpensTheLoginOptions)
     QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
 }
 
+// Every button of the options page is shown, and each option window opens with its caption.
+TEST_F(AppMainWindowTest, EveryOptionsPageButtonIsShownAndOpensItsWindow)
+{
+    WriteSettings();
+    const std::unique_ptr<TMainFrm> window = OpenWindow();
+    const std::pair<const char16_t*, const char16_t*> captions[] = {
+        {u"Button3", u"自定义字段"},
+        {u"Button4", u"添加新的字段"},
+        {u"DownImageBtn", u"宝贝描述图片 下载范围"},
+        {u"DownImageBtn_Wap", u"手机端宝贝详情图片 下载范围"},
+        {u"DownImageOptionBtn", u"宝贝描述图片 其它选项"},
+        {u"DownImageOptionBtn_Wap", u"手机端宝贝详情图片 其它选项"},
+        {u"SaveImageBtn", u"宝贝描述图片 保存选项"},
+        {u"SaveImageBtn_Wap", u"手机端宝贝详情图片 保存选项"},
+        {u"RenameImageBtn", u"宝贝描述图片 命名选项"},
+        {u"RenameImageBtn_Wap", u"手机端宝贝详情图片 命名选项"},
+        {u"DescFailOptionBtn", u"宝贝描述图片 下载失败选项"},
+        {u"DescFailOptionBtn_Wap", u"手机端宝贝详情图片 下载失败选项"},
+        {u"ReplaceOptionBtn", u"替换宝贝描述图片链接选项"},
+        {u"ReplaceOptionBtn_Wap", u"替换手机端宝贝详情图片链接选项"},
+        {u"DeleteImageBtn", u"宝贝描述图片 删除图片"},
+        {u"btn1", u"手机端详情图片 删除图片"},
+        {u"LogoFailOptionBtn", u"宝贝主图 下载选项"},
+        {u"LogoOrderOptionBtn", u"宝贝主图 排序选项"},
+        {u"RenameTbiBtn", u"宝贝主图 命名选项"},
+        {u"Button2", u"下载宝贝基本价格(一口价/拍卖起拍价) 选项"},
+        {u"Button7", u"修改价格（淘宝助理基本信息页面))"},
+        {u"PriceBtn", u"修改销售属性价格（淘宝助理销售属性页面))"},
+        {u"Button6", u"修改数量（淘宝助理基本信息页面))"},
+        {u"NumberBtn", u"修改销售属性数量（淘宝助理销售属性页面))"},
+        {u"SaleOptbtn", u"下载销售属性 选项"},
+        {u"PropOptBtn", u"下载宝贝属性 选项"},
+        {u"PropsFileOptBtn", u"下载宝贝属性文件 选项"},
+        {u"SalePropOptBtn", u"下载销售属性文件 选项"},
+        {u"bakBtn", u"添加备用App参数"},
+        {u"btnOtherOption", u"宝贝描述其它选项设置"},
+        {u"EditDescBtn", u"宝贝描述 批量编辑 模板选择"},
+        {u"Button9", u"其它选项设置"},
+        {u"Button5", u"设置代理服务器"},
+    };
+    for (const TOptionButton& button : OptionButtons()) {
+        const auto* control = Child<QPushButton>(*window, button.Name());
+        ASSERT_NE(control, nullptr);
+        EXPECT_FALSE(control->isHidden()) << button.Name().toStdString();
+    }
+    TOptionWindows& windows = window->OptionWindows();
+    for (const auto& [name, caption] : captions) {
+        const QString buttonName = QString::fromUtf16(name);
+        SCOPED_TRACE(buttonName.toStdString());
+        TOptionWindow* opened = windows.Open(buttonName);
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(opened->windowTitle(), QString::fromUtf16(caption));
+        EXPECT_TRUE(opened->isVisible());
+        opened->reject();
+    }
+
+    // The page's button opens the same window the registry holds.
+    Child<QPushButton>(*window, u"Button5"_s)->click();
+    EXPECT_TRUE(windows.Window(u"Button5"_s)->isVisible());
+    windows.Window(u"Button5"_s)->reject();
+    // And the address box's menu opens the address list.
+    auto* addressList = window->findChild<QAction*>(u"AddrMgrBMI"_s);
+    ASSERT_NE(addressList, nullptr);
+    EXPECT_TRUE(addressList->isVisible());
+    addressList->trigger();
+    ASSERT_NE(windows.Window(kAddressListWindow.toString()), nullptr);
+    EXPECT_EQ(windows.Window(kAddressListWindow.toString())->windowTitle(), u"淘宝地址列表管理"_s);
+    EXPECT_TRUE(windows.Window(kAddressListWindow.toString())->isVisible());
+}
+
 TEST_F(AppMainWindowTest, OptionsPageTestsTheAppKeyPair)
 {
     QString error;
@@ -1000,6 +1073,25 @@ TEST_F(AppMainWindowTest, ScreenshotAfterListingAShop)
     std::printf("options page screenshot: %s\n", qPrintable(optionsPath));
     pages->setCurrentIndex(0);
     EXPECT_TRUE(m_frontend.questions.isEmpty());
+}
+
+// Saves pictures of the option windows a seller opens most beside the test program, for the
+// documentation; their pixels are not checked.
+TEST_F(AppMainWindowTest, ScreenshotsOfTheOptionWindows)
+{
+    WriteSettings();
+    const std::unique_ptr<TMainFrm> window = OpenWindow();
+    window->show();
+    const QDir folder(QCoreApplication::applicationDirPath());
+    for (const QString& name : {u"Button7"_s, u"Button3"_s, u"RenameImageBtn"_s,
+                                u"DownImageBtn"_s, u"Button5"_s}) {
+        TOptionWindow* opened = window->OptionWindows().Open(name);
+        ASSERT_NE(opened, nullptr) << name.toStdString();
+        const QString path = folder.filePath(u"window_"_s + name + u".png"_s);
+        ASSERT_TRUE(opened->grab().save(path)) << path.toStdString();
+        std::printf("option window screenshot: %s\n", qPrintable(path));
+        opened->reject();
+    }
 }
 
 // ---- Tips windows ---------------------------------------------------------------------------

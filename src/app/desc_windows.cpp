@@ -19,6 +19,7 @@
 #include "app/file_chooser.h"
 #include "app/options_layout.h"
 #include "app/rule_windows.h"
+#include "app/window_controls.h"
 #include "config/settings.h"
 #include "jobs/frontend.h"
 
@@ -40,38 +41,13 @@ QString OptionCaption(TOption option)
     return OptionLook(OptionDef(option)).caption;
 }
 
-QCheckBox* MakeCheck(QWidget* parent, const QString& name, const QString& caption)
-{
-    auto* box = new QCheckBox(caption, parent);
-    box->setObjectName(name);
-    return box;
-}
-
-QComboBox* MakeCombo(QWidget* parent, const QString& name, const QStringList& items)
-{
-    auto* combo = new QComboBox(parent);
-    combo->setObjectName(name);
-    combo->addItems(items);
-    return combo;
-}
-
 // A number box that reports its value once typing is done (or an arrow was pressed), so
 // that rules acting on an edited number see the whole number.
 QSpinBox* MakeNumber(QWidget* parent, const QString& name, int minimum, int maximum)
 {
-    auto* box = new QSpinBox(parent);
-    box->setObjectName(name);
-    box->setRange(minimum, maximum);
+    QSpinBox* box = MakeSpin(parent, name, minimum, maximum);
     box->setKeyboardTracking(false);
     return box;
-}
-
-QLabel* MakeLabel(QWidget* parent, const QString& text, const QString& name = {})
-{
-    auto* label = new QLabel(text, parent);
-    if (!name.isEmpty())
-        label->setObjectName(name);
-    return label;
 }
 
 QLineEdit* MakeReadOnlyLine(QWidget* parent, const QString& name)
@@ -80,16 +56,6 @@ QLineEdit* MakeReadOnlyLine(QWidget* parent, const QString& name)
     line->setObjectName(name);
     line->setReadOnly(true);
     return line;
-}
-
-// A row of widgets, left-aligned.
-QHBoxLayout* Row(std::initializer_list<QWidget*> widgets)
-{
-    auto* row = new QHBoxLayout;
-    for (QWidget* widget : widgets)
-        row->addWidget(widget);
-    row->addStretch(1);
-    return row;
 }
 
 void SetChecked(QCheckBox* box, bool checked)
@@ -160,10 +126,16 @@ TImageRangeFrm::TImageRangeFrm(const TWindowContext& context, TImageRangeWindow 
     m_imageSpaceMode =
         MakeCombo(this, RangeControlName(window, u"Taobao"_s), TImageRangeForm::ImageSpaceItems());
     m_linkMode = MakeCombo(this, RangeControlName(window, u"Link"_s), TImageRangeForm::LinkItems());
-    modes->addWidget(m_keywordMode, 0, 0);
-    modes->addWidget(m_imageSpaceMode, 0, 1);
-    modes->addWidget(m_linkMode, 0, 2);
+    // Each choice starts with "全部图片": the labels say which test each one makes.
+    QLabel* linkLabel = MakeLabel(this, u"按跳转链接："_s);
+    modes->addWidget(MakeLabel(this, u"按关键词："_s), 0, 0);
+    modes->addWidget(MakeLabel(this, u"按图片空间："_s), 0, 1);
+    modes->addWidget(linkLabel, 0, 2);
+    modes->addWidget(m_keywordMode, 1, 0);
+    modes->addWidget(m_imageSpaceMode, 1, 1);
+    modes->addWidget(m_linkMode, 1, 2);
     m_linkMode->setVisible(m_form.ShowsLinkCombo());
+    linkLabel->setVisible(m_form.ShowsLinkCombo());
     layout->addLayout(modes);
 
     m_jpg = MakeCheck(this, u"chkJpg"_s, u".jpg"_s);
@@ -172,10 +144,11 @@ TImageRangeFrm::TImageRangeFrm(const TWindowContext& context, TImageRangeWindow 
     m_png = MakeCheck(this, u"chkPng"_s, u".png"_s);
     m_jpeg = MakeCheck(this, u"chkJpeg"_s, u".jpeg"_s);
     m_none = MakeCheck(this, u"chkNone"_s, u"无后缀"_s);
-    layout->addLayout(Row({m_jpg, m_gif, m_bmp, m_png, m_jpeg, m_none}));
+    layout->addLayout(
+        Row({MakeLabel(this, u"图片类型："_s), m_jpg, m_gif, m_bmp, m_png, m_jpeg, m_none}));
     m_src = MakeCheck(this, u"chkSrc"_s, u"src"_s);
     m_background = MakeCheck(this, u"chkBackground"_s, u"background"_s);
-    layout->addLayout(Row({m_src, m_background}));
+    layout->addLayout(Row({MakeLabel(this, u"图片来源："_s), m_src, m_background}));
 
     if (window == TImageRangeWindow::Removal) {
         m_byNumber = MakeCheck(this, u"chkDeleteImageNumOpen"_s, u"按数量范围删除图片，仅保留"_s);
@@ -191,6 +164,7 @@ TImageRangeFrm::TImageRangeFrm(const TWindowContext& context, TImageRangeWindow 
              MakeLabel(this, u"第"_s), m_endNumber, MakeLabel(this, u"张"_s)}));
 
     m_keywords = new TListMemo(context.frontend, context.files, u"KeyWordList"_s, this);
+    layout->addWidget(MakeLabel(this, u"关键词（一行一个）："_s));
     layout->addWidget(m_keywords, 1);
     layout->addLayout(MakeButtonRow());
 
@@ -554,7 +528,8 @@ TSaveImageFrm::TSaveImageFrm(const TWindowContext& context, bool wireless, QWidg
     connect(m_subfolder, &QComboBox::currentIndexChanged, this, changed);
     connect(browse, &QPushButton::clicked, this, &TSaveImageFrm::Browse);
     connect(m_renameTitle, &QPushButton::clicked, this, [this] {
-        Context().open((m_form.wireless ? kRenameFolderTitleWapWindow : kRenameFolderTitleWindow).toString());
+        Context().open(
+            (m_form.wireless ? kRenameFolderTitleWapWindow : kRenameFolderTitleWindow).toString());
     });
 }
 

@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "app/window_controls.h"
 #include "config/settings.h"
 #include "rules/rule_random.h"
 
@@ -22,29 +23,6 @@ using namespace Qt::StringLiterals;
 namespace shopharvest {
 
 namespace {
-
-QComboBox* MakeCombo(QWidget* parent, const QString& name, const QStringList& items)
-{
-    auto* combo = new QComboBox(parent);
-    combo->setObjectName(name);
-    combo->addItems(items);
-    return combo;
-}
-
-QSpinBox* MakeSpin(QWidget* parent, const QString& name, int low, int high)
-{
-    auto* spin = new QSpinBox(parent);
-    spin->setObjectName(name);
-    spin->setRange(low, high);
-    return spin;
-}
-
-QCheckBox* MakeCheck(QWidget* parent, const QString& name, const QString& caption)
-{
-    auto* check = new QCheckBox(caption, parent);
-    check->setObjectName(name);
-    return check;
-}
 
 // A group box of radio buttons, one per item; a button's id is its item's index and its
 // object name the group's name followed by that index.
@@ -71,20 +49,6 @@ void Check(QButtonGroup* group, int id)
 {
     if (QAbstractButton* button = group->button(id))
         button->setChecked(true);
-}
-
-QHBoxLayout* Row(std::initializer_list<QWidget*> widgets)
-{
-    auto* row = new QHBoxLayout;
-    for (QWidget* widget : widgets)
-        row->addWidget(widget);
-    row->addStretch(1);
-    return row;
-}
-
-QLabel* Label(QWidget* parent, const QString& text)
-{
-    return new QLabel(text, parent);
 }
 
 // The settings key number of each ladder rung, top to bottom (original, custom size, 720,
@@ -141,7 +105,7 @@ TLogoImageFailFrm::TLogoImageFailFrm(const TWindowContext& context, TImagePass p
             MakeCheck(ladder, u"chkImage"_s + number + u"Sel"_s, defaults.RungCaption(rung));
         m_retryBoxes[rung] = MakeSpin(ladder, u"edtImage"_s + number + u"RT"_s, 0, 999);
         grid->addWidget(m_rungBoxes[rung], rung, 0);
-        grid->addWidget(Label(ladder, u"失败重试次数："_s), rung, 1);
+        grid->addWidget(MakeLabel(ladder, u"失败重试次数："_s), rung, 1);
         grid->addWidget(m_retryBoxes[rung], rung, 2);
     }
     m_customWidth = MakeSpin(this, u"edtMyImageSize1"_s, 1, 10000);
@@ -152,10 +116,10 @@ TLogoImageFailFrm::TLogoImageFailFrm(const TWindowContext& context, TImagePass p
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(ladder);
-    layout->addLayout(
-        Row({Label(this, u"自定义尺寸："_s), m_customWidth, Label(this, u"x"_s), m_customHeight}));
-    layout->addLayout(Row({Label(this, u"图片无法下载时："_s), m_fail}));
-    layout->addLayout(Row({Label(this, u"图片品质："_s), m_qualitySelect, m_quality}));
+    layout->addLayout(Row({MakeLabel(this, u"自定义尺寸："_s), m_customWidth,
+                           MakeLabel(this, u"x"_s), m_customHeight}));
+    layout->addLayout(Row({MakeLabel(this, u"图片无法下载时："_s), m_fail}));
+    layout->addLayout(Row({MakeLabel(this, u"图片品质："_s), m_qualitySelect, m_quality}));
     layout->addLayout(MakeButtonRow());
 
     connect(m_customWidth, &QSpinBox::valueChanged, this, [this] { ShowCustomRungCaption(); });
@@ -323,16 +287,17 @@ TImageNamingWindow::TImageNamingWindow(const TWindowContext& context, TImageRule
     m_replaceList = new TListMemo(Frontend(), Context().files, word + u"char2List"_s, this);
 
     auto* lists = new QGridLayout;
-    lists->addWidget(Label(this, u"请输入需要替换(删除)的字符："_s), 0, 0);
-    lists->addWidget(Label(this, u"替换为以下的字符："_s), 0, 1);
+    lists->addWidget(MakeLabel(this, u"请输入需要替换(删除)的字符："_s), 0, 0);
+    lists->addWidget(MakeLabel(this, u"替换为以下的字符："_s), 0, 1);
     lists->addWidget(m_findList, 1, 0);
     lists->addWidget(m_replaceList, 1, 1);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(Row({Label(this, u"命名方式："_s), m_mode, m_firstKeepsName}));
+    layout->addLayout(Row({MakeLabel(this, u"命名方式："_s), m_mode, m_firstKeepsName}));
     layout->addWidget(suffixBox);
     layout->addWidget(positionBox);
-    layout->addLayout(Row({Label(this, u"字母(数字)最少要保留"_s), m_width, Label(this, u"位"_s)}));
+    layout->addLayout(
+        Row({MakeLabel(this, u"字母(数字)最少要保留"_s), m_width, MakeLabel(this, u"位"_s)}));
     layout->addWidget(m_example);
     layout->addLayout(Row({m_replace, m_ignore}));
     layout->addLayout(lists, 1);
@@ -443,13 +408,13 @@ TSaleOptionFrm::TSaleOptionFrm(const TWindowContext& context, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(
-        Row({Label(this, u"销售属性图片："_s), m_imageMode, imageOptions, imageNaming}));
-    layout->addLayout(Row({Label(this, u"销售属性条形码："_s), m_barcode}));
-    layout->addLayout(Row({Label(this, u"销售属性价格："_s), m_salePrice}));
+        Row({MakeLabel(this, u"销售属性图片："_s), m_imageMode, imageOptions, imageNaming}));
+    layout->addLayout(Row({MakeLabel(this, u"销售属性条形码："_s), m_barcode}));
+    layout->addLayout(Row({MakeLabel(this, u"销售属性价格："_s), m_salePrice}));
     layout->addWidget(m_dropNoStock);
-    layout->addLayout(Row({m_keepSale, m_keepSaleCount, Label(this, u"组销售属性"_s)}));
-    layout->addLayout(Row({m_keepColours, m_keepColourCount, Label(this, u"个颜色分类"_s)}));
-    layout->addLayout(Row({Label(this, u"销售属性别名："_s), m_aliasSelect}));
+    layout->addLayout(Row({m_keepSale, m_keepSaleCount, MakeLabel(this, u"组销售属性"_s)}));
+    layout->addLayout(Row({m_keepColours, m_keepColourCount, MakeLabel(this, u"个颜色分类"_s)}));
+    layout->addLayout(Row({MakeLabel(this, u"销售属性别名："_s), m_aliasSelect}));
     layout->addWidget(m_aliasList, 1);
     layout->addLayout(MakeButtonRow());
 
@@ -550,7 +515,7 @@ TPropFileOptionFrm::TPropFileOptionFrm(const TWindowContext& context, TPropertyF
                                 TPropertyFileOptionForm::kMaxRetries)};
         const int line = int(m_rows.size());
         grid->addWidget(row.enabled, line, 0);
-        grid->addWidget(Label(sourcesBox, TPropertyFileOptionForm::RetriesCaption()), line, 1);
+        grid->addWidget(MakeLabel(sourcesBox, TPropertyFileOptionForm::RetriesCaption()), line, 1);
         grid->addWidget(row.retries, line, 2);
         connect(row.enabled, &QCheckBox::toggled, row.retries, &QWidget::setEnabled);
         m_rows.push_back(row);

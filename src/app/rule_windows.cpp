@@ -16,6 +16,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "app/window_controls.h"
 #include "config/settings.h"
 #include "rules/rule_random.h"
 
@@ -28,36 +29,6 @@ namespace {
 TSection ValueRuleSection(TValueRuleKind kind)
 {
     return OptionDef(ValueRuleKeys(kind).op).section;
-}
-
-QComboBox* MakeCombo(QWidget* parent, const QString& name, const QStringList& items)
-{
-    auto* combo = new QComboBox(parent);
-    combo->setObjectName(name);
-    combo->addItems(items);
-    return combo;
-}
-
-QCheckBox* MakeCheck(QWidget* parent, const QString& name, const QString& caption)
-{
-    auto* check = new QCheckBox(caption, parent);
-    check->setObjectName(name);
-    return check;
-}
-
-QSpinBox* MakeSpin(QWidget* parent, const QString& name, int low, int high)
-{
-    auto* spin = new QSpinBox(parent);
-    spin->setObjectName(name);
-    spin->setRange(low, high);
-    return spin;
-}
-
-QLineEdit* MakeEdit(QWidget* parent, const QString& name)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    return edit;
 }
 
 QDateTimeEdit* MakeDateTime(QWidget* parent, const QString& name)

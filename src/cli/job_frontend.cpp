@@ -148,11 +148,13 @@ void TCliFrontend::Watch(TRunController& controller)
 {
     QObject::connect(&controller, &TRunController::RunLogLine, &controller,
                      [this](const QString& line) { Say(u"log"_s, line); });
-    QObject::connect(&controller, &TRunController::WorkerLogLine, &controller,
-                     [this](int worker, const QString& line) {
-                         if (m_workerLogShown)
+    // Unheard, the workers' lines are not even made.
+    if (m_workerLogShown) {
+        QObject::connect(&controller, &TRunController::WorkerLogLine, &controller,
+                         [this](int worker, const QString& line) {
                              Say(u"worker"_s, u"[线程 "_s + QString::number(worker) + u"] " + line);
-                     });
+                         });
+    }
     QObject::connect(&controller, &TRunController::RowsAdded, &controller,
                      [this](int count) { rowsAdded += count; });
     // The run log names the address the job moved to; as text it is not said a second time.

@@ -57,7 +57,7 @@ public:
     // The answer to the question whether an existing save file is overwritten (Yes) or merged
     // into (No); without one the item job is not started.
     void SetSaveFileAnswer(std::optional<TAnswer> answer) { m_saveFileAnswer = answer; }
-    // Worker logs are shown only when asked for.
+    // Worker logs are shown only when asked for; set before Watch.
     void SetWorkerLogShown(bool shown) { m_workerLogShown = shown; }
     // How access blocks are met; loginCookie reads the login stored now (the login command
     // may have stored one while the run waited).

@@ -9,6 +9,7 @@
 #include <openssl/x509.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -239,6 +240,14 @@ THttpClient::THttpClient(TFetchSettings settings) : m_state(std::make_unique<TSt
         curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+        // The system's authorities from their bundle file alone, where the bundle exists:
+        // libcurl keeps the store it read from a file for the handle's later connections, but
+        // with a certificate folder (the build's default CApath) it reads everything again for
+        // every new TLS connection, milliseconds of CPU each.
+        char* bundle = nullptr;
+        if (curl_easy_getinfo(handle, CURLINFO_CAINFO, &bundle) == CURLE_OK && bundle &&
+            QFileInfo(QString::fromLocal8Bit(bundle)).isFile())
+            curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, WriteBody);
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, &m_state->answer);
         curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, ReadHeader);

@@ -1,5 +1,9 @@
 #include "jobs/run_controller.h"
 
+#include <ctime>
+
+#include <QMetaMethod>
+
 #include "config/settings_file.h"
 #include "engine/fetch_settings.h"
 #include "jobs/item_preflight.h"
@@ -18,9 +22,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The local time of a log line. localtime_r keeps the time zone it read first, where
+// QTime::currentTime reads it again for every line.
 QString TimeStamp()
 {
-    return QTime::currentTime().toString(u"HH:mm:ss"_s);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return QString::asprintf("%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
 }
 
 QString DateTimeText(const QDateTime& when)
@@ -168,7 +177,8 @@ void TRunController::WorkerLog(int worker, const TWorkerLog& line)
     const TLogTarget target = LogTarget(line.event);
     if (line.event == TWorkerEvent::ImageStored || line.event == TWorkerEvent::ImageFailed)
         emit ImageEnded(line.event == TWorkerEvent::ImageStored, line.detail);
-    if (target != TLogTarget::RunLog)
+    if (target != TLogTarget::RunLog && isSignalConnected(QMetaMethod::fromSignal(
+                                            &TRunController::WorkerLogLine)))
         emit WorkerLogLine(worker, time + WorkerLogText(line, TLogTarget::WorkerLog, time));
     if (target != TLogTarget::WorkerLog)
         emit RunLogLine(time + prefix + QString::number(worker) +

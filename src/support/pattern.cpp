@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <mutex>
 #include <functional>
 #include <optional>
 #include <string>
@@ -152,6 +153,25 @@ QString ErrorText(int code)
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer), length);
 }
 
+// The patterns compiled by any thread. A thread's own cache is looked at first and needs no
+// lock; this one spares every further worker the compiling (with JIT) of the same patterns.
+// Compiled code is read-only while matching, so threads share it.
+struct TSharedPatterns
+{
+    std::mutex mutex;
+    std::unordered_map<std::u16string, std::shared_ptr<const TCompiledPattern>, TPatternHash,
+                       std::equal_to<>>
+        cache;
+};
+
+TSharedPatterns& SharedPatterns()
+{
+    static TSharedPatterns patterns;
+    return patterns;
+}
+
+std::shared_ptr<const TCompiledPattern> CompileNew(QStringView pattern);
+
 std::shared_ptr<const TCompiledPattern> Compile(QStringView pattern)
 {
     TThreadPatterns& patterns = ThreadPatterns();
@@ -159,6 +179,28 @@ std::shared_ptr<const TCompiledPattern> Compile(QStringView pattern)
     if (const auto found = patterns.cache.find(key); found != patterns.cache.end())
         return found->second;
 
+    std::shared_ptr<const TCompiledPattern> compiled;
+    TSharedPatterns& shared = SharedPatterns();
+    {
+        const std::lock_guard lock(shared.mutex);
+        if (const auto found = shared.cache.find(key); found != shared.cache.end())
+            compiled = found->second;
+    }
+    if (!compiled) {
+        compiled = CompileNew(pattern); // outside the lock: compiling takes a while
+        const std::lock_guard lock(shared.mutex);
+        if (shared.cache.size() >= kCacheLimit)
+            shared.cache.clear();
+        shared.cache.emplace(std::u16string(key), compiled);
+    }
+    if (patterns.cache.size() >= kCacheLimit)
+        patterns.cache.clear();
+    patterns.cache.emplace(std::u16string(key), compiled);
+    return compiled;
+}
+
+std::shared_ptr<const TCompiledPattern> CompileNew(QStringView pattern)
+{
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
     static const char16_t kEmpty[1] = {0};
@@ -176,10 +218,6 @@ std::shared_ptr<const TCompiledPattern> Compile(QStringView pattern)
     compiled->code.reset(code);
     pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &compiled->groupCount);
     compiled->literalSpan = LiteralSpanOf(pattern);
-
-    if (patterns.cache.size() >= kCacheLimit)
-        patterns.cache.clear();
-    patterns.cache.emplace(std::u16string(key), compiled);
     return compiled;
 }
 
@@ -502,6 +540,9 @@ bool CollectMatches(QStringView pattern, QStringView subject, QList<TMatchSpan>&
 void ClearPatternCache()
 {
     ThreadPatterns().cache.clear();
+    TSharedPatterns& shared = SharedPatterns();
+    const std::lock_guard lock(shared.mutex);
+    shared.cache.clear();
 }
 
 } // namespace shopharvest

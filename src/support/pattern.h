@@ -62,7 +62,8 @@ QString ReplaceByPattern(QStringView subject, QStringView pattern, QStringView r
 // compiled.
 bool CollectMatches(QStringView pattern, QStringView subject, QList<TMatchSpan>& matches);
 
-// Drops this thread's compiled patterns (tests and benchmarks).
+// Drops the compiled patterns of this thread and those shared by all threads (tests and
+// benchmarks).
 void ClearPatternCache();
 
 } // namespace shopharvest

@@ -1,5 +1,9 @@
 #include "support/pattern.h"
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "test_support.h"
@@ -200,6 +204,28 @@ TEST(PatternTest, CacheIsTransparent)
     ClearPatternCache();
     EXPECT_EQ(ExtractByPattern(u"x2", u"x(\\d)", u"$1"), QStringLiteral("2"));
     EXPECT_EQ(ExtractByPattern(u"x3", u"x(\\d)", u"$1"), QStringLiteral("3"));
+}
+
+// A pattern compiled by one thread is matched by the others with the same code at once.
+TEST(PatternTest, ThreadsShareCompiledPatterns)
+{
+    ClearPatternCache();
+    EXPECT_EQ(ExtractByPattern(u"id=7;", u"id=(\\d+);", u"$1"), QStringLiteral("7"));
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong = 0;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &wrong] {
+            for (int i = 0; i < 500; ++i) {
+                const QString number = QString::number(t * 1000 + i);
+                const QString text = QStringLiteral("<a>id=") + number + QStringLiteral(";</a>");
+                if (ExtractByPattern(text, u"id=(\\d+);", u"$1") != number)
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 } // namespace

@@ -230,6 +230,10 @@ TMarketServer::TMarketServer(std::filesystem::path root, const std::filesystem::
     // would let a few of them starve every other request.
     m_server.new_task_queue = [] { return new httplib::ThreadPool(256); };
     SetKeepAlive(true);
+    // Without it a kept connection waits for the client's delayed acknowledgement (40 ms)
+    // before an answer's last segment leaves, and that, not the program, would set every
+    // benchmark's pace.
+    m_server.set_tcp_nodelay(true);
     const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
         Handle(request, response);
     };

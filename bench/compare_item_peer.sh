@@ -97,9 +97,13 @@ if [ -x "$build/bench/fetch_floor" ]; then
   curl -s "$control/requests" |
     python3 -c 'import json, sys; [print(json.loads(l)["url"]) for l in sys.stdin if l.strip()]' \
       >"$work/urls.txt"
+  asked=$(wc -l <"$work/urls.txt")
   floor_s=$(for _ in $(seq "$runs"); do
     curl -s -X POST -d '' "$control/clear" >/dev/null
-    "$build/bench/fetch_floor" 127.0.0.1 "$port" "$workers" <"$work/urls.txt" | cut -d' ' -f2
+    read -r answers seconds < <("$build/bench/fetch_floor" 127.0.0.1 "$port" "$workers" <"$work/urls.txt")
+    # Failed requests would make a floor that is only fast failures.
+    [ "$answers" -eq "$asked" ] || { echo "fetch_floor: $answers answers of $asked" >&2; exit 1; }
+    echo "$seconds"
   done | median)
   echo "fetch-only floor median $floor_s s ($(wc -l <"$work/urls.txt") answers)"
 else

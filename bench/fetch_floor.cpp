@@ -55,6 +55,7 @@ int main(int argc, char** argv)
             curl_easy_setopt(handle, CURLOPT_PROXY, proxy.c_str());
             curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, Discard);
             curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+            curl_easy_setopt(handle, CURLOPT_TIMEOUT, 60L); // a stuck answer ends the bench
             for (std::size_t at = next++; at < addresses.size(); at = next++) {
                 curl_easy_setopt(handle, CURLOPT_URL, addresses[at].c_str());
                 long status = 0;

@@ -22,6 +22,7 @@
 
 #include "app/option_window_list.h"
 #include "app/tips_windows.h"
+#include "app/window_controls.h"
 #include "config/settings.h"
 #include "engine/proxy_form.h"
 #include "jobs/frontend.h"
@@ -66,38 +67,13 @@ QLabel* NoteLabel(const QString& text, QWidget* parent)
     return label;
 }
 
-// A radio group of the given captions, the button's id its index.
+// A radio group box of the given captions below layout's widgets, the button's id its index.
 QButtonGroup* RadioGroup(QWidget* parent, QVBoxLayout* layout, const QString& caption,
                          const QString& objectName, const QStringList& choices)
 {
     auto* box = new QGroupBox(caption, parent);
-    box->setObjectName(objectName);
-    auto* boxLayout = new QVBoxLayout(box);
-    auto* group = new QButtonGroup(box);
-    for (int index = 0; index < choices.size(); ++index) {
-        auto* button = new QRadioButton(choices[index], box);
-        button->setObjectName(objectName + QString::number(index));
-        group->addButton(button, index);
-        boxLayout->addWidget(button);
-    }
     layout->addWidget(box);
-    return group;
-}
-
-void Check(QButtonGroup* group, int id)
-{
-    if (QAbstractButton* button = group->button(id))
-        button->setChecked(true);
-    else
-        group->button(0)->setChecked(true);
-}
-
-QPushButton* Button(QWidget* parent, const QString& caption, const QString& objectName)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(objectName);
-    button->setAutoDefault(false);
-    return button;
+    return MakeRadioGroup(box, objectName, choices);
 }
 
 } // namespace
@@ -161,8 +137,8 @@ TSetProxyFrm::TSetProxyFrm(const TWindowContext& context, const QString& checkPa
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_test = Button(this, u"&T测 试"_s, u"btnTest"_s);
-    QPushButton* save = Button(this, u"&S保 存"_s, u"btnSave"_s);
+    m_test = MakeButton(this, u"btnTest"_s, u"&T测 试"_s);
+    QPushButton* save = MakeButton(this, u"btnSave"_s, u"&S保 存"_s);
     buttons->addWidget(m_test);
     buttons->addWidget(save);
     layout->addLayout(buttons);
@@ -189,7 +165,7 @@ void TSetProxyFrm::ShowValues(const TSettings& settings)
     m_result->clear();
     m_result->setStyleSheet({});
     const TProxyForm form = TProxyForm::Load(settings);
-    Check(m_choice, form.useProxy);
+    CheckRadio(m_choice, form.useProxy);
     m_server->setText(form.server);
     m_port->setText(form.port);
     m_user->setText(form.user);
@@ -254,9 +230,9 @@ TSetOptionFrm::TSetOptionFrm(const TWindowContext& context, QWidget* parent)
 void TSetOptionFrm::ShowValues(const TSettings& settings)
 {
     const TOtherOptionsForm form = TOtherOptionsForm::Load(settings);
-    Check(m_dataType, form.dataFormat);
-    Check(m_softUpdate, form.updateNotice);
-    Check(m_closeChoice, form.closeChoice);
+    CheckRadio(m_dataType, form.dataFormat);
+    CheckRadio(m_softUpdate, form.updateNotice);
+    CheckRadio(m_closeChoice, form.closeChoice);
 }
 
 TStatus TSetOptionFrm::ReadValues(TSettings& settings)
@@ -328,7 +304,7 @@ TAppSetFrm::TAppSetFrm(const TWindowContext& context, QWidget* parent)
     auto* footer = new QHBoxLayout;
     const auto navigation = [this, footer](const QString& caption, const QString& name,
                                            auto target) {
-        QPushButton* button = Button(this, caption, name);
+        QPushButton* button = MakeButton(this, name, caption);
         footer->addWidget(button);
         connect(button, &QPushButton::clicked, this, [this, target] { GoTo(target(*this)); });
     };
@@ -345,12 +321,12 @@ TAppSetFrm::TAppSetFrm(const TWindowContext& context, QWidget* parent)
     layout->addLayout(footer);
 
     auto* buttons = new QHBoxLayout;
-    QPushButton* add = Button(this, u"&A添 加"_s, u"btnAdd"_s);
-    QPushButton* edit = Button(this, u"&E修 改 "_s, u"btnEdit"_s);
-    QPushButton* remove = Button(this, u"&D删 除"_s, u"btnDelete"_s);
-    QPushButton* refresh = Button(this, u"&R刷 新"_s, u"btnRefresh"_s);
-    m_test = Button(this, u"&T测 试"_s, u"btnTest"_s);
-    QPushButton* help = Button(this, u"&H帮 助"_s, u"btnHelp"_s);
+    QPushButton* add = MakeButton(this, u"btnAdd"_s, u"&A添 加"_s);
+    QPushButton* edit = MakeButton(this, u"btnEdit"_s, u"&E修 改 "_s);
+    QPushButton* remove = MakeButton(this, u"btnDelete"_s, u"&D删 除"_s);
+    QPushButton* refresh = MakeButton(this, u"btnRefresh"_s, u"&R刷 新"_s);
+    m_test = MakeButton(this, u"btnTest"_s, u"&T测 试"_s);
+    QPushButton* help = MakeButton(this, u"btnHelp"_s, u"&H帮 助"_s);
     for (QPushButton* button : {add, edit, remove, refresh, m_test, help})
         buttons->addWidget(button);
     buttons->addStretch(1);
@@ -568,8 +544,8 @@ TUpdateSoftFrm::TUpdateSoftFrm(const TWindowContext& context, const QString& pag
     layout->addWidget(m_browser, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    QPushButton* open = Button(this, u"通过IE查看"_s, u"btnOpenInBrowser"_s);
-    QPushButton* close = Button(this, u"关闭"_s, u"btnClose"_s);
+    QPushButton* open = MakeButton(this, u"btnOpenInBrowser"_s, u"通过IE查看"_s);
+    QPushButton* close = MakeButton(this, u"btnClose"_s, u"关闭"_s);
     buttons->addWidget(open);
     buttons->addWidget(close);
     layout->addLayout(buttons);

@@ -24,33 +24,6 @@ namespace shopharvest {
 
 namespace {
 
-// A group box of radio buttons, one per item; a button's id is its item's index and its
-// object name the group's name followed by that index.
-QButtonGroup* MakeRadioGroup(QGroupBox* box, const QString& name, const QStringList& items,
-                             Qt::Orientation orientation = Qt::Vertical)
-{
-    box->setObjectName(name);
-    auto* group = new QButtonGroup(box);
-    QBoxLayout* layout = orientation == Qt::Vertical
-                             ? static_cast<QBoxLayout*>(new QVBoxLayout(box))
-                             : static_cast<QBoxLayout*>(new QHBoxLayout(box));
-    for (qsizetype index = 0; index < items.size(); ++index) {
-        auto* button = new QRadioButton(items.at(index), box);
-        button->setObjectName(name + QString::number(index));
-        group->addButton(button, int(index));
-        layout->addWidget(button);
-    }
-    if (orientation == Qt::Horizontal)
-        layout->addStretch(1);
-    return group;
-}
-
-void Check(QButtonGroup* group, int id)
-{
-    if (QAbstractButton* button = group->button(id))
-        button->setChecked(true);
-}
-
 // The settings key number of each ladder rung, top to bottom (original, custom size, 720,
 // 640, 460, 400, 200): the names of the rung's controls.
 constexpr std::array<int, kSizeRungCount> kRungKeyNumbers = {1, 7, 2, 3, 4, 5, 6};
@@ -239,7 +212,7 @@ void TLogoOrderOptionFrm::ShowBoxes(const TLogoOrderForm& form)
 void TLogoOrderOptionFrm::ShowValues(const TSettings& settings)
 {
     const TLogoOrderForm form = TLogoOrderForm::Load(settings);
-    Check(m_order, form.orderSelect);
+    CheckRadio(m_order, form.orderSelect);
     ShowBoxes(form);
 }
 
@@ -355,8 +328,8 @@ void TImageNamingWindow::ShowValues(const TSettings& settings)
     const TImageNamingForm form = TImageNamingForm::Load(settings, m_set);
     m_mode->setCurrentIndex(form.mode);
     m_firstKeepsName->setChecked(form.firstKeepsName);
-    Check(m_suffixKind, form.suffixKind);
-    Check(m_position, form.position);
+    CheckRadio(m_suffixKind, form.suffixKind);
+    CheckRadio(m_position, form.position);
     m_width->setCurrentIndex(form.width - kMinSuffixWidth);
     m_replace->setChecked(form.replacement.enabled);
     m_ignoreCase->setChecked(form.replacement.switches.ignoreCase);
@@ -485,7 +458,7 @@ TPropOptionFrm::TPropOptionFrm(const TWindowContext& context, QWidget* parent)
 
 void TPropOptionFrm::ShowValues(const TSettings& settings)
 {
-    Check(m_userInput, TPropOptionForm::Load(settings).userInput);
+    CheckRadio(m_userInput, TPropOptionForm::Load(settings).userInput);
 }
 
 TStatus TPropOptionFrm::ReadValues(TSettings& settings)
@@ -541,7 +514,7 @@ void TPropFileOptionFrm::ShowValues(const TSettings& settings)
         row.retries->setEnabled(row.enabled->isChecked());
     }
     m_updateBeforeDown->setChecked(form.updateBeforeDown);
-    Check(m_force, form.forceIndex);
+    CheckRadio(m_force, form.forceIndex);
 }
 
 TStatus TPropFileOptionFrm::ReadValues(TSettings& settings)

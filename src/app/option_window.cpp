@@ -51,10 +51,8 @@ void TOptionWindow::LoadValues()
     // may have changed them.
     bool loaded = true;
     for (const TWordList list : m_ownLists) {
-        TSettings read = m_context.settings;
-        if (m_context.settingsFile.LoadList(list, read))
-            m_context.settings.SetList(list, read.List(list));
-        else
+        // A list that cannot be read is left as the settings hold it.
+        if (!m_context.settingsFile.LoadList(list, m_context.settings))
             loaded = false;
     }
     if (!loaded)
@@ -71,18 +69,16 @@ bool TOptionWindow::Save()
     }
     m_context.settings = edited;
 
-    QStringList warnings;
     bool written = true;
     if (!m_sections.empty()) {
         const TConfigResult<> saved = m_context.settingsFile.Save(m_context.settings, m_sections);
-        warnings << saved.Warnings();
+        for (const QString& warning : saved.Warnings())
+            Frontend().Inform(warning);
         written = static_cast<bool>(saved);
     }
     for (const TWordList list : m_ownLists)
-        written = static_cast<bool>(m_context.settingsFile.SaveList(list, m_context.settings)) &&
-                  written;
-    for (const QString& warning : warnings)
-        Frontend().Inform(warning);
+        written =
+            static_cast<bool>(m_context.settingsFile.SaveList(list, m_context.settings)) && written;
     Frontend().Inform(written ? kSaveSettingsDoneText.toString()
                               : kSaveSettingsFailedText.toString() + kSupportContact);
     emit Saved();

@@ -99,7 +99,9 @@ TBlockOutcome TAccessGate::Blocked(const TBlockReport& report, QString& solvedPa
         TLoginAskFacts facts = report.login;
         facts.noticeArmed = m_loginNoticeArmed;
         facts.loginHeld = !m_loginCookie.isEmpty();
-        facts.sentCurrentLogin = report.sentLogin == m_loginCookie;
+        // A request without any login (a kind that goes as a guest until the login is in
+        // use) met the redirect as the current login would: asked, not retried for ever.
+        facts.sentCurrentLogin = report.sentLogin.isEmpty() || report.sentLogin == m_loginCookie;
         if (!ShouldAskLogin(facts)) {
             // Asked for already, or the request carried an older login than the one held now:
             // tried again with the current one. Otherwise an ordinary failure.

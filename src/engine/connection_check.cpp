@@ -33,12 +33,6 @@ bool Reached(THttpClient& client, const QString& page)
 
 } // namespace
 
-bool CheckConnection(const TFetchSettings& fetch, const QString& page)
-{
-    THttpClient client(fetch);
-    return Reached(client, page);
-}
-
 TConnectionCheck::TConnectionCheck() : m_receiver(std::make_unique<QObject>())
 {}
 

@@ -23,14 +23,6 @@ inline constexpr QStringView kConnectionCheckingText = u"正在测试网络连�
 inline constexpr QStringView kConnectionReachedText = u"网络连接成功，软件可以正常使用！";
 inline constexpr QStringView kConnectionFailedText = u"网络连接失败，请尝试使用其它方式！";
 
-// Whether a fetch with these client settings reaches page: one GET with a new client made
-// from them exactly as a worker's is (no proxy, the system's proxy from the environment, or
-// the named proxy server with its user name and password), caches told to load the page again.
-// Redirects are not followed: an answer of status 200 or 302 is a success, anything else
-// (a refusing proxy's 407 among them) or no answer a failure. Blocking, bounded by the page
-// time-out.
-bool CheckConnection(const TFetchSettings& fetch, const QString& page);
-
 // The connection test of the proxy window on a thread of its own, so the window goes on while
 // the page answers. Lives on the thread that starts it, which must run an event loop; one test
 // at a time.

@@ -177,8 +177,8 @@ void TRunController::WorkerLog(int worker, const TWorkerLog& line)
     const TLogTarget target = LogTarget(line.event);
     if (line.event == TWorkerEvent::ImageStored || line.event == TWorkerEvent::ImageFailed)
         emit ImageEnded(line.event == TWorkerEvent::ImageStored, line.detail);
-    if (target != TLogTarget::RunLog && isSignalConnected(QMetaMethod::fromSignal(
-                                            &TRunController::WorkerLogLine)))
+    if (target != TLogTarget::RunLog &&
+        isSignalConnected(QMetaMethod::fromSignal(&TRunController::WorkerLogLine)))
         emit WorkerLogLine(worker, time + WorkerLogText(line, TLogTarget::WorkerLog, time));
     if (target != TLogTarget::WorkerLog)
         emit RunLogLine(time + prefix + QString::number(worker) +
@@ -516,8 +516,16 @@ void TRunController::OnBlockAnswered(TAccessBlockKind kind, const TBlockAnswer& 
     case TBlockResolution::Resolved:
         break;
     }
-    if (answer.loginCookie) {
-        m_runSettings.SetText(TOption::LoginCookie, *answer.loginCookie);
+    // A login comes into use from a login block, or from a check page whose window changed
+    // the login; an answer to an IP limit leaves the login as it is. The workers read the
+    // run's snapshot, which stays untouched: the gate hands the login to their clients, and
+    // the program's settings give it to the next job.
+    const bool bringsLogin =
+        answer.loginCookie && !answer.loginCookie->isEmpty() &&
+        (kind == TAccessBlockKind::Login || (kind == TAccessBlockKind::CheckCode &&
+                                             *answer.loginCookie != m_accessGate.LoginCookie()));
+    if (bringsLogin) {
+        m_settings.SetText(TOption::LoginCookie, *answer.loginCookie);
         m_accessGate.LoginResolved(*answer.loginCookie);
     }
     if (kind == TAccessBlockKind::CheckCode) {

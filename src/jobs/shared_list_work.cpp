@@ -305,8 +305,10 @@ TSharedListWork::TRead TSharedListWork::ReadPage(TListWorkerIo& io, const QStrin
                 check.kind == TAccessBlockKind::Login ? kLoginBlockText : kCheckCodeRetryText);
             return read;
         }
-        // The page the user's check led to is the page asked for.
+        // The page the user's check led to is the page asked for, at its own address (not
+        // the check page the request was sent to).
         answer.text = std::move(solved);
+        answer.finalUrl = requested;
         answer.error = {};
         failed = false;
     }

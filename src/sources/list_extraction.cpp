@@ -28,23 +28,10 @@ using namespace AddressKind;
 constexpr QStringView kLinkTitle = u"href=\"$1\" title=\"$2\"";
 constexpr QStringView kPrice = u"price=\"$1\" ";
 
-// Text put into a template stands for itself: a "$1" or "\" in an item title is no group.
-QString LiteralTemplate(QStringView text)
-{
-    QString out;
-    out.reserve(text.size() + 8);
-    for (QChar c : text) {
-        if (c == u'\\' || c == u'$')
-            out += u'\\';
-        out += c;
-    }
-    return out;
-}
-
 // The price pattern's template that writes the whole record: price, then the link and title.
 QString PriceTemplateWith(QStringView linkTitle)
 {
-    return u"price=\"$1\" "_s + LiteralTemplate(linkTitle);
+    return u"price=\"$1\" "_s + EscapeTemplateText(linkTitle);
 }
 
 QString QuotedPrice(QStringView price)

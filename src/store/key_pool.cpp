@@ -91,23 +91,32 @@ TStatus TKeyPool::PrepareForJob()
     if (!db)
         return db.Error();
     QSqlQuery query(db.Value());
-    if (TStatus read = RunSql(query, u"SELECT ID, AppSecret FROM SetApp ORDER BY ID"_s); !read)
+    if (TStatus read = RunSql(query, u"SELECT ID, Appkey, AppSecret FROM SetApp ORDER BY ID"_s);
+        !read)
         return read;
-    QList<std::pair<qint64, QString>> keys;
-    while (query.next())
-        keys.append({query.value(0).toLongLong(), query.value(1).toString()});
+    struct TStored
+    {
+        qint64 id;
+        QString appKey;
+        QString column;
+    };
+    QList<TStored> keys;
+    while (query.next()) {
+        keys.append(
+            {query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString()});
+    }
     query.finish();
 
-    QHash<qint64, QString> whole;
+    QHash<qint64, TJobPair> whole;
     QHash<qint64, QString> unreadable;
-    for (const auto& [id, column] : std::as_const(keys)) {
-        const TResult<QString> secret = ReadSecret(id, column);
+    for (const TStored& stored : std::as_const(keys)) {
+        const TResult<QString> secret = ReadSecret(stored.id, stored.column);
         if (!secret)
-            unreadable.insert(id, secret.ErrorText());
+            unreadable.insert(stored.id, secret.ErrorText());
         else if (secret.Value().isEmpty())
-            unreadable.insert(id, u"%1 is empty"_s.arg(KeySecretName(id)));
+            unreadable.insert(stored.id, u"%1 is empty"_s.arg(KeySecretName(stored.id)));
         else
-            whole.insert(id, secret.Value());
+            whole.insert(stored.id, {stored.appKey, secret.Value()});
     }
     QMutexLocker locker(&m_jobSecretsMutex);
     m_jobSecrets = std::move(whole);
@@ -141,17 +150,18 @@ TKeyClaim TKeyPool::TakeKey()
                             u"WHERE COALESCE(IsUsed, 0) IN (0, 1) AND ID IN ("_s +
                             Placeholders(whole.size()) +
                             u") ORDER BY COALESCE(IsUsed, 0) DESC, ID LIMIT 1) "
-                            u"RETURNING ID, Appkey"_s;
+                            u"RETURNING ID"_s;
         if (TStatus ran = RunSql(query, sql, ToVariants(whole)); !ran)
             return failed(ran.ErrorText());
         if (query.next()) {
             claim.result = TTakeResult::Taken;
             claim.key.id = query.value(0).toLongLong();
-            claim.key.appKey = query.value(1).toString();
             claim.key.state = TAppKey::InUse;
             query.finish();
             QMutexLocker locker(&m_jobSecretsMutex);
-            claim.key.appSecret = m_jobSecrets.value(claim.key.id);
+            const TJobPair pair = m_jobSecrets.value(claim.key.id);
+            claim.key.appKey = pair.appKey;
+            claim.key.appSecret = pair.appSecret;
             return claim;
         }
         query.finish();
@@ -236,11 +246,7 @@ TResult<qint64> TKeyPool::AddKey(const QString& appKey, const QString& appSecret
         return written.Error();
     }
     // The secret is known here without asking the store again.
-    QMutexLocker locker(&m_jobSecretsMutex);
-    if (appSecret.isEmpty())
-        m_unreadableKeys.insert(id, u"%1 is empty"_s.arg(KeySecretName(id)));
-    else
-        m_jobSecrets.insert(id, appSecret);
+    KnowPair(id, appKey, appSecret);
     return id;
 }
 
@@ -266,20 +272,30 @@ TStatus TKeyPool::UpdateKey(qint64 id, const QString& appKey, const QString& app
 {
     if (!m_secrets)
         return Fail(TFailure::Refused, u"没有可保存App Secret的安全存储"_s);
-    if (const TResult<qint64> changed =
-            m_database.Change(u"UPDATE SetApp SET Appkey = ? WHERE ID = ?"_s, {appKey, id});
-        !changed)
-        return changed.Error();
+    // The secret first: when it cannot be written, the row keeps its old pair whole.
     if (TStatus written = m_secrets->Write(KeySecretName(id), appSecret); !written)
         return written;
+    const TResult<qint64> changed =
+        m_database.Change(u"UPDATE SetApp SET Appkey = ? WHERE ID = ?"_s, {appKey, id});
+    if (!changed)
+        return changed.Error();
+    if (changed.Value() == 0) {
+        (void)m_secrets->Write(KeySecretName(id), {}); // no row keeps it
+        return Fail(TFailure::Refused, u"该App参数已被删除"_s);
+    }
+    KnowPair(id, appKey, appSecret);
+    return {};
+}
+
+void TKeyPool::KnowPair(qint64 id, const QString& appKey, const QString& appSecret)
+{
     QMutexLocker locker(&m_jobSecretsMutex);
     m_jobSecrets.remove(id);
     m_unreadableKeys.remove(id);
     if (appSecret.isEmpty())
         m_unreadableKeys.insert(id, u"%1 is empty"_s.arg(KeySecretName(id)));
     else
-        m_jobSecrets.insert(id, appSecret);
-    return {};
+        m_jobSecrets.insert(id, {appKey, appSecret});
 }
 
 } // namespace shopharvest

@@ -90,9 +90,19 @@ private:
     TItemDatabase& m_database;
     std::shared_ptr<TSecretStore> m_secrets;
 
+    // A pair as the job knows it. TakeKey hands out the key and the secret of one snapshot,
+    // so a pair edited meanwhile is never handed out half old, half new.
+    struct TJobPair
+    {
+        QString appKey;
+        QString appSecret;
+    };
+    // The pairs with their key and secret as they are now; the one place that sets them.
+    void KnowPair(qint64 id, const QString& appKey, const QString& appSecret);
+
     // Filled by PrepareForJob on the main thread, read by TakeKey on the workers.
     QMutex m_jobSecretsMutex;
-    QHash<qint64, QString> m_jobSecrets;     // key ID -> its whole secret
+    QHash<qint64, TJobPair> m_jobSecrets;    // key ID -> its key and whole secret
     QHash<qint64, QString> m_unreadableKeys; // key ID -> why its secret could not be read
 };
 

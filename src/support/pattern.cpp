@@ -14,7 +14,6 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
-
 #include "support/balanced_block.h"
 #include "support/text.h"
 
@@ -191,7 +190,8 @@ std::shared_ptr<const TCompiledPattern> Compile(QStringView pattern)
         const std::lock_guard lock(shared.mutex);
         if (shared.cache.size() >= kCacheLimit)
             shared.cache.clear();
-        shared.cache.emplace(std::u16string(key), compiled);
+        // Another thread may have compiled it meanwhile: all take the one kept.
+        compiled = shared.cache.try_emplace(std::u16string(key), compiled).first->second;
     }
     if (patterns.cache.size() >= kCacheLimit)
         patterns.cache.clear();

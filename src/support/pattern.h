@@ -42,7 +42,7 @@ struct TMatchSpan
     bool operator==(const TMatchSpan&) const = default;
 };
 
-// Every pattern is compiled once per thread with dot-matches-all, "$" only at the very end,
+// Every pattern is compiled once for all threads with dot-matches-all, "$" only at the very end,
 // case-sensitive matching and a match limit. Templates use "$0" to "$14" (or "${n}") for
 // the groups of the current match and "\" to make the next character literal.
 QString ExtractByPattern(QStringView subject, QStringView pattern, QStringView tmpl = u"$1",

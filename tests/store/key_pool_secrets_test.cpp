@@ -207,7 +207,18 @@ TEST(KeyPoolSecretsTest, AnEditedPairKeepsItsRowAndItsSecretStaysInTheStore)
     ASSERT_TRUE(store.Keys().PrepareForJob());
     const TKeyClaim claim = store.Keys().TakeKey();
     ASSERT_EQ(claim.result, TTakeResult::Taken) << claim.error.toStdString();
+    EXPECT_EQ(claim.key.appKey, u"k1b"_s);
     EXPECT_EQ(claim.key.appSecret, u"s1b"_s);
+
+    // Edited while a job runs: the job is handed the new pair whole, never one half of it.
+    ASSERT_TRUE(store.Keys().UpdateKey(added.Value(), u"k1c"_s, u"s1c"_s).Ok());
+    const TKeyClaim again = store.Keys().TakeKey();
+    ASSERT_EQ(again.result, TTakeResult::Taken) << again.error.toStdString();
+    EXPECT_EQ(again.key.appKey, u"k1c"_s);
+    EXPECT_EQ(again.key.appSecret, u"s1c"_s);
+    // A pair deleted meanwhile is not written back.
+    ASSERT_TRUE(store.Keys().RemoveKey(added.Value()).Ok());
+    EXPECT_FALSE(store.Keys().UpdateKey(added.Value(), u"k1d"_s, u"s1d"_s).Ok());
 }
 
 } // namespace

@@ -15,6 +15,9 @@ TCliFrontend::TCliFrontend(TCliContext& context)
     : m_context(context), m_progressShown(!context.json && isatty(STDERR_FILENO))
 {
     m_clock.start();
+    m_errFlush.setSingleShot(true);
+    m_errFlush.setInterval(0);
+    QObject::connect(&m_errFlush, &QTimer::timeout, &m_errFlush, [this] { m_context.err.flush(); });
 }
 
 TAnswer TCliFrontend::Ask(const QString& text, TQuestion buttons)
@@ -185,7 +188,8 @@ void TCliFrontend::ShowProgress(const QString& progress)
 {
     m_progress = progress;
     m_context.err << "\r\033[K" << m_progress;
-    m_context.err.flush();
+    if (!m_errFlush.isActive())
+        m_errFlush.start();
 }
 
 void TCliFrontend::ShowListProgress(int pagesDone, int pagesToRead, int itemsListed)
@@ -245,7 +249,13 @@ void TCliFrontend::Say(const QString& event, const QString& text)
     m_context.err << shown << '\n';
     if (m_progressShown && !m_progress.isEmpty())
         m_context.err << m_progress;
-    m_context.err.flush();
+    // A run's lines come many at a time; anything else is something to read now.
+    if (event == u"log" || event == u"worker") {
+        if (!m_errFlush.isActive())
+            m_errFlush.start();
+    } else {
+        m_context.err.flush();
+    }
 }
 
 TInterruptWatcher::TInterruptWatcher(std::function<void()> onInterrupt)

@@ -11,6 +11,7 @@
 #include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include "cli/cli.h"
 #include "jobs/frontend.h"
@@ -93,6 +94,7 @@ private:
     std::vector<std::pair<TAccessBlock::TKind, std::function<void(const TBlockAnswer&)>>>
         m_waitingBlocks;
     QElapsedTimer m_clock;
+    QTimer m_errFlush; // log lines reach stderr together, once the event loop has delivered them
     QString m_progress;
     // The item job's last progress: items ended, of them failed, items of the run.
     std::tuple<int, int, int> m_itemProgress{0, 0, 0};

@@ -52,6 +52,7 @@ TItemRun::~TItemRun() = default;
 
 void TItemRun::Start(TJobHost& host)
 {
+    m_reports.SetWorkerLogShown(host.WorkerLogShown());
     QObject::connect(&m_reports, &TWorkerReports::LogLine, &m_reports,
                      [&host](int worker, const TWorkerLog& line) { host.WorkerLog(worker, line); });
     QObject::connect(

@@ -49,6 +49,8 @@ public:
     virtual void LogRunEnd(const QString& failuresHeading, const QStringList& failures) = 0;
     // A worker's progress line, in the logs the event belongs to.
     virtual void WorkerLog(int worker, const TWorkerLog& line) = 0;
+    // Whether anyone reads the worker log: the lines that only it shows need not be made.
+    virtual bool WorkerLogShown() const = 0;
     virtual void Inform(const QString& text) = 0;
 };
 

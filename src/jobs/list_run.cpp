@@ -29,6 +29,7 @@ TListRun::~TListRun() = default;
 
 void TListRun::Start(TJobHost& host)
 {
+    m_reports.SetWorkerLogShown(host.WorkerLogShown());
     QObject::connect(&m_reports, &TWorkerReports::LogLine, &m_reports,
                      [this, &host](int worker, const TWorkerLog& line) {
                          host.WorkerLog(worker, line);

@@ -47,7 +47,7 @@ TBlockOutcome TListWorkerIoImpl::AccessBlocked(const TAccessCheck& check, TAddre
     report.resolutionsAtStart = m_resolutionsAtFetch;
     if (check.kind == TAccessBlockKind::CheckCode) {
         // The check's line in the run log.
-        emit m_reports.LogLine(m_worker.Number(),
+        m_reports.ReportLogLine(m_worker.Number(),
                                TWorkerLog::AccessBlocked(QString::fromUtf16(kCheckCodeBlockText)));
     }
     const TBlockOutcome outcome = m_gate.Blocked(report, solvedPage);
@@ -79,12 +79,12 @@ bool TListWorkerIoImpl::Stopped()
 
 void TListWorkerIoImpl::Log(const TWorkerLog& line)
 {
-    emit m_reports.LogLine(m_worker.Number(), line);
+    m_reports.ReportLogLine(m_worker.Number(), line);
 }
 
 void TListWorkerIoImpl::ShowAddress(const QString& address)
 {
-    emit m_reports.AddressChanged(address);
+    m_reports.ReportAddressChanged(address);
 }
 
 bool TListWorkerIoImpl::StoreRows(const QList<TListRecord>& rows, QString& error)
@@ -98,7 +98,7 @@ bool TListWorkerIoImpl::StoreRows(const QList<TListRecord>& rows, QString& error
         error = stored.ErrorText();
         return false;
     }
-    emit m_reports.RowsStored(int(rows.size()));
+    m_reports.ReportRowsStored(int(rows.size()));
     return true;
 }
 

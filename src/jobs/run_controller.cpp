@@ -177,12 +177,16 @@ void TRunController::WorkerLog(int worker, const TWorkerLog& line)
     const TLogTarget target = LogTarget(line.event);
     if (line.event == TWorkerEvent::ImageStored || line.event == TWorkerEvent::ImageFailed)
         emit ImageEnded(line.event == TWorkerEvent::ImageStored, line.detail);
-    if (target != TLogTarget::RunLog &&
-        isSignalConnected(QMetaMethod::fromSignal(&TRunController::WorkerLogLine)))
+    if (target != TLogTarget::RunLog && WorkerLogShown())
         emit WorkerLogLine(worker, time + WorkerLogText(line, TLogTarget::WorkerLog, time));
     if (target != TLogTarget::WorkerLog)
         emit RunLogLine(time + prefix + QString::number(worker) +
                         WorkerLogText(line, TLogTarget::RunLog, time));
+}
+
+bool TRunController::WorkerLogShown() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&TRunController::WorkerLogLine));
 }
 
 void TRunController::LogRunEnd(const QString& failuresHeading, const QStringList& failures)

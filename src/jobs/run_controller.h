@@ -119,6 +119,7 @@ private:
     void LogRaw(const QString& line) override;
     void LogRunEnd(const QString& failuresHeading, const QStringList& failures) override;
     void WorkerLog(int worker, const TWorkerLog& line) override;
+    bool WorkerLogShown() const override;
     void Inform(const QString& text) override;
     void ReportRowsAdded(int count) override;
     void ReportAddress(const QString& address) override;

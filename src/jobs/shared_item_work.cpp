@@ -26,6 +26,17 @@ namespace {
 // A claim that keeps failing (the database is gone) ends the worker instead of spinning.
 constexpr int kClaimFailuresInARow = 3;
 
+// Rows are claimed this many at a time (at least one per worker): a claim is a write
+// transaction, and one per item cost more than the item's parsing. Rows claimed and not yet
+// tried are given back at the job's end, or by the next start when the run was killed.
+constexpr int kRowsPerClaim = 16;
+
+// The writer gathers rows for this long after the first one arrives, or until this many bytes
+// wait: every batch costs two syncs to the disk. A killed run tries the rows it had not written
+// once more, from the item list.
+constexpr auto kWriterGathering = std::chrono::milliseconds(100);
+constexpr qint64 kWriterBatchBytes = 1 << 20;
+
 } // namespace
 
 TSharedItemWork::TSharedItemWork(TItemList& list, TImageLedger& images, TItemWorkOptions options,
@@ -37,7 +48,7 @@ TSharedItemWork::TSharedItemWork(TItemList& list, TImageLedger& images, TItemWor
 
 void TSharedItemWork::Log(TMyThread& worker, const TWorkerLog& line)
 {
-    emit m_reports.LogLine(worker.Number(), line);
+    m_reports.ReportLogLine(worker.Number(), line);
 }
 
 void TSharedItemWork::RunItemWorker(TMyThread& worker)
@@ -54,11 +65,7 @@ void TSharedItemWork::RunItemWorker(TMyThread& worker)
         apiState.available = m_properties->Api().use;
     }
     while (!stopped && worker.Control().SafePoint()) {
-        TTakenRow row;
-        {
-            QMutexLocker gate(&m_nextRowGate);
-            row = m_list.TakeNextRow(m_options.saveFile, m_options.keywords, m_options.runId);
-        }
+        TTakenRow row = NextRow();
         if (row.result == TTakeResult::NoneLeft)
             break;
         if (row.result == TTakeResult::Failed) {
@@ -97,7 +104,7 @@ void TSharedItemWork::RunItemWorker(TMyThread& worker)
         }
         if (stopped)
             break;
-        emit m_reports.ItemEnded(done);
+        m_reports.ReportItemEnded(done);
         if (done) {
             ++succeeded;
         } else {
@@ -115,6 +122,24 @@ void TSharedItemWork::RunItemWorker(TMyThread& worker)
         m_completedNormally = !m_stopped;
     }
     m_bufferChanged.wakeAll();
+}
+
+TTakenRow TSharedItemWork::NextRow()
+{
+    QMutexLocker gate(&m_nextRowGate);
+    if (m_claimedRows.isEmpty()) {
+        TTakenRows claimed =
+            m_list.TakeNextRows(m_options.saveFile, m_options.keywords, m_options.runId,
+                                std::max(kRowsPerClaim, m_options.workers));
+        if (claimed.result != TTakeResult::Taken) {
+            TTakenRow none;
+            none.result = claimed.result;
+            none.error = claimed.error;
+            return none;
+        }
+        m_claimedRows = std::move(claimed.rows);
+    }
+    return m_claimedRows.takeFirst();
 }
 
 bool TSharedItemWork::Attempt(TMyThread& worker, TItemAttempt& attempt, TApiWorkerState& apiState)
@@ -160,12 +185,12 @@ bool TSharedItemWork::Attempt(TMyThread& worker, TItemAttempt& attempt, TApiWork
         ClearItemRecord(record);
     } catch (const std::exception& error) {
         attempt.message = QString::fromUtf8(error.what());
-        emit m_reports.Fault(attempt.message);
+        m_reports.ReportFault(attempt.message);
         createdFiles = record.work.CreatedFiles;
         return failed();
     } catch (...) {
         attempt.message = u"unknown error"_s;
-        emit m_reports.Fault(attempt.message);
+        m_reports.ReportFault(attempt.message);
         createdFiles = record.work.CreatedFiles;
         return failed();
     }
@@ -215,10 +240,23 @@ bool TSharedItemWork::HandOver(const TItemAttempt& attempt, const QString& row, 
         error = m_writerError;
         return false;
     }
+    // The writer is woken by the first row of a batch and once the batch is full.
+    const bool first = m_buffer.isEmpty();
+    if (first)
+        m_bufferDue.setRemainingTime(kWriterGathering);
+    const bool full = m_bufferBytes < kWriterBatchBytes &&
+                      m_bufferBytes + row.size() * qint64(sizeof(QChar)) >= kWriterBatchBytes;
     m_buffer.append({attempt.rowId, attempt.link, row});
+    m_bufferBytes += row.size() * qint64(sizeof(QChar));
     ++m_rowsWritten;
-    m_bufferChanged.wakeAll();
+    if (first || full)
+        m_bufferChanged.wakeAll();
     return true;
+}
+
+bool TSharedItemWork::NoMoreRows() const
+{
+    return m_allDone || (m_stopped && m_workersFinished == m_options.workers);
 }
 
 void TSharedItemWork::RunWriter(TMyThread& worker, TSaveFileWriter& file)
@@ -229,12 +267,14 @@ void TSharedItemWork::RunWriter(TMyThread& worker, TSaveFileWriter& file)
         QList<THandedRow> batch;
         {
             QWriteLocker lock(&m_engineLock);
-            while (m_buffer.isEmpty() && !m_allDone &&
-                   !(m_stopped && m_workersFinished == m_options.workers))
+            while (m_buffer.isEmpty() && !NoMoreRows())
                 m_bufferChanged.wait(&m_engineLock);
             if (m_buffer.isEmpty())
                 break;
+            while (!NoMoreRows() && m_bufferBytes < kWriterBatchBytes && !m_bufferDue.hasExpired())
+                m_bufferChanged.wait(&m_engineLock, m_bufferDue);
             batch.swap(m_buffer);
+            m_bufferBytes = 0;
         }
         QByteArray bytes;
         QList<TSaveBatches::TRow> recorded;
@@ -267,6 +307,7 @@ void TSharedItemWork::RunWriter(TMyThread& worker, TSaveFileWriter& file)
             m_writerError = error;
             batch.append(m_buffer);
             m_buffer.clear();
+            m_bufferBytes = 0;
             for (const THandedRow& handed : std::as_const(batch))
                 m_failedLinks.append(handed.link);
             const int lost = int(batch.size());

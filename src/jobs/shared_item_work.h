@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QList>
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QReadWriteLock>
 #include <QStringList>
@@ -11,12 +12,12 @@
 #include "items/item_context.h"
 #include "jobs/worker_reports.h"
 #include "output/csv_layout.h"
+#include "store/item_list.h"
 #include "support/clock.h"
 
 namespace shopharvest {
 
 class TImageLedger;
-class TItemList;
 class TItemPropertyService;
 struct TApiWorkerState;
 class TMyThread;
@@ -83,6 +84,10 @@ private:
     bool TakeDownloadGate(TMyThread& worker);
     void ReleaseDownloadGate();
     bool HandOver(const TItemAttempt& attempt, const QString& row, QString& error);
+    // The next row for a worker from the run's claimed rows, claiming more when none is left.
+    TTakenRow NextRow();
+    // With the engine lock: no item worker will hand over another row.
+    bool NoMoreRows() const;
     void Log(TMyThread& worker, const TWorkerLog& line);
 
     TItemList& m_list;
@@ -114,11 +119,14 @@ private:
         QString row;
     };
     QList<THandedRow> m_buffer; // rows handed over, not yet in the file
+    qint64 m_bufferBytes = 0;
+    QDeadlineTimer m_bufferDue; // when the writer writes what the buffer holds
     QStringList m_failedLinks;
     QStringList m_failedImages;
     QList<qint64> m_rowsLeftInList;
 
-    QMutex m_nextRowGate;
+    QMutex m_nextRowGate;       // guards m_claimedRows
+    QList<TTakenRow> m_claimedRows; // claimed for this run, not yet given to a worker
     QMutex m_downloadGate;  // held across one attempt
     QMutex m_intervalMutex; // guards m_nextAttempt
     QWaitCondition m_intervalChanged;

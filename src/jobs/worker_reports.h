@@ -1,5 +1,10 @@
 #pragma once
 
+#include <atomic>
+#include <variant>
+#include <vector>
+
+#include <QMutex>
 #include <QObject>
 #include <QString>
 
@@ -7,14 +12,26 @@
 
 namespace shopharvest {
 
-// What the workers of a job report, delivered on the main thread by queued signals; a worker
-// never waits for the main thread.
+// What the workers of a job report, delivered on the main thread, in the order the reports
+// were made; a worker never waits for the main thread. The reports gather in a mailbox, and the
+// main thread is woken once for all that gathered while it was busy, not once per report.
 class TWorkerReports : public QObject
 {
     Q_OBJECT
 
 public:
     using QObject::QObject;
+
+    // Before the workers start: whether the worker log is shown. Lines that only it shows are
+    // dropped on the worker's side when it is not.
+    void SetWorkerLogShown(bool shown) { m_workerLogShown.store(shown); }
+
+    // Any thread.
+    void ReportLogLine(int worker, const TWorkerLog& line);
+    void ReportRowsStored(int count);
+    void ReportAddressChanged(const QString& address);
+    void ReportItemEnded(bool written);
+    void ReportFault(const QString& text);
 
 signals:
     // One progress line of a worker.
@@ -27,6 +44,39 @@ signals:
     void ItemEnded(bool written);
     // A step raised an error it should not have: the user is told with the error's text.
     void Fault(const QString& text);
+
+private:
+    struct TLogLineReport
+    {
+        int worker = 0;
+        TWorkerLog line;
+    };
+    struct TRowsStoredReport
+    {
+        int count = 0;
+    };
+    struct TAddressReport
+    {
+        QString address;
+    };
+    struct TItemEndedReport
+    {
+        bool written = false;
+    };
+    struct TFaultReport
+    {
+        QString text;
+    };
+    using TReport = std::variant<TLogLineReport, TRowsStoredReport, TAddressReport,
+                                 TItemEndedReport, TFaultReport>;
+
+    void Post(TReport report);
+    // Main thread: emits the signals of every report gathered so far.
+    void Deliver();
+
+    std::atomic<bool> m_workerLogShown{true};
+    QMutex m_mailboxMutex;
+    std::vector<TReport> m_mailbox; // guarded by m_mailboxMutex
 };
 
 } // namespace shopharvest

@@ -269,13 +269,27 @@ TResult<qint64> TItemList::MoveRowsToFile(const QString& fromSaveFile, const QSt
 TTakenRow TItemList::TakeNextRow(const QString& saveFile, const QString& keywords,
                                  const QString& runId)
 {
-    TTakenRow taken;
-    // One statement finds and marks the row, so concurrent callers never get the same row.
-    QString sql = u"UPDATE baby SET IsDL = 1, TakenBy = ? WHERE ID = (SELECT ID FROM baby WHERE "
+    TTakenRows taken = TakeNextRows(saveFile, keywords, runId, 1);
+    if (taken.result != TTakeResult::Taken) {
+        TTakenRow none;
+        none.result = taken.result;
+        none.error = taken.error;
+        return none;
+    }
+    return taken.rows.first();
+}
+
+TTakenRows TItemList::TakeNextRows(const QString& saveFile, const QString& keywords,
+                                   const QString& runId, int limit)
+{
+    TTakenRows taken;
+    // One statement finds and marks the rows, so concurrent callers never get the same row.
+    QString sql = u"UPDATE baby SET IsDL = 1, TakenBy = ? WHERE ID IN (SELECT ID FROM baby WHERE "
                   u"FileName = ? AND IsDL = 0"_s;
     QVariantList values{runId, SaveFileBaseName(saveFile)};
     AddKeywords(keywords, sql, values);
-    sql += u" ORDER BY ID LIMIT 1) RETURNING ID, "_s + kLinkColumn + u", "_s + kNameColumn;
+    sql += u" ORDER BY ID LIMIT ?) RETURNING ID, "_s + kLinkColumn + u", "_s + kNameColumn;
+    values.append(std::max(limit, 1));
     // A claim need not reach the disk before the item is tried: a claim lost to a power loss
     // leaves its row waiting, and every start gives back the rows of runs that ended.
     const TStatus claimed = m_database.InWriteTransaction(
@@ -284,13 +298,13 @@ TTakenRow TItemList::TakeNextRow(const QString& saveFile, const QString& keyword
             if (!ran)
                 return ran.Error();
             QSqlQuery& query = *ran.Value();
-            if (query.next()) {
-                taken.result = TTakeResult::Taken;
-                taken.id = query.value(0).toLongLong();
-                taken.link = query.value(1).toString();
-                taken.name = query.value(2).toString();
-            } else {
-                taken.result = TTakeResult::NoneLeft;
+            while (query.next()) {
+                TTakenRow row;
+                row.result = TTakeResult::Taken;
+                row.id = query.value(0).toLongLong();
+                row.link = query.value(1).toString();
+                row.name = query.value(2).toString();
+                taken.rows.append(std::move(row));
             }
             query.finish();
             return {};
@@ -299,7 +313,12 @@ TTakenRow TItemList::TakeNextRow(const QString& saveFile, const QString& keyword
     if (!claimed) {
         taken = {};
         taken.error = claimed.ErrorText();
+        return taken;
     }
+    // RETURNING gives the rows in no promised order.
+    std::sort(taken.rows.begin(), taken.rows.end(),
+              [](const TTakenRow& a, const TTakenRow& b) { return a.id < b.id; });
+    taken.result = taken.rows.isEmpty() ? TTakeResult::NoneLeft : TTakeResult::Taken;
     return taken;
 }
 

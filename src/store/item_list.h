@@ -53,6 +53,14 @@ struct TTakenRow
     QString error; // set with TTakeResult::Failed
 };
 
+// The rows one claim took, in ID order; result Taken with at least one row.
+struct TTakenRows
+{
+    TTakeResult result = TTakeResult::Failed;
+    QList<TTakenRow> rows;
+    QString error; // set with TTakeResult::Failed
+};
+
 enum class TDuplicateKey
 {
     Link,
@@ -69,8 +77,8 @@ enum class TCopyFields
 // The item list (table baby): the items a list job found, waiting for the item job.
 //
 // Thread contract: every method may be called from any thread, on that thread's connection
-// of the database. TakeNextRow is one atomic statement, so concurrent callers (threads or
-// processes) never take the same row.
+// of the database. A claim (TakeNextRow, TakeNextRows) is one atomic statement, so concurrent
+// callers (threads or processes) never take the same row.
 //
 // saveFile parameters are the save file's path (or name); rows store its base name, the
 // name without folder and extension. Database failures are of kind TFailure::Database.
@@ -121,6 +129,9 @@ public:
     // Claims the lowest waiting row of the save file matching the keywords for the run
     // (TRunLease::Id).
     TTakenRow TakeNextRow(const QString& saveFile, const QString& keywords, const QString& runId);
+    // The same for the lowest `limit` waiting rows at once (limit >= 1).
+    TTakenRows TakeNextRows(const QString& saveFile, const QString& keywords, const QString& runId,
+                            int limit);
     TStatus DeleteRow(qint64 id);
     // The rows the run took wait again, but for those on their way into a save file (a batch
     // the next start settles); gives the number of rows released.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QSet>
@@ -242,7 +243,27 @@ TEST_F(ItemJobTest, StopKeepsWhatWasHandedOver)
     const auto rows = m_store.List().ListRows(m_saveFile, {}).Value();
     ASSERT_EQ(rows.size(), 2); // the written item left the list, the others wait again
     EXPECT_FALSE(rows[0].taken);
+    EXPECT_FALSE(rows[1].taken); // claimed with the others, never tried
     EXPECT_TRUE(m_frontend.Logged(u"正在下载 1 个"));
+}
+
+TEST_F(ItemJobTest, AFinishedRowReachesTheFileWhileTheNextItemRuns)
+{
+    AddRows(2);
+    m_settings.SetInt(TOption::DBThreadNum, 1);
+    bool firstInFile = false;
+    EXPECT_EQ(Run([&](TItemContext& item) {
+                  if (item.Attempt().ordinal == 2) {
+                      const QDeadlineTimer bound(std::chrono::seconds(10));
+                      while (!(firstInFile = SaveFileText().contains(u"id=1\r\n"_s)) &&
+                             !bound.hasExpired())
+                          QThread::msleep(5);
+                  }
+                  return Succeed(item);
+              }),
+              1);
+    EXPECT_TRUE(firstInFile);
+    EXPECT_EQ(m_summary.rowsWritten, 2);
 }
 
 TEST_F(ItemJobTest, WriterFailureFailsTheRemainingItems)

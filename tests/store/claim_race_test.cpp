@@ -65,18 +65,24 @@ TEST_F(ClaimRaceTest, EveryRowIsTakenExactlyOnce)
     ASSERT_TRUE(m_store->List().InsertListRow(u"待定"_s, u"1", u"other.csv"_s, u"x"_s));
     ASSERT_TRUE(m_store->List().InsertListRow(u"blocked"_s, u"1", u"shop.csv"_s, u"y"_s));
 
+    // Workers claim one row or several at a time.
     std::vector<std::vector<qint64>> taken(kWorkers);
     RunWorkers([&](int worker) {
         for (;;) {
-            const TTakenRow row = m_store->List().TakeNextRow(u"shop.csv"_s, u"待定"_s, kEndedRun);
-            if (row.result != TTakeResult::Taken) {
-                EXPECT_EQ(row.result, TTakeResult::NoneLeft) << row.error.toStdString();
+            const TTakenRows claimed =
+                m_store->List().TakeNextRows(u"shop.csv"_s, u"待定"_s, kEndedRun, 1 + worker % 3);
+            if (claimed.result != TTakeResult::Taken) {
+                EXPECT_EQ(claimed.result, TTakeResult::NoneLeft) << claimed.error.toStdString();
+                EXPECT_TRUE(claimed.rows.isEmpty());
                 return;
             }
-            taken[worker].push_back(row.id);
-            // Each worker sees the rows in ID order.
-            if (taken[worker].size() > 1) {
-                EXPECT_LT(taken[worker][taken[worker].size() - 2], row.id);
+            EXPECT_LE(claimed.rows.size(), 1 + worker % 3);
+            for (const TTakenRow& row : claimed.rows) {
+                // Each worker sees the rows in ID order.
+                if (!taken[worker].empty()) {
+                    EXPECT_LT(taken[worker].back(), row.id);
+                }
+                taken[worker].push_back(row.id);
             }
         }
     });

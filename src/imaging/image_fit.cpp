@@ -4,10 +4,12 @@
 #include <cmath>
 #include <utility>
 
+#include <dlfcn.h>
+
 // glib names a field "signals", which Qt defines as a keyword.
 #pragma push_macro("signals")
 #undef signals
-#include <vips/vips8>
+#include <vips/vips.h>
 #pragma pop_macro("signals")
 
 #include <QByteArray>
@@ -20,26 +22,166 @@
 namespace shopharvest {
 
 using namespace Qt::StringLiterals;
-using vips::VImage;
-
-// libvips starts once per process, from whichever worker needs it first. Each worker runs its
-// own pipeline on its own thread, so libvips gets no helper threads of its own: 20 workers
-// with the default (one per core) would start 20 x cores threads. The operation cache is
-// off: a file fitted in place keeps its name, and a cached decode of the old content must never
-// answer a later load of the new one.
-bool ImageLibraryReady()
-{
-    static const bool ready = [] {
-        if (VIPS_INIT("shopharvest") != 0)
-            return false;
-        vips_concurrency_set(1);
-        vips_cache_set_max(0);
-        return true;
-    }();
-    return ready;
-}
 
 namespace {
+
+// libvips and the hundred libraries it needs are loaded when the first image is fitted or
+// measured, not at the program's start: every command, and every run that fits no image,
+// starts faster and takes ten megabytes less. Its functions are reached through this table.
+struct TVips
+{
+    decltype(&vips_version) version;
+    decltype(&vips_init) init;
+    decltype(&vips_concurrency_set) concurrencySet;
+    decltype(&vips_cache_set_max) cacheSetMax;
+    decltype(&vips_error_buffer) errorBuffer;
+    decltype(&vips_error_clear) errorClear;
+    decltype(&vips_jpegload) jpegload;
+    decltype(&vips_pngload) pngload;
+    decltype(&vips_gifload) gifload;
+    decltype(&vips_magickload) magickload;
+    decltype(&vips_image_get_width) width;
+    decltype(&vips_image_get_height) height;
+    decltype(&vips_image_get_typeof) getTypeof;
+    decltype(&vips_image_get_int) getInt;
+    decltype(&vips_image_set_int) setInt;
+    decltype(&vips_image_hasalpha) hasAlpha;
+    decltype(&vips_image_copy_memory) copyMemory;
+    decltype(&vips_autorot) autorot;
+    decltype(&vips_resize) resize;
+    decltype(&vips_copy) copy;
+    decltype(&vips_flatten) flatten;
+    decltype(&vips_array_double_newv) arrayDoubleNewv;
+    decltype(&vips_area_unref) areaUnref;
+    decltype(&vips_image_write_to_buffer) writeToBuffer;
+    decltype(&g_object_unref) objectUnref;
+    decltype(&g_free) free;
+};
+
+template <class T>
+bool Resolve(void* library, const char* name, T& function)
+{
+    function = reinterpret_cast<T>(dlsym(library, name));
+    return function != nullptr;
+}
+
+// The library of the ABI the program was built against, started; nullptr when it cannot be.
+const TVips* LoadVips()
+{
+    // libtool's rule: the file's version is the ABI's, current minus age.
+    const QByteArray file =
+        "libvips.so." + QByteArray::number(VIPS_LIBRARY_CURRENT - VIPS_LIBRARY_AGE);
+    void* library = dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+        return nullptr;
+    static TVips vips;
+    const bool resolved =
+        Resolve(library, "vips_version", vips.version) &&
+        Resolve(library, "vips_init", vips.init) &&
+        Resolve(library, "vips_concurrency_set", vips.concurrencySet) &&
+        Resolve(library, "vips_cache_set_max", vips.cacheSetMax) &&
+        Resolve(library, "vips_error_buffer", vips.errorBuffer) &&
+        Resolve(library, "vips_error_clear", vips.errorClear) &&
+        Resolve(library, "vips_jpegload", vips.jpegload) &&
+        Resolve(library, "vips_pngload", vips.pngload) &&
+        Resolve(library, "vips_gifload", vips.gifload) &&
+        Resolve(library, "vips_magickload", vips.magickload) &&
+        Resolve(library, "vips_image_get_width", vips.width) &&
+        Resolve(library, "vips_image_get_height", vips.height) &&
+        Resolve(library, "vips_image_get_typeof", vips.getTypeof) &&
+        Resolve(library, "vips_image_get_int", vips.getInt) &&
+        Resolve(library, "vips_image_set_int", vips.setInt) &&
+        Resolve(library, "vips_image_hasalpha", vips.hasAlpha) &&
+        Resolve(library, "vips_image_copy_memory", vips.copyMemory) &&
+        Resolve(library, "vips_autorot", vips.autorot) &&
+        Resolve(library, "vips_resize", vips.resize) &&
+        Resolve(library, "vips_copy", vips.copy) &&
+        Resolve(library, "vips_flatten", vips.flatten) &&
+        Resolve(library, "vips_array_double_newv", vips.arrayDoubleNewv) &&
+        Resolve(library, "vips_area_unref", vips.areaUnref) &&
+        Resolve(library, "vips_image_write_to_buffer", vips.writeToBuffer) &&
+        Resolve(library, "g_object_unref", vips.objectUnref) &&
+        Resolve(library, "g_free", vips.free);
+    // The same check as the library's own start macro: the ABI in the file is the one built for.
+    if (!resolved || vips.version(3) - vips.version(5) != VIPS_LIBRARY_CURRENT - VIPS_LIBRARY_AGE)
+        return nullptr;
+    if (vips.init("shopharvest") != 0)
+        return nullptr;
+    // Each worker runs its own pipeline on its own thread, so libvips gets no helper threads of
+    // its own: 20 workers with the default (one per core) would start 20 x cores threads. The
+    // operation cache is off: a file fitted in place keeps its name, and a cached decode of the
+    // old content must never answer a later load of the new one.
+    vips.concurrencySet(1);
+    vips.cacheSetMax(0);
+    return &vips;
+}
+
+// libvips, loaded and started once per process by whichever worker needs it first.
+const TVips* Vips()
+{
+    static const TVips* const vips = LoadVips();
+    return vips;
+}
+
+// An error of libvips, with the text it left for the calling thread.
+struct TVipsError
+{
+    QString text;
+};
+
+[[noreturn]] void ThrowVipsError(const TVips& vips)
+{
+    TVipsError error{QString::fromUtf8(vips.errorBuffer()).trimmed()};
+    vips.errorClear();
+    throw error;
+}
+
+// One reference to an image, dropped with the holder.
+class TImage
+{
+public:
+    TImage(const TVips& vips, VipsImage* image) : m_vips(&vips), m_image(image) {}
+    TImage(TImage&& other) noexcept
+        : m_vips(other.m_vips), m_image(std::exchange(other.m_image, nullptr))
+    {}
+    TImage& operator=(TImage&& other) noexcept
+    {
+        std::swap(m_image, other.m_image);
+        m_vips = other.m_vips;
+        return *this;
+    }
+    ~TImage()
+    {
+        if (m_image)
+            m_vips->objectUnref(m_image);
+    }
+
+    VipsImage* Get() const { return m_image; }
+    int Width() const { return m_vips->width(m_image); }
+    int Height() const { return m_vips->height(m_image); }
+    // The int metadata item, or fallback when the image has none.
+    int IntOr(const char* name, int fallback) const
+    {
+        int value = fallback;
+        if (m_vips->getTypeof(m_image, name) == 0 || m_vips->getInt(m_image, name, &value) != 0)
+            return fallback;
+        return value;
+    }
+
+private:
+    const TVips* m_vips;
+    VipsImage* m_image;
+};
+
+// The image an operation made into its out parameter, or its error thrown.
+template <class TOperation>
+TImage Made(const TVips& vips, TOperation operation)
+{
+    VipsImage* out = nullptr;
+    if (operation(&out) != 0 || !out)
+        ThrowVipsError(vips);
+    return {vips, out};
+}
 
 // The JPEG quality of a re-encode when the user chose none.
 constexpr int kDefaultJpegQuality = 90;
@@ -51,42 +193,43 @@ TFitOutcome Failed(QString message)
 
 // The loader of each type, chosen from the content so no other loader ever sees the file.
 // Decode errors (a cut or damaged file) fail the load instead of giving a grey image.
-VImage Load(const QString& path, TImageType type)
+TImage Load(const TVips& vips, const QString& path, TImageType type)
 {
     const QByteArray name = QFile::encodeName(path);
-    auto options = [] {
-        return VImage::option()
-            ->set("access", VIPS_ACCESS_SEQUENTIAL)
-            ->set("fail_on", VIPS_FAIL_ON_ERROR);
-    };
-    switch (type) {
-    case TImageType::Jpeg:
-        return VImage::jpegload(name.constData(), options());
-    case TImageType::Png:
-        return VImage::pngload(name.constData(), options());
-    case TImageType::Gif:
-        return VImage::gifload(name.constData(), options()->set("n", -1)); // every frame
-    case TImageType::Bmp:
-        return VImage::magickload(name.constData(), options());
-    case TImageType::Other:
-        break;
-    }
-    throw vips::VError("not an image type that is fitted");
+    const char* file = name.constData();
+    return Made(vips, [&vips, file, type](VipsImage** out) {
+        switch (type) {
+        case TImageType::Jpeg:
+            return vips.jpegload(file, out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                 VIPS_FAIL_ON_ERROR, nullptr);
+        case TImageType::Png:
+            return vips.pngload(file, out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                VIPS_FAIL_ON_ERROR, nullptr);
+        case TImageType::Gif: // every frame
+            return vips.gifload(file, out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                VIPS_FAIL_ON_ERROR, "n", -1, nullptr);
+        case TImageType::Bmp:
+            return vips.magickload(file, out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                   VIPS_FAIL_ON_ERROR, nullptr);
+        case TImageType::Other:
+            break;
+        }
+        vips.errorClear(); // not an image type that is fitted
+        return -1;
+    });
 }
 
-int PageHeight(const VImage& image)
+int PageHeight(const TImage& image)
 {
-    if (image.get_typeof(VIPS_META_PAGE_HEIGHT) != 0) {
-        const int pageHeight = image.get_int(VIPS_META_PAGE_HEIGHT);
-        if (pageHeight > 0 && image.height() % pageHeight == 0)
-            return pageHeight;
-    }
-    return image.height();
+    const int pageHeight = image.IntOr(VIPS_META_PAGE_HEIGHT, 0);
+    if (pageHeight > 0 && image.Height() % pageHeight == 0)
+        return pageHeight;
+    return image.Height();
 }
 
-int Orientation(const VImage& image)
+int Orientation(const TImage& image)
 {
-    return image.get_typeof(VIPS_META_ORIENTATION) != 0 ? image.get_int(VIPS_META_ORIENTATION) : 1;
+    return image.IntOr(VIPS_META_ORIENTATION, 1);
 }
 
 // Orientations 5 to 8 turn the image by a quarter: its displayed width is its stored height.
@@ -95,37 +238,47 @@ bool TurnsQuarter(int orientation)
     return orientation >= 5 && orientation <= 8;
 }
 
-QByteArray Encode(VImage image, TImageType type, const TImageFitOptions& options)
+QByteArray Encode(const TVips& vips, TImage image, TImageType type,
+                  const TImageFitOptions& options)
 {
     void* data = nullptr;
     std::size_t size = 0;
+    int result = -1;
     switch (type) {
     case TImageType::Jpeg:
     case TImageType::Bmp: {
-        if (image.has_alpha())
-            image = image.flatten(VImage::option()->set("background", 255.0));
+        if (vips.hasAlpha(image.Get())) {
+            image = Made(vips, [&vips, &image](VipsImage** out) {
+                VipsArrayDouble* white = vips.arrayDoubleNewv(1, 255.0);
+                const int flattened = vips.flatten(image.Get(), out, "background", white, nullptr);
+                vips.areaUnref(VIPS_AREA(white));
+                return flattened;
+            });
+        }
         const int quality = options.setQuality ? options.quality : kDefaultJpegQuality;
-        image.write_to_buffer(".jpg", &data, &size, VImage::option()->set("Q", quality));
+        result = vips.writeToBuffer(image.Get(), ".jpg", &data, &size, "Q", quality, nullptr);
         break;
     }
-    case TImageType::Png: {
+    case TImageType::Png:
         // Without a chosen quality the encoder's own level (6) is used.
-        auto saveOptions = VImage::option();
         if (options.setQuality) {
             const int tenth = options.quality / 10;
-            saveOptions->set("compression", tenth < 2 ? 9 : 10 - tenth);
+            result = vips.writeToBuffer(image.Get(), ".png", &data, &size, "compression",
+                                        tenth < 2 ? 9 : 10 - tenth, nullptr);
+        } else {
+            result = vips.writeToBuffer(image.Get(), ".png", &data, &size, nullptr);
         }
-        image.write_to_buffer(".png", &data, &size, saveOptions);
         break;
-    }
     case TImageType::Gif:
-        image.write_to_buffer(".gif", &data, &size);
+        result = vips.writeToBuffer(image.Get(), ".gif", &data, &size, nullptr);
         break;
     case TImageType::Other:
         break;
     }
+    if (result != 0)
+        ThrowVipsError(vips);
     QByteArray bytes(static_cast<const char*>(data), static_cast<qsizetype>(size));
-    g_free(data);
+    vips.free(data);
     return bytes;
 }
 
@@ -135,6 +288,11 @@ QString Number(double value)
 }
 
 } // namespace
+
+bool ImageLibraryReady()
+{
+    return Vips() != nullptr;
+}
 
 TImageFitOptions ImageFitOptionsOf(const TSettings& settings, TImageFitVariant variant)
 {
@@ -206,17 +364,18 @@ QString OutOfRangeMessage(int width, int height, const TSizeRange& range)
 TFitOutcome ImageSizeOfFile(const QString& path)
 {
     const TImageType type = ImageTypeOfFile(path);
-    if (type == TImageType::Other || !ImageLibraryReady())
+    const TVips* vips = type == TImageType::Other ? nullptr : Vips();
+    if (!vips)
         return {};
     try {
-        VImage image = Load(path, type);
+        const TImage image = Load(*vips, path, type);
         const int pageHeight = PageHeight(image);
         const bool turned = TurnsQuarter(Orientation(image));
         TFitOutcome size;
-        size.width = turned ? pageHeight : image.width();
-        size.height = turned ? image.width() : pageHeight;
+        size.width = turned ? pageHeight : image.Width();
+        size.height = turned ? image.Width() : pageHeight;
         return size;
-    } catch (const vips::VError&) {
+    } catch (const TVipsError&) {
         return {};
     }
 }
@@ -228,15 +387,16 @@ TFitOutcome FitImageFile(const QString& path, const TImageFitOptions& options)
     const TImageType type = ImageTypeOfFile(path);
     if (type == TImageType::Other)
         return {};
-    if (!ImageLibraryReady())
+    const TVips* vips = Vips();
+    if (!vips)
         return Failed(u"图片处理库 libvips 无法启动，图片无法适配。"_s);
 
     try {
         // Only the header is read here; pixels are decoded when the image is saved.
-        VImage image = Load(path, type);
-        const int storedWidth = image.width();
+        TImage image = Load(*vips, path, type);
+        const int storedWidth = image.Width();
         const int pageHeight = PageHeight(image);
-        const int pages = image.height() / std::max(pageHeight, 1);
+        const int pages = image.Height() / std::max(pageHeight, 1);
         if (storedWidth <= 0 || pageHeight <= 0)
             return Failed(u"图片的宽度或高度为 0，无法读取。"_s);
         if (static_cast<long long>(storedWidth) * pageHeight * pages > kMaxImagePixels)
@@ -274,30 +434,39 @@ TFitOutcome FitImageFile(const QString& path, const TImageFitOptions& options)
 
         if (orientation != 1) {
             // Turning needs the whole image; it is within the pixel bound checked above.
-            image = image.copy_memory().autorot();
+            TImage inMemory(*vips, vips->copyMemory(image.Get()));
+            if (!inMemory.Get())
+                ThrowVipsError(*vips);
+            image = Made(*vips, [vips, &inMemory](VipsImage** out) {
+                return vips->autorot(inMemory.Get(), out, nullptr);
+            });
         }
         if (factor != 1.0f) {
             // libvips has no Gaussian kernel; Mitchell-Netravali (B = C = 1/3) is its closest:
             // a smooth, nearly non-negative bell that blurs a little rather than ringing the
             // way Lanczos does. The scales are exact ratios so the result has the new size.
-            image = image.resize(static_cast<double>(newWidth) / width,
-                                 VImage::option()
-                                     ->set("vscale", static_cast<double>(newHeight) / height)
-                                     ->set("kernel", VIPS_KERNEL_MITCHELL));
+            const double hscale = static_cast<double>(newWidth) / width;
+            const double vscale = static_cast<double>(newHeight) / height;
+            image = Made(*vips, [&](VipsImage** out) {
+                return vips->resize(image.Get(), out, hscale, "vscale", vscale, "kernel",
+                                    VIPS_KERNEL_MITCHELL, nullptr);
+            });
             if (pages > 1) {
-                image = image.copy();
-                image.set(VIPS_META_PAGE_HEIGHT, newHeight);
+                image = Made(*vips, [&](VipsImage** out) {
+                    return vips->copy(image.Get(), out, nullptr);
+                });
+                vips->setInt(image.Get(), VIPS_META_PAGE_HEIGHT, newHeight);
             }
         }
-        const QByteArray bytes = Encode(image, type, options);
+        const QByteArray bytes = Encode(*vips, std::move(image), type, options);
         if (bytes.isEmpty())
             return Failed(u"图片无法重新编码。"_s);
         // Written beside the image and renamed over it: a failed save leaves the old file.
         if (const TStatus written = WriteFileWhole(path, bytes); !written)
             return Failed(written.ErrorText());
         return {factor != 1.0f ? TFitKind::Rescaled : TFitKind::Reencoded, newWidth, newHeight, {}};
-    } catch (const vips::VError& error) {
-        return Failed(u"图片无法读取："_s + QString::fromUtf8(error.what()).trimmed());
+    } catch (const TVipsError& error) {
+        return Failed(u"图片无法读取："_s + error.text);
     }
 }
 

@@ -27,6 +27,7 @@ public:
 
     void Start(TJobHost& host) override;
     void Stop() override;
+    void DeliverReports() override { m_reports.Deliver(); }
     void WorkerEnded(TJobHost& host, TMyThread& worker) override;
     void End(TJobHost& host, bool stopped) override;
     TJobSummary Summary() const override;

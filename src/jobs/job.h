@@ -99,6 +99,9 @@ public:
     virtual void Start(TJobHost& host) = 0;
     // The run is being stopped (its control already is): wake whatever the workers wait on.
     virtual void Stop() = 0;
+    // Emits what the workers reported and the main thread has not yet heard; the controller
+    // calls it before it acts on a worker's end.
+    virtual void DeliverReports() = 0;
     // One of the job's workers has ended; the job may start others. The controller ends the
     // job once no worker of it is left.
     virtual void WorkerEnded(TJobHost& host, TMyThread& worker) = 0;

@@ -397,6 +397,9 @@ TMyThread& TRunController::StartWorker(int number, TWorkerRole role, TMyThread::
 
 void TRunController::OnWorkerEnded(TMyThread* worker)
 {
+    // What the worker reported comes before its end.
+    if (m_job)
+        m_job->DeliverReports();
     // An error that escaped a worker's loop is shown once the worker has ended.
     if (!worker->MessageText().isEmpty())
         m_frontend.Inform(worker->MessageText());

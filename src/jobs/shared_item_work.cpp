@@ -34,7 +34,7 @@ constexpr int kRowsPerClaim = 16;
 // The writer gathers rows for this long after the first one arrives, or until this many bytes
 // wait: every batch costs two syncs to the disk. A killed run tries the rows it had not written
 // once more, from the item list.
-constexpr auto kWriterGathering = std::chrono::milliseconds(100);
+constexpr auto kWriterGathering = std::chrono::milliseconds(250);
 constexpr qint64 kWriterBatchBytes = 1 << 20;
 
 } // namespace

@@ -12,7 +12,17 @@ struct TOverloaded : Ts...
     using Ts::operator()...;
 };
 
+// How often the main thread takes what the workers reported: often enough for a progress
+// display, rarely enough that twenty busy workers cost it nothing.
+constexpr auto kDeliveryInterval = std::chrono::milliseconds(100);
+
 } // namespace
+
+TWorkerReports::TWorkerReports(QObject* parent) : QObject(parent)
+{
+    connect(&m_delivery, &QTimer::timeout, this, &TWorkerReports::Deliver);
+    m_delivery.start(kDeliveryInterval);
+}
 
 void TWorkerReports::ReportLogLine(int worker, const TWorkerLog& line)
 {
@@ -45,15 +55,8 @@ void TWorkerReports::ReportFault(const QString& text)
 
 void TWorkerReports::Post(TReport report)
 {
-    bool first = false;
-    {
-        QMutexLocker lock(&m_mailboxMutex);
-        first = m_mailbox.empty();
-        m_mailbox.push_back(std::move(report));
-    }
-    // One delivery is queued per filled mailbox; it takes whatever arrived until it runs.
-    if (first)
-        QMetaObject::invokeMethod(this, &TWorkerReports::Deliver, Qt::QueuedConnection);
+    QMutexLocker lock(&m_mailboxMutex);
+    m_mailbox.push_back(std::move(report));
 }
 
 void TWorkerReports::Deliver()

@@ -7,20 +7,28 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include "items/worker_log.h"
 
 namespace shopharvest {
 
 // What the workers of a job report, delivered on the main thread, in the order the reports
-// were made; a worker never waits for the main thread. The reports gather in a mailbox, and the
-// main thread is woken once for all that gathered while it was busy, not once per report.
+// were made; a worker never waits for the main thread. The reports gather in a mailbox that the
+// main thread empties every tenth of a second, so a busy job does not wake it per report.
+//
+// Thread contract: made and destroyed on the main thread, which Deliver runs on; the Report
+// methods may be called from any thread.
 class TWorkerReports : public QObject
 {
     Q_OBJECT
 
 public:
-    using QObject::QObject;
+    explicit TWorkerReports(QObject* parent = nullptr);
+
+    // Main thread: emits the signals of every report gathered so far. A job calls it before it
+    // acts on a worker's end, so that everything the worker reported comes first.
+    void Deliver();
 
     // Before the workers start: whether the worker log is shown. Lines that only it shows are
     // dropped on the worker's side when it is not.
@@ -71,10 +79,9 @@ private:
                                  TItemEndedReport, TFaultReport>;
 
     void Post(TReport report);
-    // Main thread: emits the signals of every report gathered so far.
-    void Deliver();
 
     std::atomic<bool> m_workerLogShown{true};
+    QTimer m_delivery;
     QMutex m_mailboxMutex;
     std::vector<TReport> m_mailbox; // guarded by m_mailboxMutex
 };

@@ -546,10 +546,7 @@ void TRunController::OnBlockAnswered(TAccessBlockKind kind, const TBlockAnswer& 
 void TRunController::UpdateAddressHistory(const QStringList& addresses)
 {
     QStringList history = m_settings.List(TWordList::AddressList);
-    bool changed = false;
-    for (const QString& address : addresses)
-        changed = PutAddressFirst(history, address) || changed;
-    if (!changed)
+    if (!PutAddressesFirst(history, addresses))
         return;
     m_settings.SetList(TWordList::AddressList, history);
     if (m_settingsFile && !m_settingsFile->SaveList(TWordList::AddressList, m_settings).Ok())

@@ -1,5 +1,10 @@
 #include "sources/address_entry.h"
 
+#include <algorithm>
+
+#include <QHash>
+#include <QSet>
+
 #include "config/settings_messages.h"
 #include "support/host_tokens.h"
 #include "support/messages.h"
@@ -62,15 +67,51 @@ QString AddressFormatHelpAddress()
     return u"https://shopharvest.example.com/help/#AddressFormat"_s;
 }
 
-bool PutAddressFirst(QStringList& history, const QString& address)
+bool PutAddressesFirst(QStringList& history, const QStringList& addresses)
 {
-    const qsizetype at = ListIndexOfText(history, address);
-    if (at == 0)
+    if (addresses.isEmpty())
         return false;
-    if (at > 0)
-        history.move(at, 0);
-    else
-        history.prepend(address);
+    // Case-insensitive comparison is equality of the case-folded texts.
+    const auto key = [](const QString& text) { return text.toCaseFolded(); };
+    QHash<QString, qsizetype> firstInHistory;
+    for (qsizetype i = history.size() - 1; i >= 0; --i)
+        firstInHistory.insert(key(history[i]), i);
+    // Nothing changes when every address is the one already on top.
+    const QString top = history.isEmpty() ? QString() : key(history.first());
+    if (!history.isEmpty() &&
+        std::all_of(addresses.begin(), addresses.end(),
+                    [&](const QString& address) { return key(address) == top; }))
+        return false;
+
+    // The spelling each address keeps: the history's, or its first in the batch.
+    QHash<QString, QString> spelling;
+    for (const QString& address : addresses) {
+        const QString folded = key(address);
+        if (!spelling.contains(folded)) {
+            const auto found = firstInHistory.constFind(folded);
+            spelling.insert(folded, found != firstInHistory.cend() ? history[*found] : address);
+        }
+    }
+    // Newest first: the batch from its end, each address once, then the history without the
+    // entries that moved.
+    QStringList result;
+    result.reserve(history.size() + spelling.size());
+    QSet<qsizetype> moved;
+    QSet<QString> placed;
+    for (qsizetype i = addresses.size() - 1; i >= 0; --i) {
+        const QString folded = key(addresses[i]);
+        if (placed.contains(folded))
+            continue;
+        placed.insert(folded);
+        result.append(spelling.value(folded));
+        if (const auto found = firstInHistory.constFind(folded); found != firstInHistory.cend())
+            moved.insert(*found);
+    }
+    for (qsizetype i = 0; i < history.size(); ++i) {
+        if (!moved.contains(i))
+            result.append(history[i]);
+    }
+    history = std::move(result);
     return true;
 }
 

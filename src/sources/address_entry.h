@@ -24,9 +24,11 @@ TAddressEntry ReadAddressEntry(QStringView boxText);
 // The help page the refusal questions offer.
 QString AddressFormatHelpAddress();
 
-// Puts the address at the top of the history, newest first, matching regardless of letter
-// case; true when the list changed (and must be saved).
-bool PutAddressFirst(QStringList& history, const QString& address);
+// Puts each address at the top of the history in turn, newest first (the last address ends on
+// top), matching regardless of letter case: an address already in the list moves with its own
+// spelling. True when the list changed (and must be saved). Linear in the sizes, as a batch of
+// item addresses may hold thousands.
+bool PutAddressesFirst(QStringList& history, const QStringList& addresses);
 // Shown when the history could not be saved; the job still starts.
 QString HistorySaveFailedMessage();
 

@@ -32,12 +32,35 @@ TEST(AddressEntryTest, RefusesWhatStartsNoJob)
 TEST(AddressEntryTest, HistoryNewestFirstWithoutDuplicates)
 {
     QStringList history{u"http://a"_s, u"http://b"_s};
-    EXPECT_TRUE(PutAddressFirst(history, u"http://c"_s));
+    EXPECT_TRUE(PutAddressesFirst(history, {u"http://c"_s}));
     EXPECT_EQ(history, (QStringList{u"http://c"_s, u"http://a"_s, u"http://b"_s}));
-    EXPECT_TRUE(PutAddressFirst(history, u"HTTP://B"_s)); // moved, whatever its letter case
+    EXPECT_TRUE(PutAddressesFirst(history, {u"HTTP://B"_s})); // moved, whatever its letter case
     EXPECT_EQ(history, (QStringList{u"http://b"_s, u"http://c"_s, u"http://a"_s}));
-    EXPECT_FALSE(PutAddressFirst(history, u"http://b"_s));
+    EXPECT_FALSE(PutAddressesFirst(history, {u"http://b"_s, u"HTTP://b"_s}));
     EXPECT_EQ(history.size(), 3);
+
+    // A batch is the same as its addresses one after another: the last on top, each once,
+    // an entry of the history keeping its spelling, a new one its first.
+    const struct
+    {
+        QStringList history;
+        QStringList batch;
+        QStringList expected;
+        bool changed;
+    } cases[] = {
+        {{}, {u"x"_s, u"y"_s, u"X"_s}, {u"x"_s, u"y"_s}, true},
+        {{u"a"_s, u"B"_s, u"c"_s, u"b"_s},
+         {u"b"_s, u"d"_s, u"A"_s},
+         {u"a"_s, u"d"_s, u"B"_s, u"c"_s, u"b"_s},
+         true},
+        {{u"a"_s, u"b"_s}, {u"b"_s, u"a"_s}, {u"a"_s, u"b"_s}, true},
+        {{u"a"_s}, {}, {u"a"_s}, false},
+    };
+    for (const auto& c : cases) {
+        QStringList list = c.history;
+        EXPECT_EQ(PutAddressesFirst(list, c.batch), c.changed) << c.batch.join(u' ').toStdString();
+        EXPECT_EQ(list, c.expected) << list.join(u' ').toStdString();
+    }
 }
 
 TEST(AddressEntryTest, ItemBatch)

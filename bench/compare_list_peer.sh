@@ -9,6 +9,8 @@
 # The spider needs Debian's python3-scrapy, which is for this comparison only and no dependency
 # of ShopHarvest; without it the script says how to install it and exits 0.
 #
+# With bench/fetch_floor built, the fetch-only floor of the same addresses is measured too.
+#
 # Usage: bench/compare_list_peer.sh [--runs N] [--build DIR] [PAGES=2000] [LATENCY_MS=0] [WORKERS=5]
 #   --build DIR  the release tree holding shopharvest-cli and sample-market (build/release)
 set -euo pipefail
@@ -20,7 +22,7 @@ while [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
-    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) break ;;
   esac
 done
@@ -64,6 +66,31 @@ for _ in $(seq "$runs"); do
   peer_runs+=("$(run_peer)")
 done
 
+# The fetch-only floor: the addresses a list job asks for, asked again by a client that does
+# nothing with the answers, with the same proxy and concurrency (the first page's answer, which
+# the job waits for before it asks the others, is not waited for).
+floor_s=""
+if [ -x "$build/bench/fetch_floor" ]; then
+  control=http://127.0.0.1:$port/__control
+  curl -s -X POST -d '' "$control/clear" >/dev/null
+  RunCli "$workers" >/dev/null
+  curl -s "$control/requests" |
+    python3 -c 'import json, sys; [print(json.loads(l)["url"]) for l in sys.stdin if l.strip()]' \
+      >"$work/urls.txt"
+  asked=$(wc -l <"$work/urls.txt")
+  floor_runs=()
+  for _ in $(seq "$runs"); do
+    read -r answers seconds < <("$build/bench/fetch_floor" 127.0.0.1 "$port" "$workers" <"$work/urls.txt")
+    # Failed requests would make a floor that is only fast failures.
+    [ "$answers" -eq "$asked" ] || { echo "fetch_floor: $answers answers of $asked" >&2; exit 1; }
+    floor_runs+=("$seconds")
+  done
+  floor_s=$(Median "${floor_runs[@]}")
+  echo "fetch-only floor median $floor_s s ($asked answers)"
+else
+  echo "no $build/bench/fetch_floor: the floor is not measured (cmake --build --preset release)"
+fi
+
 echo "program       wall_s  cpu_s  rss_mb   (median of $runs; $pages pages, $latency ms," \
   "$workers workers)"
 cli_line=$(Median "${cli_runs[@]}")
@@ -73,6 +100,9 @@ read -r cw cc cr <<<"$cli_line"
 read -r pw pc pr <<<"$peer_line"
 awk -v cw="$cw" -v cc="$cc" -v cr="$cr" -v pw="$pw" -v pc="$pc" -v pr="$pr" 'BEGIN {
   printf "ratio shopharvest/scrapy: wall %.3f  cpu %.3f  rss %.3f\n", cw / pw, cc / pc, cr / pr }'
+if [ -n "$floor_s" ]; then
+  awk -v w="$cw" -v f="$floor_s" 'BEGIN { printf "shopharvest wall / floor: %.3f\n", w / f }'
+fi
 if [ "$latency" -gt 0 ]; then
   awk -v w="$cw" -v p="$pages" -v l="$latency" -v n="$workers" 'BEGIN {
     ideal = p * l / n / 1000

@@ -693,9 +693,11 @@ QString DecodePageBytes(const QByteArray& bytes, TPageEncoding encoding, QString
     encoding = ResolvePageEncoding(bytes, encoding, contentType);
     if (encoding == TPageEncoding::Utf8)
         return QString::fromUtf8(bytes);
-    QStringDecoder decoder("GB18030");
+    // Opening the converter costs more than decoding a page: each thread keeps its own.
+    thread_local QStringDecoder decoder("GB18030");
     if (!decoder.isValid())
         return QString::fromLatin1(bytes);
+    decoder.resetState();
     return decoder.decode(bytes);
 }
 

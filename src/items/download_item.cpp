@@ -14,6 +14,7 @@
 #include "support/unique_file.h"
 #include "sources/address_kind.h"
 #include "sources/list_extraction.h"
+#include "support/clock.h"
 #include "support/host_tokens.h"
 #include "support/money.h"
 #include "support/pattern.h"
@@ -339,7 +340,7 @@ bool DownloadItem(TItemContext& item, const TItemSteps& steps, const TRecordComp
         return false;
 
     const TSettings& settings = item.Settings();
-    ResetItemRecord(record, RecordDefaultsFrom(settings, QDateTime::currentDateTime()));
+    ResetItemRecord(record, RecordDefaultsFrom(settings, CurrentLocalSecond()));
     record.work.TitlePending = titlePending;
     if (settings.Int(TOption::UDSubTitle) != 1)
         record[F::subtitle] = ReadSubtitle(record.input.PageHtml);

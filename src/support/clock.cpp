@@ -27,4 +27,16 @@ TClock& SystemClock()
     return clock;
 }
 
+QDateTime CurrentLocalSecond()
+{
+    thread_local qint64 madeFor = -1;
+    thread_local QDateTime made;
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    if (second != madeFor) {
+        made = QDateTime::fromSecsSinceEpoch(second);
+        madeFor = second;
+    }
+    return made;
+}
+
 } // namespace shopharvest

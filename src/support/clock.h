@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include <QDateTime>
+
 class QMutex;
 class QWaitCondition;
 
@@ -23,5 +25,10 @@ public:
 
 // The steady clock of the machine.
 TClock& SystemClock();
+
+// The local date and time to the second, as QDateTime::currentDateTime() would give it. Qt asks
+// the system for the time zone (a file check and a calendar search) for every local time it
+// makes; this makes one per second and thread.
+QDateTime CurrentLocalSecond();
 
 } // namespace shopharvest

@@ -1,5 +1,6 @@
 #include "support/host_tokens.h"
 
+#include <algorithm>
 #include <array>
 
 namespace shopharvest {
@@ -33,17 +34,34 @@ const THostEntry& Entry(THost host)
     return kHosts[size_t(host)];
 }
 
+// One pass over the text: workers expand the tokens of many patterns per item.
 QString Expand(QStringView text, bool inPattern)
 {
-    QString out = text.toString();
-    if (!out.contains(u'⟨'))
-        return out;
-    for (const THostEntry& entry : kHosts) {
-        QString value = QString::fromUtf16(entry.value);
-        if (inPattern)
-            value.replace(u'.', QStringLiteral("\\."));
-        out.replace(QString::fromUtf16(entry.token), value);
+    qsizetype open = text.indexOf(u'⟨');
+    if (open < 0)
+        return text.toString();
+    QString out;
+    out.reserve(text.size() + 16);
+    qsizetype copied = 0;
+    while (open >= 0) {
+        const QStringView rest = text.sliced(open);
+        const auto entry = std::find_if(kHosts.begin(), kHosts.end(), [rest](const THostEntry& e) {
+            return rest.startsWith(QStringView(e.token));
+        });
+        if (entry == kHosts.end()) {
+            open = text.indexOf(u'⟨', open + 1);
+            continue;
+        }
+        out.append(text.sliced(copied, open - copied));
+        for (const QChar c : QStringView(entry->value)) {
+            if (inPattern && c == u'.')
+                out.append(u'\\');
+            out.append(c);
+        }
+        copied = open + QStringView(entry->token).size();
+        open = text.indexOf(u'⟨', copied);
     }
+    out.append(text.sliced(copied));
     return out;
 }
 

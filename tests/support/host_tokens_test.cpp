@@ -18,6 +18,8 @@ TEST(HostTokensTest, ExpandsEveryTokenOfAnAddress)
     EXPECT_EQ(ExpandHosts(u"china.⟨b2b⟩ amos.im.⟨messenger⟩ imagine.⟨partner-search⟩"),
               u"china.alibaba amos.im.alisoft imagine.etao"_s);
     EXPECT_EQ(ExpandHosts(u"no tokens"), u"no tokens"_s);
+    // Brackets that name no host stay, even right before a token.
+    EXPECT_EQ(ExpandHosts(u"⟨x⟩⟨⟨market⟩⟨mall⟩⟨"), u"⟨x⟩⟨taobaotmall⟨"_s);
 }
 
 // A pattern keeps its own escapes and takes each value as plain text.

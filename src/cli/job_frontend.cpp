@@ -228,10 +228,11 @@ void TCliFrontend::ShowItemProgress()
 
 void TCliFrontend::FinishProgress()
 {
-    if (m_progressShown && !m_progress.isEmpty()) {
+    if (m_progressShown && !m_progress.isEmpty())
         m_context.err << '\n';
-        m_context.err.flush();
-    }
+    // The job's last lines come before anything the command prints after it.
+    m_errFlush.stop();
+    m_context.err.flush();
     m_progress.clear();
 }
 

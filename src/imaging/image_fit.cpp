@@ -34,8 +34,7 @@ struct TVips
     decltype(&vips_init) init;
     decltype(&vips_concurrency_set) concurrencySet;
     decltype(&vips_cache_set_max) cacheSetMax;
-    decltype(&vips_error_buffer) errorBuffer;
-    decltype(&vips_error_clear) errorClear;
+    decltype(&vips_error_buffer_copy) errorBufferCopy;
     decltype(&vips_jpegload) jpegload;
     decltype(&vips_pngload) pngload;
     decltype(&vips_gifload) gifload;
@@ -80,8 +79,7 @@ const TVips* LoadVips()
         Resolve(library, "vips_init", vips.init) &&
         Resolve(library, "vips_concurrency_set", vips.concurrencySet) &&
         Resolve(library, "vips_cache_set_max", vips.cacheSetMax) &&
-        Resolve(library, "vips_error_buffer", vips.errorBuffer) &&
-        Resolve(library, "vips_error_clear", vips.errorClear) &&
+        Resolve(library, "vips_error_buffer_copy", vips.errorBufferCopy) &&
         Resolve(library, "vips_jpegload", vips.jpegload) &&
         Resolve(library, "vips_pngload", vips.pngload) &&
         Resolve(library, "vips_gifload", vips.gifload) &&
@@ -123,16 +121,19 @@ const TVips* Vips()
     return vips;
 }
 
-// An error of libvips, with the text it left for the calling thread.
+// An error of libvips, with the text of its error buffer.
 struct TVipsError
 {
     QString text;
 };
 
+// libvips keeps one error buffer for the process: it is taken (copied and emptied) under the
+// library's lock, so another worker's error may come along, but none is read half-written.
 [[noreturn]] void ThrowVipsError(const TVips& vips)
 {
-    TVipsError error{QString::fromUtf8(vips.errorBuffer()).trimmed()};
-    vips.errorClear();
+    char* text = vips.errorBufferCopy();
+    TVipsError error{QString::fromUtf8(text).trimmed()};
+    vips.free(text);
     throw error;
 }
 
@@ -211,10 +212,9 @@ TImage Load(const TVips& vips, const QString& path, TImageType type)
         case TImageType::Bmp:
             return vips.magickload(file, out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
                                    VIPS_FAIL_ON_ERROR, nullptr);
-        case TImageType::Other:
+        case TImageType::Other: // never asked: only the four types are fitted
             break;
         }
-        vips.errorClear(); // not an image type that is fitted
         return -1;
     });
 }

@@ -131,6 +131,11 @@ enum class TLogTarget
     Both,
 };
 TLogTarget LogTarget(TWorkerEvent event);
+// An image was stored or given up: the run counts these lines, whatever log shows them.
+inline bool EndsAnImage(TWorkerEvent event)
+{
+    return event == TWorkerEvent::ImageStored || event == TWorkerEvent::ImageFailed;
+}
 
 // The words of the line: in the run log those after the time and the worker's name, in the
 // worker's own log those after the time. Some lines read differently in the two logs.

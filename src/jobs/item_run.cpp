@@ -61,8 +61,11 @@ void TItemRun::Start(TJobHost& host)
             m_itemsFailedSoFar += written ? 0 : 1;
             host.ReportItemProgress(m_itemsEnded, m_itemsFailedSoFar, int(m_plan.rowsToDownload));
         });
-    QObject::connect(&m_reports, &TWorkerReports::Fault, &m_reports,
-                     [&host](const QString& text) { host.Inform(text); });
+    // Told from the event loop, never from inside a delivery: a message box runs a loop of its
+    // own, in which the job may end.
+    QObject::connect(
+        &m_reports, &TWorkerReports::Fault, &m_reports,
+        [&host](const QString& text) { host.Inform(text); }, Qt::QueuedConnection);
     m_work.SetAccessGate(&host.AccessGate());
     for (int number = 1; number <= m_options.workers; ++number) {
         host.StartWorker(number, TWorkerRole::Item,

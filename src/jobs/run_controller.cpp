@@ -175,7 +175,7 @@ void TRunController::WorkerLog(int worker, const TWorkerLog& line)
     const QString time = TimeStamp();
     const QString prefix = MarkedWithDots(line.event) ? u" : ..线程 "_s : u" : 线程 "_s;
     const TLogTarget target = LogTarget(line.event);
-    if (line.event == TWorkerEvent::ImageStored || line.event == TWorkerEvent::ImageFailed)
+    if (EndsAnImage(line.event))
         emit ImageEnded(line.event == TWorkerEvent::ImageStored, line.detail);
     if (target != TLogTarget::RunLog && WorkerLogShown())
         emit WorkerLogLine(worker, time + WorkerLogText(line, TLogTarget::WorkerLog, time));
@@ -425,6 +425,7 @@ void TRunController::PauseOrContinue()
 {
     if (!m_job) // an item start waits for its pair's test
         return;
+    m_job->DeliverReports(); // the workers' lines so far come before the pause's
     // While downloading, the item workers' own logs say it too.
     if (m_state == TRunState::Listing || m_state == TRunState::Downloading) {
         LogEveryLog(u"  正在暂停程序..."_s);
@@ -453,6 +454,7 @@ void TRunController::StopJob()
         m_stopWhenStarted = true;
         return;
     }
+    m_job->DeliverReports(); // the workers' lines so far come before the stop's
     LogEveryLog(u"  正在终止程序..."_s);
     m_stopped = true;
     m_control.Stop();
@@ -486,6 +488,9 @@ void TRunController::EndJob()
 
 void TRunController::OnAccessBlock(const TBlockRequest& request)
 {
+    // The lines that led to the block come before its question.
+    if (m_job)
+        m_job->DeliverReports();
     if (!m_job || m_stopped) {
         if (request.kind == TAccessBlockKind::CheckCode)
             m_accessGate.CheckReleased({});

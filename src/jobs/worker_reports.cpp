@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <QPointer>
+
 namespace shopharvest {
 
 namespace {
@@ -26,9 +28,9 @@ TWorkerReports::TWorkerReports(QObject* parent) : QObject(parent)
 
 void TWorkerReports::ReportLogLine(int worker, const TWorkerLog& line)
 {
-    const bool imageEnded =
-        line.event == TWorkerEvent::ImageStored || line.event == TWorkerEvent::ImageFailed;
-    if (!imageEnded && LogTarget(line.event) == TLogTarget::WorkerLog && !m_workerLogShown.load())
+    // Image lines are counted by the run even when no log shows them.
+    if (!EndsAnImage(line.event) && LogTarget(line.event) == TLogTarget::WorkerLog &&
+        !m_workerLogShown.load())
         return;
     Post(TLogLineReport{worker, line});
 }
@@ -61,12 +63,22 @@ void TWorkerReports::Post(TReport report)
 
 void TWorkerReports::Deliver()
 {
-    std::vector<TReport> reports;
+    const QPointer<TWorkerReports> alive(this);
+    // Only what is here now: workers reporting all the time do not keep the main thread here.
+    qsizetype count = 0;
     {
         QMutexLocker lock(&m_mailboxMutex);
-        reports.swap(m_mailbox);
+        count = qsizetype(m_mailbox.size());
     }
-    for (const TReport& report : reports) {
+    for (; count > 0; --count) {
+        TReport report;
+        {
+            QMutexLocker lock(&m_mailboxMutex);
+            if (m_mailbox.empty())
+                return;
+            report = std::move(m_mailbox.front());
+            m_mailbox.pop_front();
+        }
         std::visit(TOverloaded{
                        [this](const TLogLineReport& r) { emit LogLine(r.worker, r.line); },
                        [this](const TRowsStoredReport& r) { emit RowsStored(r.count); },
@@ -75,6 +87,8 @@ void TWorkerReports::Deliver()
                        [this](const TFaultReport& r) { emit Fault(r.text); },
                    },
                    report);
+        if (!alive)
+            return;
     }
 }
 

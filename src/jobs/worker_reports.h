@@ -2,7 +2,7 @@
 
 #include <atomic>
 #include <variant>
-#include <vector>
+#include <deque>
 
 #include <QMutex>
 #include <QObject>
@@ -26,8 +26,11 @@ class TWorkerReports : public QObject
 public:
     explicit TWorkerReports(QObject* parent = nullptr);
 
-    // Main thread: emits the signals of every report gathered so far. A job calls it before it
-    // acts on a worker's end, so that everything the worker reported comes first.
+    // Main thread: emits the signals of the reports gathered so far, oldest first. A job calls
+    // it before it acts on a worker's end, so that everything the worker reported comes first.
+    // A slot may run an event loop (a message box) that delivers again, or ends the job and
+    // destroys this mailbox: the reports still keep their order, and nothing touches a mailbox
+    // that is gone.
     void Deliver();
 
     // Before the workers start: whether the worker log is shown. Lines that only it shows are
@@ -83,7 +86,7 @@ private:
     std::atomic<bool> m_workerLogShown{true};
     QTimer m_delivery;
     QMutex m_mailboxMutex;
-    std::vector<TReport> m_mailbox; // guarded by m_mailboxMutex
+    std::deque<TReport> m_mailbox; // guarded by m_mailboxMutex
 };
 
 } // namespace shopharvest

@@ -70,4 +70,36 @@ TEST(WorkerReportsTest, DeliveredInOrderWithTheWorkerLogsLinesOnlyWhenShown)
     }
 }
 
+// A slot may run an event loop that delivers again (a message box), or end the job and so
+// destroy the mailbox while it delivers.
+TEST(WorkerReportsTest, ASlotThatDeliversAgainOrDestroysTheMailboxIsSafe)
+{
+    EnsureApplication();
+    {
+        TWorkerReports reports;
+        QList<int> seen;
+        QObject::connect(&reports, &TWorkerReports::RowsStored, &reports, [&](int count) {
+            seen.append(count);
+            if (count == 1) {
+                reports.ReportRowsStored(5); // made while the first is delivered
+                reports.Deliver();           // nested: the older ones still come first
+            }
+        });
+        for (int count = 1; count <= 4; ++count)
+            reports.ReportRowsStored(count);
+        reports.Deliver();
+        EXPECT_EQ(seen, (QList<int>{1, 2, 3, 4, 5}));
+    }
+    auto* reports = new TWorkerReports;
+    int seen = 0;
+    QObject::connect(reports, &TWorkerReports::RowsStored, reports, [&](int) {
+        ++seen;
+        delete reports;
+    });
+    reports->ReportRowsStored(1);
+    reports->ReportRowsStored(2);
+    reports->Deliver(); // returns without touching the deleted mailbox
+    EXPECT_EQ(seen, 1);
+}
+
 } // namespace

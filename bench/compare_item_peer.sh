@@ -15,32 +15,13 @@
 #   --build DIR  the release tree holding shopharvest-cli and sample-market (build/release)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-runs=3
-build="$here/../build/release"
-while [ $# -gt 0 ]; do
-  case $1 in
-    --runs) runs=$2; shift 2 ;;
-    --build) build=$2; shift 2 ;;
-    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-    *) break ;;
-  esac
-done
+# shellcheck source=bench/bench_start.sh
+. "$here/bench_start.sh"
+BenchOptions 15 "$@"
+set -- "${bench_args[@]}"
 items=${1:-600} latency=${2:-0} workers=${3:-10}
-if ! /usr/bin/python3 -c 'import scrapy' 2>/dev/null; then
-  echo "compare_item_peer: the Scrapy peer needs Debian's python3-scrapy, which is not installed." >&2
-  echo "  Install it for this comparison (it is no dependency of ShopHarvest):" >&2
-  echo "    sudo apt-get install python3-scrapy" >&2
-  exit 0
-fi
-cli="$build/src/cli/shopharvest-cli"
-market="$build/tools/sample-market/sample-market"
-for program in "$cli" "$market" /usr/bin/time; do
-  if [ ! -x "$program" ]; then
-    echo "compare_item_peer: $program is missing (build with: cmake --preset release &&" \
-      "cmake --build --preset release; /usr/bin/time is Debian's time)" >&2
-    exit 1
-  fi
-done
+RequireScrapy compare_item_peer
+RequirePrograms compare_item_peer
 work=$(mktemp -d "${TMPDIR:-/tmp}/itempeer.XXXXXX")
 "$market" --seed 1 --expect >"$work/expect.json"
 python3 - "$work/expect.json" "$items" >"$work/items.txt" <<'EOF'

@@ -10,30 +10,16 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-runs=3
-build="$here/../build/release"
-while [ $# -gt 0 ]; do
-  case $1 in
-    --runs) runs=$2; shift 2 ;;
-    --build) build=$2; shift 2 ;;
-    -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-    *) break ;;
-  esac
-done
+# shellcheck source=bench/bench_start.sh
+. "$here/bench_start.sh"
+BenchOptions 10 "$@"
+set -- "${bench_args[@]}"
 pages=${1:-2000} latency=${2:-0}
 shift $(($# < 2 ? $# : 2))
 counts=("$@")
 [ ${#counts[@]} -gt 0 ] || counts=(1 5 20)
 
-cli="$build/src/cli/shopharvest-cli"
-market="$build/tools/sample-market/sample-market"
-for program in "$cli" "$market" /usr/bin/time; do
-  if [ ! -x "$program" ]; then
-    echo "list_workers: $program is missing (build with: cmake --preset release &&" \
-      "cmake --build --preset release; /usr/bin/time is Debian's time)" >&2
-    exit 1
-  fi
-done
+RequirePrograms list_workers
 
 # shellcheck source=bench/list_run.sh
 . "$here/list_run.sh"

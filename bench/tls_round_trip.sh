@@ -33,6 +33,8 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=bench/bench_start.sh
+. "$here/bench_start.sh"
 runs=1 build="$here/../build/release" delay_ms=30 items=300 pages=200 workers=10
 delay_kind=auto peer=1 inside=0
 args=("$@")
@@ -57,13 +59,7 @@ market="$build/tools/sample-market/sample-market"
 
 # Outside: check what is needed, make the namespace and run the rest of this script in it.
 if [ "$inside" -eq 0 ]; then
-  for program in "$cli" "$market" /usr/bin/time; do
-    if [ ! -x "$program" ]; then
-      echo "tls_round_trip: $program is missing (build with: cmake --preset release &&" \
-        "cmake --build --preset release; /usr/bin/time is Debian's time)" >&2
-      exit 1
-    fi
-  done
+  RequirePrograms tls_round_trip
   if [ "$(id -u)" -ne 0 ] || ! command -v ip >/dev/null; then
     echo "tls_round_trip: needs root and iproute2 to make a network namespace of its own;" \
       "nothing was measured" >&2

@@ -240,16 +240,15 @@ bool TSharedItemWork::HandOver(const TItemAttempt& attempt, const QString& row, 
         error = m_writerError;
         return false;
     }
-    // The writer is woken by the first row of a batch and once the batch is full.
     const bool first = m_buffer.isEmpty();
     if (first)
         m_bufferDue.setRemainingTime(kWriterGathering);
-    const bool full = m_bufferBytes < kWriterBatchBytes &&
-                      m_bufferBytes + row.size() * qint64(sizeof(QChar)) >= kWriterBatchBytes;
+    const qint64 before = m_bufferBytes;
     m_buffer.append({attempt.rowId, attempt.link, row});
     m_bufferBytes += row.size() * qint64(sizeof(QChar));
     ++m_rowsWritten;
-    if (first || full)
+    // The writer is woken by the first row of a batch and when the batch fills up.
+    if (first || (before < kWriterBatchBytes && m_bufferBytes >= kWriterBatchBytes))
         m_bufferChanged.wakeAll();
     return true;
 }
